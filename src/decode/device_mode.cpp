@@ -1,0 +1,8 @@
+// PLACEHOLDER: replaced by the decoder unit.
+#include "decode/decoders.h"
+
+namespace kalvero {
+
+void decode_device_mode(Output&, const std::uint8_t*, std::uint32_t, std::uint32_t&) {}
+
+}  // namespace kalvero

@@ -1,0 +1,61 @@
+#include "report/dump_line.h"
+
+#include <gtest/gtest.h>
+
+#include "support/decode_support.h"
+
+namespace kalvero {
+namespace {
+
+TEST(RecordBytes, BoundsAreCheckedWithoutWrapping) {
+  const std::uint8_t d[4] = {1, 2, 3, 4};
+  RecordBytes b(d, 4);
+  EXPECT_TRUE(b.holds(0, 4));
+  EXPECT_TRUE(b.holds(4, 0));
+  EXPECT_FALSE(b.holds(1, 4));
+  EXPECT_FALSE(b.holds(5, 0));
+  EXPECT_FALSE(b.holds(0xFFFFFFFFull, 2));
+  EXPECT_EQ(b.u32(0), 0x04030201u);
+  EXPECT_EQ(b.s16(2), 0x0403);
+}
+
+TEST(RecordBytes, TextStopsAtNulWidthOrEnd) {
+  const std::uint8_t d[6] = {'a', 'b', 0, 'c', 'd', 'e'};
+  RecordBytes b(d, 6);
+  EXPECT_EQ(b.text(0), "ab");
+  EXPECT_EQ(b.text(3), "cde");
+  EXPECT_EQ(b.text(3, 2), "cd");
+  EXPECT_EQ(b.text(6), "");
+}
+
+void annotate_two(Output& out, std::uint32_t v) { out.printf(v == 2 ? "  (Two)\n" : "\n"); }
+
+TEST(FieldRows, PrintInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
+  static const FieldRow rows[] = {
+      {0, 2, FieldKind::S16, "  %-7lu  2        Height                  %d\n"},
+      {2, 1, FieldKind::U8, "  %-7lu  1        Count                   %u", annotate_two},
+      {3, 4, FieldKind::U32, "  %-7lu  4        Big                     %lu\n"},
+  };
+  for (const FieldRow& r : rows) EXPECT_TRUE(field_row_is_consistent(r)) << r.format;
+  const std::uint8_t d[5] = {0xF3, 0xFF, 2, 9, 9};
+  StringSink sink;
+  std::uint32_t offset = 520;
+  {
+    Output out(&sink);
+    EXPECT_FALSE(print_fields(out, RecordBytes(d, 5), 0, rows, offset));
+  }
+  EXPECT_EQ(sink.text,
+            "  520      2        Height                  -13\n"
+            "  522      1        Count                   2  (Two)\n");
+  EXPECT_EQ(offset, 523u);
+}
+
+TEST(FieldRows, ConsistencyCheckCatchesAMismatchedConversion) {
+  EXPECT_FALSE(field_row_is_consistent({0, 2, FieldKind::S16, "  %-7lu  2        X   %u\n"}));
+  EXPECT_FALSE(field_row_is_consistent({0, 4, FieldKind::U32, "  %-7lu  4        X   %u\n"}));
+  EXPECT_FALSE(field_row_is_consistent({0, 2, FieldKind::U16, "  %-7lu  2        X   %u"}));
+  EXPECT_TRUE(field_row_is_consistent({0, 2, FieldKind::U16, "  %-7lu  2        X   0x%04x\n"}));
+}
+
+}  // namespace
+}  // namespace kalvero
