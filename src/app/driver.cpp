@@ -1,0 +1,177 @@
+#include "app/driver.h"
+
+#include "app/names.h"
+#include "app/parser.h"
+#include "app/run_state.h"
+#include "report/view.h"
+#include "store/delete.h"
+#include "store/store.h"
+
+namespace kalvero {
+
+namespace {
+
+constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
+constexpr const char* kViewing = "Viewing: %s\n\n";
+constexpr const char* kFailedToOpen = "Failed to open %s\n";
+constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
+constexpr const char* kInvalidRecord = "Invalid Record specified.";
+constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" deleted.\n";
+constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
+constexpr const char* kDeleteNotUpdated =
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string default_config_path(FileSystem& files) {
+  const std::optional<std::string> dir = files.current_directory();
+  if (!dir || dir->empty()) return "dorvel.cfg";
+  std::string path = *dir;
+  if (path.back() != kSeparator) path += kSeparator;
+  return path + "dorvel.cfg";
+}
+
+// The table and slot a selection addresses: a mobile group g names the
+// mobile slot t + 8 of table g - 15.
+struct Address {
+  int table;
+  int slot;
+};
+Address selected_address(const RunState& s) {
+  if (s.selected_group >= 16) return {s.selected_group - 15, s.selected_type + 8};
+  return {s.selected_group, s.selected_type};
+}
+
+// The identifier, group name and type name a selection is reported under.
+struct SelectionNames {
+  unsigned id;
+  const char* group;
+  const char* type;
+};
+SelectionNames selection_names(const RunState& s) {
+  const Address a = selected_address(s);
+  const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + 37;
+  return {static_cast<unsigned>(static_cast<std::uint16_t>(make_record_id(a.table, a.slot))),
+          group_names[s.selected_group], type_names[type_index]};
+}
+
+int run_view(RunState& state, Store& store, Output& out) {
+  out.printf(kViewing, state.config_path.c_str());
+  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+  if (!handle) {
+    out.printf(kFailedToOpen, state.config_path.c_str());
+    return EXIT_FAILED;
+  }
+  if (handle->seek_end()) {
+    const std::optional<std::uint64_t> end = handle->tell();
+    state.file_size = end ? static_cast<std::uint32_t>(*end) : 0;
+  }
+  // Loads the header into the store's cache; the reports read it from there
+  // whether or not it passed its checks.
+  store.find_record(handle.get(), 0, nullptr, nullptr);
+
+  const bool full = state.option_flags & OPT_FULL_DUMP;
+  const bool list = state.option_flags & OPT_LIST;
+  ViewContext view{out, store, handle.get(), state.file_size, {}};
+  if (full) print_header_report(view);
+  build_record_index(view, full);
+  sort_record_index(view.index);
+  if (full || list) print_record_listing(view);
+
+  int status = EXIT_OK;
+  if (!list) {
+    const Address a = selected_address(state);
+    if (dump_records(view, full, a.table, a.slot)) state.record_shown = 1;
+    if (full) {
+      print_deleted_records(view);
+    } else if (state.record_shown == 0) {
+      const SelectionNames n = selection_names(state);
+      out.printf(kNotFound, n.id, n.group, n.type);
+      status = EXIT_FAILED;
+    }
+  }
+  handle->close();
+  return status;
+}
+
+int run_delete(RunState& state, Store& store, Output& out) {
+  if (state.selected_group < 0 || state.selected_type < 0) {
+    out.write(kInvalidRecord);
+    return EXIT_FAILED;
+  }
+  const SelectionNames n = selection_names(state);
+  const Address a = selected_address(state);
+  switch (delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF)) {
+    case DELETE_OK:
+      out.printf(kDeleted, n.id, n.group, n.type);
+      return EXIT_OK;
+    case DELETE_NOT_FOUND:
+      out.printf(kDeleteNotFound, n.id, n.group, n.type);
+      return EXIT_FAILED;
+    case DELETE_OPEN_FAILED:
+      out.printf(kFailedToOpen, state.config_path.c_str());
+      return EXIT_FAILED;
+    default:
+      out.printf(kDeleteNotUpdated, n.id, n.group, n.type);
+      return EXIT_FAILED;
+  }
+}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
+                OutputSink& standard_error) {
+  RunState state;
+  state.config_path = default_config_path(files);
+  Store store(files, state.config_path);
+
+  const int result = parse_command_line(argc, argv, state, files, store);
+  if (!state.output_failure.empty()) {
+    Output err(&standard_error);
+    err.write(state.output_failure);
+    err.flush();
+    return EXIT_OUTPUT;
+  }
+
+  RunMode mode;
+  if (result != 0) {
+    mode = MODE_ERROR;
+  } else if (state.option_flags & OPT_HELP) {
+    mode = MODE_HELP;
+  } else if (state.option_flags & (OPT_SHOW | OPT_LIST)) {
+    mode = MODE_VIEW;
+  } else if (state.option_flags & OPT_DELETE) {
+    mode = MODE_DELETE;
+  } else {
+    mode = MODE_HELP;
+  }
+
+  OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
+  Output out(sink);
+  out.write(kBanner);
+  int status = EXIT_OK;
+  switch (mode) {
+    case MODE_HELP:
+      out.write(message_table[MESSAGE_USAGE]);
+      break;
+    case MODE_ERROR:
+      out.printf(kErrorLine, message_table[-result], state.error_text.c_str());
+      status = EXIT_COMMAND_LINE;
+      break;
+    case MODE_DELETE:
+      status = run_delete(state, store, out);
+      break;
+    case MODE_VIEW:
+      status = run_view(state, store, out);
+      break;
+  }
+  if (!out.close()) status = EXIT_OUTPUT;
+  return status;
+}
+
+}  // namespace kalvero

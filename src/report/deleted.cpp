@@ -1,0 +1,118 @@
+#include <optional>
+
+#include "report/view.h"
+
+namespace kalvero {
+
+namespace {
+
+constexpr const char* kNoDeleted = "No Deleted Records.\n\n";
+constexpr const char* kDeletedTitle = "Deleted Records:\n\n";
+constexpr const char* kDeletedColumns =
+    "  Position  Record ID          Status  Next     Prevous  Length \n"
+    "  --------  -----------------  ------  -------  -------  -------\n";
+constexpr const char* kDeletedRow = "  %-7lu   %-7lu  (0x%04lx)  0x%04x  %-7lu  %-7lu  %lu\n";
+
+// The header at a chain position, when all 20 bytes can be read there.
+std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
+  if (position == 0 || as_signed(position) < 0) return std::nullopt;
+  RecordHeader::Bytes bytes{};
+  if (read_at(view.handle, position, bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
+  return RecordHeader::decode(bytes);
+}
+
+// The next position of the backward walk, or nothing where the walk ends.
+std::optional<std::uint32_t> step_back(ViewContext& view, std::uint32_t position) {
+  const std::optional<RecordHeader> h = header_at(view, position);
+  if (!h) return std::nullopt;
+  return h->prev;
+}
+
+// How many distinct positions the backward walk from `start` reaches before
+// it ends or comes back to one it has seen, counting no further than
+// `limit`. Brent's cycle search: constant memory, whatever the chain does.
+std::uint64_t distinct_positions(ViewContext& view, std::uint32_t start, std::uint64_t limit) {
+  // Brent's search meets a loop within 4 x (its lead-in + its length) steps.
+  const std::uint64_t give_up = limit * 4 + 4;
+  std::uint64_t power = 1, lam = 1, steps = 0;
+  std::uint32_t tortoise = start;
+  std::optional<std::uint32_t> hare = step_back(view, start);
+  while (true) {
+    if (!hare) return limit;  // the walk ends by itself: no loop
+    if (*hare == tortoise) break;
+    if (++steps > give_up) return limit;
+    if (power == lam) {
+      tortoise = *hare;
+      power *= 2;
+      lam = 0;
+    }
+    hare = step_back(view, *hare);
+    ++lam;
+  }
+  // A loop of length lam: find where it starts, mu steps from the start.
+  std::optional<std::uint32_t> a = start, b = start;
+  for (std::uint64_t i = 0; i < lam && b; ++i) b = step_back(view, *b);
+  std::uint64_t mu = 0;
+  while (a && b && *a != *b) {
+    a = step_back(view, *a);
+    b = step_back(view, *b);
+    ++mu;
+  }
+  return mu + lam < limit ? mu + lam : limit;
+}
+
+// The size of the block a deleted record at `position` holds: up to its next
+// link when that comes before the next live record, else up to the next live
+// record, else up to the end of the file.
+std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std::uint32_t next) {
+  std::optional<std::uint32_t> live;
+  for (const IndexEntry& e : view.index) {
+    if (as_signed(e.offset) > as_signed(position)) {
+      live = e.offset;
+      break;
+    }
+  }
+  std::uint32_t end;
+  if (next != 0 && live && *live > next) {
+    end = next;
+  } else if (live) {
+    end = *live;
+  } else {
+    end = view.file_size;
+  }
+  return end - position;
+}
+
+}  // namespace
+
+void print_deleted_records(ViewContext& view) {
+  Output& out = view.out;
+  const FileHeader& h = view.store.header_cache;
+  if (h.first_deleted == 0) {
+    out.write(kNoDeleted);
+    out.write("\f");
+    return;
+  }
+  out.write(kDeletedTitle);
+  out.write(kDeletedColumns);
+  // Walk the chain backwards from its last record: at most record_count
+  // links, never past a position already listed, and not past a header that
+  // cannot be read in full.
+  std::uint64_t steps = h.record_count;
+  if (steps != 0 && h.last_record != 0) steps = distinct_positions(view, h.last_record, steps);
+  std::uint32_t position = h.last_record;
+  for (std::uint64_t count = 0; count < steps && position != 0; ++count) {
+    const std::optional<RecordHeader> r = header_at(view, position);
+    if (!r) break;
+    if (r->status != 0) {
+      out.printf(kDeletedRow, static_cast<unsigned long>(position), static_cast<unsigned long>(r->record_id),
+                 static_cast<unsigned long>(r->record_id), static_cast<unsigned>(r->status),
+                 static_cast<unsigned long>(r->next), static_cast<unsigned long>(r->prev),
+                 static_cast<unsigned long>(block_length(view, position, r->next)));
+    }
+    position = r->prev;
+  }
+  out.write("\f");
+}
+
+}  // namespace kalvero

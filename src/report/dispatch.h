@@ -1,0 +1,23 @@
+// Which decoder prints a record's data: Options records by slot, view
+// records by view kind (the slot's low three bits, so a mobile slot shares
+// the decoder of its plain twin).
+#pragma once
+
+#include <cstdint>
+
+#include "report/output.h"
+
+namespace kalvero {
+
+using PlainDecoderFn = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint32_t&);
+using ViewDecoderFn = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t&);
+
+// At most one of the two is set; neither means the record has no data lines.
+struct DecoderChoice {
+  PlainDecoderFn plain = nullptr;
+  ViewDecoderFn view = nullptr;
+};
+
+DecoderChoice choose_decoder(int table, int slot);
+
+}  // namespace kalvero

@@ -1,0 +1,54 @@
+// What the reports of a show or list run share: the output, the open file,
+// the store's cached header, and the record index built from the tables.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "report/output.h"
+#include "store/store.h"
+
+namespace kalvero {
+
+// One present record: a slot whose offset is not 0.
+struct IndexEntry {
+  std::uint32_t offset;  // its RecordHeader; compared as signed
+  std::uint16_t length;  // its data length, from the slot
+  std::uint16_t table;
+  std::uint16_t slot;
+};
+
+// Filled entries in table and slot order until sorted, then in file order.
+// Only slots with a non-zero offset are entered, so the list never holds an
+// offset of 0; at most 16 x 128 entries.
+using RecordIndex = std::vector<IndexEntry>;
+
+struct ViewContext {
+  Output& out;
+  Store& store;
+  File* handle;              // the read-only configuration file
+  std::uint32_t file_size;   // taken right after opening
+  RecordIndex index;
+};
+
+// The record index (and, when `print` is set, the group table sections of the
+// structure report, each slot line printed as the slot is entered).
+void build_record_index(ViewContext& view, bool print);
+// Orders the entries by file offset with the exchange sort: equal offsets
+// are never exchanged, so their order is the one these steps leave.
+void sort_record_index(RecordIndex& index);
+
+// The header record and group index sections of the structure report.
+void print_header_report(ViewContext& view);
+void print_record_listing(ViewContext& view);
+
+// Dumps every entry (full dump) or the one of table and slot; returns true
+// when at least one record was printed.
+bool dump_records(ViewContext& view, bool full_dump, int table, int slot);
+void print_deleted_records(ViewContext& view);
+
+// Reads up to `size` bytes at the 64-bit `position`; returns the count read
+// (0 when the seek fails).
+std::size_t read_at(File* handle, std::uint64_t position, void* buffer, std::size_t size);
+
+}  // namespace kalvero

@@ -1,0 +1,55 @@
+// The program's only door to the platform's file services. Everything that
+// touches the configuration file or creates the /o file goes through a
+// FileSystem, so tests can replace it and make any single operation fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "report/output.h"
+
+namespace kalvero {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+// An open file in binary mode. Seeks are absolute; a negative position fails.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual bool seek(std::int64_t position) = 0;
+  virtual bool seek_end() = 0;
+  virtual std::optional<std::uint64_t> tell() = 0;
+  // Returns the number of bytes read or written; short counts are failures
+  // for the caller to judge.
+  virtual std::size_t read(void* buffer, std::size_t size) = 0;
+  virtual std::size_t write(const void* data, std::size_t size) = 0;
+  // Pushes written bytes to the device (fsync where the platform has it).
+  virtual bool flush() = 0;
+  virtual bool close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file; never creates or truncates one.
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  // Creates or truncates a text file for the report output; nullptr on failure.
+  virtual std::unique_ptr<OutputSink> create_output(const std::string& path) = 0;
+  // True when both names refer to the same existing file.
+  virtual bool same_file(const std::string& a, const std::string& b) = 0;
+  virtual std::optional<std::string> current_directory() = 0;
+};
+
+// The real platform: stdio streams and std::filesystem.
+class HostFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<OutputSink> create_output(const std::string& path) override;
+  bool same_file(const std::string& a, const std::string& b) override;
+  std::optional<std::string> current_directory() override;
+};
+
+}  // namespace kalvero

@@ -1,0 +1,124 @@
+#include "store/store.h"
+
+namespace kalvero {
+
+std::unique_ptr<File> Store::store_open(OpenMode mode) {
+  std::unique_ptr<File> f = files_.open(config_path_, mode);
+  if (!f) return nullptr;
+  std::uint8_t head[4] = {};
+  const bool read_all = f->read(head, 2) == 2 && f->read(head + 2, 2) == 2;
+  if (read_all && get_u16(head) == FILE_SIGNATURE && get_u16(head + 2) == FILE_VERSION) return f;
+  f->close();
+  return nullptr;
+}
+
+bool Store::store_probe() {
+  std::unique_ptr<File> f = store_open(OpenMode::ReadOnly);
+  if (!f) return false;
+  f->close();
+  return true;
+}
+
+bool Store::read_file_header(File* handle) {
+  if (handle == nullptr) return false;
+  if (header_valid) return true;
+  if (!handle->seek(0)) return false;
+  FileHeader::Bytes bytes = header_cache.encode();
+  const std::size_t n = handle->read(bytes.data(), bytes.size());
+  header_cache = FileHeader::decode(bytes);
+  if (n < FILE_HEADER_SIZE) return false;
+  if (header_cache.signature != FILE_SIGNATURE || header_cache.version < FILE_VERSION) return false;
+  if (header_cache.compute_crc() != header_cache.crc) return false;
+  header_valid = true;
+  return true;
+}
+
+bool Store::write_file_header(File* handle, FileHeader* header) {
+  if (handle == nullptr || header == nullptr) return false;
+  if (header->signature != FILE_SIGNATURE || header->version < FILE_VERSION) return false;
+  if (!handle->seek(0)) return false;
+  header->crc = header->compute_crc();
+  const FileHeader::Bytes bytes = header->encode();
+  if (handle->write(bytes.data(), bytes.size()) != bytes.size()) return false;
+  if (header != &header_cache) header_cache = *header;
+  header_valid = true;
+  return true;
+}
+
+bool Store::read_group_table(File* handle, int table, GroupTable** result) {
+  if (handle == nullptr || table < 0 || table >= TABLE_COUNT) return false;
+  if (table_filled[table]) {
+    if (result != nullptr) *result = table_cache[table].get();
+    return true;
+  }
+  if (!read_file_header(handle)) return false;
+  const std::int32_t at = as_signed(header_cache.group_index[table]);
+  if (at <= 0) {
+    // The table does not exist yet: create it empty. It holds no record, so
+    // the lookup fails either way.
+    GroupTable empty;
+    write_group_table(handle, table, &empty);
+    return false;
+  }
+  if (!handle->seek(at)) return false;
+  GroupTable::Bytes bytes{};
+  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  GroupTable t = GroupTable::decode(bytes);
+  if (t.compute_crc() != t.crc) return false;
+  if (!table_cache[table]) table_cache[table] = std::make_unique<GroupTable>();
+  *table_cache[table] = t;
+  table_filled[table] = true;
+  if (result != nullptr) *result = table_cache[table].get();
+  return true;
+}
+
+bool Store::write_group_table(File* handle, int table, GroupTable* group_table) {
+  if (handle == nullptr || table < 0 || table >= TABLE_COUNT || group_table == nullptr) return false;
+  if (!read_file_header(handle)) return false;
+  const std::uint32_t entry = header_cache.group_index[table];
+  std::uint32_t at = entry;
+  if (entry == 0) {
+    if (!handle->seek_end()) return false;
+    const std::optional<std::uint64_t> end = handle->tell();
+    if (!end) return false;
+    at = static_cast<std::uint32_t>(*end);
+  } else if (!handle->seek(as_signed(entry))) {
+    return false;
+  }
+  if (!table_cache[table]) table_cache[table] = std::make_unique<GroupTable>();
+  group_table->crc = group_table->compute_crc();
+  const GroupTable::Bytes bytes = group_table->encode();
+  if (handle->write(bytes.data(), bytes.size()) != bytes.size()) return false;
+  if (group_table != table_cache[table].get()) *table_cache[table] = *group_table;
+  table_filled[table] = true;
+  header_cache.group_index[table] = at;
+  return write_file_header(handle, &header_cache);
+}
+
+bool Store::find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length) {
+  GroupTable* t = nullptr;
+  if (!read_group_table(handle, record_id_table(id), &t)) return false;
+  const int slot = record_id_slot(id);
+  if (slot >= SLOT_COUNT) return false;
+  const TypeSlot& s = t->slots[slot];
+  if (s.offset == 0 || s.length == 0) return false;
+  if (offset != nullptr) *offset = s.offset;
+  if (length != nullptr) *length = s.length;
+  return true;
+}
+
+bool Store::read_record_header(File* handle, RecordId id, RecordHeader* header) {
+  GroupTable* t = nullptr;
+  if (!read_group_table(handle, record_id_table(id), &t)) return false;
+  const int slot = record_id_slot(id);
+  if (slot >= SLOT_COUNT) return false;
+  const TypeSlot& s = t->slots[slot];
+  if (s.offset == 0) return false;
+  if (!handle->seek(as_signed(s.offset))) return false;
+  RecordHeader::Bytes bytes{};
+  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  if (header != nullptr) *header = RecordHeader::decode(bytes);
+  return true;
+}
+
+}  // namespace kalvero

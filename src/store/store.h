@@ -1,0 +1,62 @@
+// Access to the configuration file: the signature check on opening, the
+// cached header and group tables with their CRC checks, lookups by record
+// identifier, and the writes of headers and tables with fresh CRCs.
+//
+// The store prints nothing; every operation answers true or false and the
+// callers choose the messages. A handle is a File*; nullptr means no file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "store/file_api.h"
+#include "store/format.h"
+
+namespace kalvero {
+
+class Store {
+ public:
+  Store(FileSystem& files, const std::string& config_path) : files_(files), config_path_(config_path) {}
+
+  // Opens config_path in binary mode, never creating it, and accepts it only
+  // when it starts with the signature "FC" and version 2002 exactly.
+  std::unique_ptr<File> store_open(OpenMode mode);
+  // True when the file can be opened read-only and passes the check above.
+  bool store_probe();
+
+  // Fills header_cache from offset 0 unless it is already valid. Fails on a
+  // short read, a wrong signature, a version below 2002 or a CRC mismatch;
+  // the bytes read stay in header_cache all the same.
+  bool read_file_header(File* handle);
+  // Writes `header` (the caller's, or header_cache itself) at offset 0 with a
+  // fresh CRC, and makes it the valid header_cache.
+  bool write_file_header(File* handle, FileHeader* header);
+  // Gives the cached table, reading and CRC-checking it on first use. A table
+  // the header does not have is created empty through write_group_table (on a
+  // read-write handle the file grows by it) and the call still fails.
+  bool read_group_table(File* handle, int table, GroupTable** result);
+  // Rewrites the table in place, or appends it when the header has none, then
+  // rewrites the header with the table's offset.
+  bool write_group_table(File* handle, int table, GroupTable* group_table);
+  // The record's header offset and data length; false when the table is
+  // unreadable, the slot number is 128 or more, or the slot is empty.
+  bool find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length);
+  // The 20 bytes at the slot's offset (the slot's length is not tested).
+  bool read_record_header(File* handle, RecordId id, RecordHeader* header);
+
+  FileHeader header_cache;
+  bool header_valid = false;
+  // The cached tables; an entry counts only while table_filled says so.
+  std::array<std::unique_ptr<GroupTable>, TABLE_COUNT> table_cache;
+  std::array<bool, TABLE_COUNT> table_filled{};
+
+  const std::string& config_path() const { return config_path_; }
+
+ private:
+  FileSystem& files_;
+  const std::string& config_path_;
+};
+
+}  // namespace kalvero
