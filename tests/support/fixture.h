@@ -28,14 +28,14 @@ struct RecordSpec {
   int table = 0;
   int slot = 0;
   std::vector<std::uint8_t> data;
-  std::optional<std::uint32_t> at;  // file offset of the RecordHeader
+  std::optional<std::uint32_t> at = std::nullopt;  // file offset of the RecordHeader
   std::uint16_t status = 0;
   std::uint16_t version = 1;
-  std::optional<std::uint32_t> record_id;  // default: table * 4096 + slot
-  std::optional<std::uint32_t> next;       // default: the chain
-  std::optional<std::uint32_t> prev;
-  std::optional<std::uint32_t> crc;        // default: CRC of the data
-  std::optional<std::uint16_t> slot_length;  // default: data size
+  std::optional<std::uint32_t> record_id = std::nullopt;  // default: table * 4096 + slot
+  std::optional<std::uint32_t> next = std::nullopt;  // default: the chain
+  std::optional<std::uint32_t> prev = std::nullopt;
+  std::optional<std::uint32_t> crc = std::nullopt;  // default: CRC of the data
+  std::optional<std::uint16_t> slot_length = std::nullopt;  // default: data size
   bool in_slot = true;   // false: on the chain only, as a deleted record is
   bool on_chain = true;
 };

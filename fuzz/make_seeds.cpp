@@ -1,0 +1,70 @@
+// Writes the fuzz seed corpus: one small file per record type and one per
+// kind of damage, built with the test fixture writer.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+
+using kalvero::test::Fixture;
+using kalvero::test::RecordSpec;
+
+namespace {
+
+// Bytes that give every decoder something to walk: small counts, offsets
+// that land inside the data, texts with and without NULs.
+std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> d(n);
+  for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>((i * 7 + seed * 13) % 97);
+  if (n > 4) d[0] = 2, d[1] = 0;
+  return d;
+}
+
+void save(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+Fixture base() {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = pattern(100, 1)});
+  f.record({.table = 1, .slot = 2, .data = pattern(120, 2)});
+  f.record({.table = 3, .slot = 8, .data = pattern(60, 3)});
+  f.record({.table = 0, .slot = 9, .data = pattern(40, 4), .status = 0xFFFF, .in_slot = false});
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds <directory>\n");
+    return 2;
+  }
+  const std::filesystem::path dir(argv[1]);
+  std::filesystem::create_directories(dir);
+  for (int slot = 0; slot <= 37; ++slot) {
+    Fixture f;
+    f.record({.table = 0, .slot = slot, .data = pattern(slot == 1 ? 300 : 160, static_cast<unsigned>(slot))});
+    save(dir, "options-" + std::to_string(slot), f.build());
+  }
+  for (int kind = 0; kind < 16; ++kind) {
+    Fixture f;
+    f.record({.table = 1 + kind % 15, .slot = 16 + kind, .data = pattern(200, static_cast<unsigned>(kind))});
+    save(dir, "view-" + std::to_string(kind), f.build());
+  }
+  save(dir, "clean", base().build());
+  save(dir, "bad-header-crc", base().damage(kalvero::test::wrong_header_crc()).build());
+  Fixture t = base();
+  save(dir, "bad-table-crc", Fixture(t).damage(kalvero::test::wrong_table_crc(t.table_offset(1))).build());
+  save(dir, "truncated", base().damage(kalvero::test::truncate_to(500)).build());
+  save(dir, "signature", base().damage(kalvero::test::resealed_signature(0x4344)).build());
+  save(dir, "version", base().damage(kalvero::test::resealed_version(2003)).build());
+  save(dir, "slot-past-end", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].offset = 900000; }).build());
+  save(dir, "zero-length-slot", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].length = 0; }).build());
+  save(dir, "looped-chain", base().edit_header([](kalvero::FileHeader& h) { h.record_count = 1000; }).build());
+  return 0;
+}

@@ -1,0 +1,87 @@
+// A file system held in memory: fast, private, and exact about sizes, for the
+// fuzz target and the sweep tests.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/file_api.h"
+
+namespace kalvero::test {
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::map<std::string, std::string> outputs;  // what /o files received
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite);
+  }
+  std::unique_ptr<OutputSink> create_output(const std::string& path) override {
+    outputs[path].clear();
+    return std::make_unique<Sink>(outputs[path]);
+  }
+  bool same_file(const std::string& a, const std::string& b) override {
+    return a == b && (files.count(a) != 0 || outputs.count(a) != 0);
+  }
+  std::optional<std::string> current_directory() override { return std::string("/mem"); }
+
+ private:
+  class MemoryFile final : public File {
+   public:
+    MemoryFile(std::vector<std::uint8_t>& bytes, bool writable) : bytes_(bytes), writable_(writable) {}
+    bool seek(std::int64_t position) override {
+      if (position < 0) return false;
+      pos_ = static_cast<std::uint64_t>(position);
+      return true;
+    }
+    bool seek_end() override {
+      pos_ = bytes_.size();
+      return true;
+    }
+    std::optional<std::uint64_t> tell() override { return pos_; }
+    std::size_t read(void* buffer, std::size_t size) override {
+      if (pos_ >= bytes_.size()) return 0;
+      const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - pos_);
+      std::memcpy(buffer, bytes_.data() + pos_, n);
+      pos_ += n;
+      return n;
+    }
+    std::size_t write(const void* data, std::size_t size) override {
+      if (!writable_) return 0;
+      if (bytes_.size() < pos_ + size) bytes_.resize(pos_ + size, 0);
+      std::memcpy(bytes_.data() + pos_, data, size);
+      pos_ += size;
+      return size;
+    }
+    bool flush() override { return true; }
+    bool close() override { return true; }
+
+   private:
+    std::vector<std::uint8_t>& bytes_;
+    bool writable_;
+    std::uint64_t pos_ = 0;
+  };
+
+  class Sink final : public OutputSink {
+   public:
+    explicit Sink(std::string& text) : text_(text) {}
+    bool write(const char* data, std::size_t size) override {
+      text_.append(data, size);
+      return true;
+    }
+    bool flush() override { return true; }
+    bool close() override { return true; }
+
+   private:
+    std::string& text_;
+  };
+};
+
+}  // namespace kalvero::test
