@@ -9,12 +9,12 @@
 #include <span>
 #include <string>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 
 namespace kalvero {
 // The numeric fields' table, for the tests and for other printers of the record.
-std::span<const FieldRow> device_mode_fields();
 
 namespace {
 

@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <span>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 
 namespace kalvero {
 // The field tables, for the tests and for other printers of the records.
-std::span<const FieldRow> icon_bar_fields();
-std::span<const FieldRow> frame_rect_fields();
 
 namespace {
 

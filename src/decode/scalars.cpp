@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 
 namespace kalvero {
 // The field table, for the tests and for other printers of the record.
-std::span<const FieldRow> meid_fields();
 
 namespace {
 

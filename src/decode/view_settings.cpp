@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 #include "support/decode_support.h"
@@ -13,7 +14,6 @@
 namespace kalvero {
 
 // The device mode's fixed numeric fields, defined beside the decoder.
-std::span<const FieldRow> device_mode_fields();
 
 namespace {
 

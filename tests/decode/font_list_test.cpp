@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "decode/field_tables.h"
 #include "report/dump_line.h"
 #include "support/decode_support.h"
 
 namespace kalvero {
 // Defined beside the decoder.
-std::span<const FieldRow> font_entry_fields();
 
 namespace {
 

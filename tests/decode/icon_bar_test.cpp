@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "report/dump_line.h"
 #include "support/decode_support.h"
@@ -12,8 +13,6 @@
 namespace kalvero {
 
 // The fixed layouts, defined beside the decoders.
-std::span<const FieldRow> icon_bar_fields();
-std::span<const FieldRow> frame_rect_fields();
 
 namespace {
 

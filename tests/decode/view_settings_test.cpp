@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "decode/field_tables.h"
 #include "report/dump_line.h"
 #include "support/decode_support.h"
 
 namespace kalvero {
-
-std::span<const FieldRow> window_rect_fields();
-std::span<const FieldRow> column_rect_fields();
-std::span<const FieldRow> column_id_fields();
-std::span<const FieldRow> sort_order_fields();
 
 namespace {
 
