@@ -47,21 +47,153 @@ void Output::write(std::string_view text) {
   used_ += text.size();
 }
 
-void Output::put(char c) {
-  if (used_ == kBufferSize) drain();
-  buffer_[used_++] = c;
+namespace {
+
+// True when every conversion of the format is one the fast path knows:
+// flags "-" and "0", a width of digits or "*", an optional "l", and one of
+// d i u x c s %. Anything else goes through vsnprintf.
+bool fast_format(const char* f) {
+  for (const char* p = std::strchr(f, '%'); p != nullptr; p = std::strchr(p, '%')) {
+    ++p;
+    while (*p == '-' || *p == '0') ++p;
+    if (*p == '*') {
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == 'l') ++p;
+    switch (*p) {
+      case 'd': case 'i': case 'u': case 'x': case 'c': case 's': case '%':
+        ++p;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// Writes v in base 10 or 16 backwards into the end of `buf`; returns the start.
+char* digits(char* end, unsigned long long v, bool hex) {
+  char* p = end;
+  if (hex) {
+    do {
+      *--p = "0123456789abcdef"[v & 0xF];
+      v >>= 4;
+    } while (v != 0);
+  } else {
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+  }
+  return p;
+}
+
+}  // namespace
+
+void Output::pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative) {
+  std::size_t shown = size + (negative ? 1 : 0);
+  std::size_t padding = width > 0 && static_cast<std::size_t>(width) > shown ? static_cast<std::size_t>(width) - shown : 0;
+  if (!left && fill == ' ') {
+    while (padding--) put(' ');
+    padding = 0;
+  }
+  if (negative) put('-');
+  if (!left && fill == '0') {
+    while (padding--) put('0');
+    padding = 0;
+  }
+  write(std::string_view(text, size));
+  while (padding--) put(' ');
 }
 
 void Output::printf(const char* format, ...) {
-  // Format straight into the free part of the buffer; only a line longer than
-  // what is left takes a second pass.
   std::va_list args;
   va_start(args, format);
+  if (!fast_format(format)) {
+    slow_printf(format, args);
+    va_end(args);
+    return;
+  }
+  const char* p = format;
+  while (*p != '\0') {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      write(std::string_view(p));
+      break;
+    }
+    if (percent != p) write(std::string_view(p, static_cast<std::size_t>(percent - p)));
+    p = percent + 1;
+    bool left = false;
+    char fill = ' ';
+    for (;; ++p) {
+      if (*p == '-') left = true;
+      else if (*p == '0') fill = '0';
+      else break;
+    }
+    int width = 0;
+    if (*p == '*') {
+      width = va_arg(args, int);
+      if (width < 0) {
+        left = true;
+        width = -width;
+      }
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+    }
+    if (left) fill = ' ';
+    bool is_long = false;
+    if (*p == 'l') {
+      is_long = true;
+      ++p;
+    }
+    char buf[32];
+    char* const end = buf + sizeof buf;
+    switch (*p++) {
+      case 'd':
+      case 'i': {
+        const long long v = is_long ? va_arg(args, long) : va_arg(args, int);
+        const unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        char* s = digits(end, magnitude, false);
+        pad_and_write(s, static_cast<std::size_t>(end - s), width, left, fill, v < 0);
+        break;
+      }
+      case 'u':
+      case 'x': {
+        const bool hex = p[-1] == 'x';
+        const unsigned long long v = is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned int);
+        char* s = digits(end, v, hex);
+        pad_and_write(s, static_cast<std::size_t>(end - s), width, left, fill, false);
+        break;
+      }
+      case 'c': {
+        const char c = static_cast<char>(va_arg(args, int));
+        pad_and_write(&c, 1, width, left, ' ', false);
+        break;
+      }
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr) text = "(null)";
+        pad_and_write(text, std::strlen(text), width, left, ' ', false);
+        break;
+      }
+      case '%':
+        put('%');
+        break;
+    }
+  }
+  va_end(args);
+}
+
+void Output::slow_printf(const char* format, std::va_list args) {
+  // Format straight into the free part of the buffer; only a line longer than
+  // what is left takes a second pass.
   std::size_t room = kBufferSize - used_;
   std::va_list again;
   va_copy(again, args);
   int n = std::vsnprintf(buffer_.get() + used_, room, format, args);
-  va_end(args);
   if (n < 0) {
     ok_ = false;
     va_end(again);

@@ -3,6 +3,7 @@
 // the driver can turn a lost line into exit status 3.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -65,7 +66,10 @@ class Output {
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void write(std::string_view text);
   void write(const char* data, std::size_t size) { write(std::string_view(data, size)); }
-  void put(char c);
+  void put(char c) {
+    if (used_ == kBufferSize) drain();
+    buffer_[used_++] = c;
+  }
 
   // False once any write, flush or close has failed.
   bool ok() const { return ok_; }
@@ -76,6 +80,8 @@ class Output {
 
  private:
   bool drain();
+  void slow_printf(const char* format, std::va_list args);
+  void pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative);
   static constexpr std::size_t kBufferSize = 1 << 16;
   OutputSink* sink_;
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};

@@ -59,3 +59,70 @@ TEST(FieldRows, ConsistencyCheckCatchesAMismatchedConversion) {
 
 }  // namespace
 }  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// The output's own formatter against the C library's, over every kind of
+// conversion the reports use.
+TEST(OutputFormat, MatchesTheCLibrary) {
+  struct Case {
+    const char* format;
+    long a;
+    unsigned long b;
+  };
+  static const Case cases[] = {
+      {"  %-7lu  %lu\n", 0, 4294967295ul}, {"%-5ld|%lu", -2147483647 - 1, 0},
+      {"%ld %lx", 2147483647, 0xdeadbeeful}, {"%08lx %04lx", 0, 0xabcul},
+  };
+  for (const Case& c : cases) {
+    char expected[128];
+    std::snprintf(expected, sizeof expected, c.format, c.a, c.b);
+    StringSink sink;
+    {
+      Output out(&sink);
+      out.printf(c.format, c.a, c.b);
+    }
+    EXPECT_EQ(sink.text, expected) << c.format;
+  }
+  const int ints[] = {0, 1, -1, 32767, -32768, 65535, 9, -9, 123456};
+  const char* int_formats[] = {"%d|", "%u|", "%x|", "%04x|", "%02d|", "%-6u|", "%-2d|", "%-4u+%u|"};
+  for (const char* f : int_formats) {
+    for (int v : ints) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, f, v, v);
+      StringSink sink;
+      {
+        Output out(&sink);
+        out.printf(f, v, v);
+      }
+      EXPECT_EQ(sink.text, expected) << f << " " << v;
+    }
+  }
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.printf("%-23s|%-6s|%s|%*s%s|%c%%", "Options", "Mobile Directory Dialog", "", 3, "", "x", 'y');
+  }
+  EXPECT_EQ(sink.text, "Options                |Mobile Directory Dialog||   x|y%");
+}
+
+TEST(OutputFormat, LongTextsAndFailedWritesAreHandled) {
+  const std::string long_text(200000, 'a');
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.printf("<%s>", long_text.c_str());
+    EXPECT_TRUE(out.flush());
+  }
+  EXPECT_EQ(sink.text, "<" + long_text + ">");
+  StringSink failing;
+  failing.fail_writes();
+  Output out(&failing);
+  out.printf("%s", "x");
+  EXPECT_FALSE(out.flush());
+  EXPECT_FALSE(out.close());
+}
+
+}  // namespace
+}  // namespace kalvero
