@@ -1,0 +1,520 @@
+// Whole runs of the program, as the built binary and in-process: the banner,
+// the usage text, the error lines, the /o file, the default path, the view
+// flow's first lines and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "report/output.h"
+#include "support/fixture.h"
+#include "support/run.h"
+
+namespace kalvero {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Fixture;
+using test::RunResult;
+using test::TempDir;
+
+const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+
+// 26 lines, no line break after the last.
+const std::string kUsage =
+    "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |\n"
+    "         /d  /g <group name> /t <data type>   |  /?]\n"
+    "        [/o <output filename>][<configuration filename>]\n"
+    "\n"
+    "SUGGESTION: Use the /l option to get group and type names of existing\n"
+    "records to use with the /s or /d option.\n"
+    "\n"
+    "Command-line options:\n"
+    "   /?               Show this help screen.\n"
+    "   /g <group name>  Specify record with <group name>. Required with /d,\n"
+    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "   /d               Delete record specified with /g <group name>\n"
+    "                    /t <data type>.\n"
+    "   /l               List names of all records present in the config\n"
+    "                    file.  Use this option to get group and type names of\n"
+    "                    existing records to use with /s or /d option.\n"
+    "   /o <filename>    Output results info to file <filename>.  Default is\n"
+    "                    output to screen.\n"
+    "   /s               Show record specified with /g <group name> /t <data type>.\n"
+    "                    If not specified, output full dump of all records present\n"
+    "                    in file.\n"
+    "   /t <data type>   Specify record with <data type>. Required with /d,\n"
+    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "   <filename>       Name of Dorvel configuration file to process.\n"
+    "                    Default is file named \"dorvel.cfg\" in the\n"
+    "                    current working directory.";
+
+// The host's files, seen from a chosen current directory. With opens_fail
+// no file is opened at all, and the paths asked for are kept.
+class DirFileSystem final : public FileSystem {
+ public:
+  explicit DirFileSystem(std::optional<std::string> dir, bool opens_fail = false)
+      : dir_(std::move(dir)), opens_fail_(opens_fail) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    opened.push_back(path);
+    return opens_fail_ ? nullptr : host_.open(path, mode);
+  }
+  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
+  std::optional<std::string> current_directory() override { return dir_; }
+  std::vector<std::string> opened;
+
+ private:
+  HostFileSystem host_;
+  std::optional<std::string> dir_;
+  bool opens_fail_;
+};
+
+// "@" stands for the run's directory.
+std::string expand(std::string s, const std::string& dir) {
+  for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + dir.size())) {
+    s.replace(at, 1, dir);
+  }
+  return s;
+}
+
+std::vector<std::string> expand_all(const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<std::string> out;
+  for (const std::string& a : args) out.push_back(expand(a, dir));
+  return out;
+}
+
+// The directory as the program sees it when it runs there.
+std::string real_dir(const TempDir& d) { return fs::canonical(d.path()).string(); }
+
+enum class Runner { Binary, InProcess };
+const Runner kRunners[] = {Runner::Binary, Runner::InProcess};
+const char* runner_name(Runner r) { return r == Runner::Binary ? "binary" : "in-process"; }
+
+// Runs with `dir` as the current directory: the binary really runs there;
+// in-process the file system reports it, so the default path is the same
+// (arguments naming files in it must then be absolute).
+RunResult run(Runner r, const std::vector<std::string>& args, const std::string& dir) {
+  if (r == Runner::Binary) return test::run_binary(args, dir);
+  DirFileSystem files(dir);
+  return test::run_in_process(args, &files);
+}
+
+std::vector<std::uint8_t> empty_cfg() { return Fixture().build(); }
+
+std::vector<std::uint8_t> font_cfg() {
+  return Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 0)}).build();
+}
+
+std::string join(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += "[" + a + "]";
+  return s;
+}
+
+TEST(DriverHelp, NoArgumentsPrintsBannerAndUsage) {
+  TempDir dir;
+  for (Runner r : kRunners) {
+    SCOPED_TRACE(runner_name(r));
+    const RunResult res = run(r, {}, real_dir(dir));
+    EXPECT_EQ(res.out, kBanner + kUsage);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 0);
+  }
+}
+
+// Every line that ends in help mode prints the banner and the usage text and
+// nothing else; a valid file is at the default path.
+TEST(DriverHelp, HelpModeLines) {
+  TempDir dir;
+  const std::vector<std::uint8_t> original = font_cfg();
+  dir.write("dorvel.cfg", original);
+  const std::vector<std::vector<std::string>> lines = {
+      {"/?"},
+      {"-?"},
+      {"/?", "/l", "/s", "/d"},
+      {"/l", "/?", "@/none.cfg"},
+      {"@/dorvel.cfg"},
+      {"/g", "Options", "/t", "Font"},
+      {"/g", "Mailbox", "/t", "Font"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(line, real_dir(dir));
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, real_dir(dir));
+      EXPECT_EQ(res.out, kBanner + kUsage);
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 0);
+    }
+  }
+  EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::string line;
+};
+
+// Command-line errors: the banner, one error line, status 2. No file is at
+// the default path.
+TEST(DriverErrors, OneErrorLineAndStatus2) {
+  const std::string long_name = "@/" + std::string(120, 'q') + ".cfg";
+  const ErrorCase cases[] = {
+      {{"/x", "/y"}, "ERROR: Invalid command line argument: /x.\n"},
+      {{"/?x"}, "ERROR: Invalid command line argument: /?x.\n"},
+      {{"/s", "/gMailbox"}, "ERROR: Invalid command line argument: /gMailbox.\n"},
+      {{"/s", "/g", "Mailbox", "/t", "Content", "Column", "Info"}, "ERROR: Invalid command line argument: Content.\n"},
+      {{"/oops", "x.txt"}, "ERROR: Invalid command line argument: /oops.\n"},
+      // The walk for /o stops at its first error: the later /o is not tried.
+      {{"/oops", "/o", "@/nodir/x.txt"}, "ERROR: Invalid command line argument: /oops.\n"},
+      {{"/s", "/g", "Options"}, "ERROR: Missing command line argument: /t <data type>.\n"},
+      {{"/s", "/g", "/t", "Font"}, "ERROR: Missing command line argument: <group name>.\n"},
+      {{"/d"}, "ERROR: Missing command line argument: /g <group name> /t <data type>.\n"},
+      {{"/x", "/o"}, "ERROR: Missing command line argument: output filename.\n"},
+      {{"/s", "/l", "/d"}, "ERROR: Incompatible command line arguments: /s, /d, and /l.\n"},
+      {{"/s", "/g", "Mailbox", "/t", "Font"}, "ERROR: Incompatible command line arguments: <group name> and <data type>.\n"},
+      {{"/l"}, "ERROR: File not found: @/dorvel.cfg.\n"},
+      {{"/l", "/g", "Options", "/t", "Font"}, "ERROR: File not found: @/dorvel.cfg.\n"},
+      {{"@/none.cfg"}, "ERROR: File not found: @/none.cfg.\n"},
+      {{"/l", long_name}, "ERROR: File not found: " + long_name + ".\n"},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  for (const ErrorCase& c : cases) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(c.args, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, kBanner + expand(c.line, d));
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
+}
+
+// Whatever the mode, the /o file receives everything and the screen nothing.
+TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
+  const struct {
+    std::vector<std::string> args;
+    std::string text;
+    int status;
+  } cases[] = {
+      {{"/x", "/o", "out.txt"}, kBanner + "ERROR: Invalid command line argument: /x.\n", 2},
+      {{"/o", "out.txt", "/s", "/g", "Options"}, kBanner + "ERROR: Missing command line argument: /t <data type>.\n", 2},
+      {{"/?", "/ov", "out.txt"}, kBanner + kUsage, 0},
+      {{"/s", "-OV", "out.txt"}, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n", 1},
+      {{"/l", "/o", "out.txt"}, kBanner + "ERROR: File not found: @/dorvel.cfg.\n", 2},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string d = real_dir(dir);
+    SCOPED_TRACE(join(c.args));
+    const RunResult res = test::run_binary(c.args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, c.status);
+    EXPECT_EQ(test::read_text_file(d + "/out.txt"), expand(c.text, d));
+  }
+}
+
+TEST(DriverOutputFile, InProcessErrorLineGoesToTheOutputFile) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  DirFileSystem files(d);
+  const RunResult res = test::run_in_process({"/x", "/o", d + "/out.txt"}, &files);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 2);
+  EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + "ERROR: Invalid command line argument: /x.\n");
+}
+
+TEST(DriverOutputFile, LaterOutputFileReplacesEarlierOne) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const RunResult res = test::run_binary({"/?", "/o", "a.txt", "/o", "b.txt"}, d);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.status, 0);
+  ASSERT_TRUE(fs::exists(d + "/a.txt"));
+  EXPECT_EQ(fs::file_size(d + "/a.txt"), 0u);
+  EXPECT_EQ(test::read_text_file(d + "/b.txt"), kBanner + kUsage);
+}
+
+// An /o file that cannot be created: one line on standard error, no banner,
+// no mode, status 3.
+TEST(DriverOutputFile, UncreatableOutputFile) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  dir.write("dorvel.cfg", font_cfg());
+  const struct {
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {
+      {{"/l", "/o", "nodir/out.txt"}, "nodir/out.txt"},
+      {{"/x", "/o", "@/nodir/out.txt"}, "@/nodir/out.txt"},
+      {{"/?", "/o", "@"}, "@"},  // a directory
+      {{"/o", "a.txt", "/s", "/o", "nodir/b.txt"}, "nodir/b.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = expand_all(c.args, d);
+    SCOPED_TRACE(join(args));
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + expand(c.name, d) + ".\n");
+    EXPECT_EQ(res.status, 3);
+    EXPECT_FALSE(fs::exists(d + "/nodir"));
+  }
+  DirFileSystem files(d);
+  const RunResult res = test::run_in_process({"/s", "/o", d + "/nodir/out.txt"}, &files);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + d + "/nodir/out.txt.\n");
+  EXPECT_EQ(res.status, 3);
+}
+
+// /o naming the configuration file, under any spelling, leaves it untouched.
+TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> original = font_cfg();
+  dir.write("dorvel.cfg", original);
+  fs::create_directory(dir.path() / "sub");
+  fs::create_hard_link(dir.path() / "dorvel.cfg", dir.path() / "hard.cfg");
+  fs::create_symlink(dir.path() / "dorvel.cfg", dir.path() / "link.cfg");
+  const struct {
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {
+      {{"/s", "/o", "dorvel.cfg"}, "dorvel.cfg"},
+      {{"/s", "/o", "./dorvel.cfg"}, "./dorvel.cfg"},
+      {{"/l", "/ov", "@/dorvel.cfg", "dorvel.cfg"}, "@/dorvel.cfg"},
+      {{"/s", "/o", "sub/../dorvel.cfg"}, "sub/../dorvel.cfg"},
+      {{"/s", "/o", "hard.cfg"}, "hard.cfg"},
+      {{"/s", "/o", "dorvel.cfg", "link.cfg"}, "dorvel.cfg"},
+      {{"/?", "/o", "dorvel.cfg"}, "dorvel.cfg"},
+      {{"/x", "/o", "dorvel.cfg"}, "dorvel.cfg"},
+      {{"/o", "out.txt", "/s", "/o", "dorvel.cfg"}, "dorvel.cfg"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = expand_all(c.args, d);
+    SCOPED_TRACE(join(args));
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, "ERROR: Output file is the configuration file: " + expand(c.name, d) + ".\n");
+    EXPECT_EQ(res.status, 3);
+    EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+  }
+
+  // A copy is another file, and so is another spelling on a case-sensitive
+  // system: each is overwritten, the original is not.
+  dir.write("copy.cfg", original);
+  for (const char* other : {"copy.cfg", "DORVEL.CFG"}) {
+    SCOPED_TRACE(other);
+    const RunResult res = test::run_binary({"/?", "/o", other}, d);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(test::read_text_file(d + "/" + other), kBanner + kUsage);
+    EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+  }
+
+  DirFileSystem files(d);
+  const RunResult in = test::run_in_process({"/s", "/o", d + "/sub/../hard.cfg"}, &files);
+  EXPECT_EQ(in.out, "");
+  EXPECT_EQ(in.err, "ERROR: Output file is the configuration file: " + d + "/sub/../hard.cfg.\n");
+  EXPECT_EQ(in.status, 3);
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+}
+
+// A device that takes no bytes, as the /o file and as standard output.
+TEST(DriverOutputFile, OutputThatCannotBeWrittenGivesStatus3) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const RunResult res = test::run_binary({"/?", "/o", "/dev/full"});
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.status, 3);
+
+  TempDir dir;
+  for (const char* args : {"", " /?", " /x", " /s"}) {
+    SCOPED_TRACE(args);
+    const std::string cmd = "cd '" + real_dir(dir) + "' && '" KALVERO_BINARY "'" + args + " >/dev/full 2>/dev/null";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+  }
+}
+
+// The default path is the current directory and "dorvel.cfg"; the run opens
+// exactly that file.
+TEST(DriverStartUp, DefaultPath) {
+  const struct {
+    std::optional<std::string> dir;
+    std::string path;
+  } cases[] = {
+      {std::nullopt, "dorvel.cfg"},
+      {"/", "/dorvel.cfg"},
+      {"/home/me", "/home/me/dorvel.cfg"},
+      {"/home/me/", "/home/me/dorvel.cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    DirFileSystem show(c.dir, true);
+    const RunResult s = test::run_in_process({"/s"}, &show);
+    EXPECT_EQ(s.out, kBanner + "Viewing: " + c.path + "\n\nFailed to open " + c.path + "\n");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(show.opened, std::vector<std::string>{c.path});
+
+    DirFileSystem list(c.dir, true);
+    const RunResult l = test::run_in_process({"/l"}, &list);
+    EXPECT_EQ(l.out, kBanner + "ERROR: File not found: " + c.path + ".\n");
+    EXPECT_EQ(l.status, 2);
+    EXPECT_EQ(list.opened, std::vector<std::string>{c.path});
+  }
+}
+
+// The real working directory of the built program.
+TEST(DriverStartUp, DefaultPathOfTheBinary) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  dir.write("dorvel.cfg", empty_cfg());
+  const RunResult res = test::run_binary({"/s", "/g", "Options", "/t", "Font"}, d);
+  EXPECT_EQ(res.out, kBanner + "Viewing: " + d + "/dorvel.cfg\n\n" +
+                         "Record ID 0, group \"Options\", type \"Font\" not found.\n");
+  EXPECT_EQ(res.status, 1);
+}
+
+// A file that cannot be shown: the Viewing line, Failed to open, status 1.
+TEST(DriverView, FailedToOpen) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string path;
+  } cases[] = {
+      {"missing default", {"/s"}, "@/dorvel.cfg"},
+      {"missing, with a selection", {"/s", "/g", "Options", "/t", "Font"}, "@/dorvel.cfg"},
+      {"wrong signature", {"/s", "bad.cfg"}, "bad.cfg"},
+      {"version 2003", {"/s", "new.cfg"}, "new.cfg"},
+      {"three bytes", {"/s", "short.cfg"}, "short.cfg"},
+      {"later name wins", {"/s", "good.cfg", "none.cfg"}, "none.cfg"},
+      {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg"},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  dir.write("bad.cfg", Fixture().damage(test::resealed_signature(0x4643)).build());
+  dir.write("new.cfg", Fixture().damage(test::resealed_version(2003)).build());
+  dir.write("short.cfg", {'F', 'C', 0xD2});
+  dir.write("good.cfg", font_cfg());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult res = test::run_binary(expand_all(c.args, d), d);
+    const std::string p = expand(c.path, d);
+    EXPECT_EQ(res.out, kBanner + "Viewing: " + p + "\n\nFailed to open " + p + "\n");
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 1);
+  }
+}
+
+// A selection that names no present record: the not-found line, status 1;
+// the file is only read. Each selection has a near miss in the file: the
+// next slot of table 0, the plain slot of table 3 beside the mobile one, the
+// slot below the last named one of table 15.
+TEST(DriverView, SelectedRecordNotFound) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"/s", "/g", "Options", "/t", "Font"}, "Record ID 0, group \"Options\", type \"Font\" not found.\n"},
+      {{"/s", "/g", "List", "/t", "Fake Mobile Srch Coll. Row"},
+       "Record ID 61534, group \"List\", type \"Fake Mobile Srch Coll. Row\" not found.\n"},
+      {{"/s", "/g", "Mobile Mailbox", "/t", "Content Column Info"},
+       "Record ID 12330, group \"Mobile Mailbox\", type \"Content Column Info\" not found.\n"},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> original = Fixture()
+                                                 .record({.table = 0, .slot = 1, .data = {1, 2, 3, 4}})
+                                                 .record({.table = 3, .slot = 34, .data = {1, 2, 3, 4}})
+                                                 .record({.table = 15, .slot = 93, .data = {1, 2, 3, 4}})
+                                                 .build();
+  dir.write("dorvel.cfg", original);
+  for (const auto& c : cases) {
+    for (Runner r : kRunners) {
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(c.args));
+      const RunResult res = run(r, c.args, d);
+      EXPECT_EQ(res.out, kBanner + "Viewing: " + d + "/dorvel.cfg\n\n" + c.line);
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 1);
+    }
+  }
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+}
+
+// List mode ignores a selection: the output is the plain listing's, even
+// when the selection names a present record.
+TEST(DriverView, ListIgnoresSelection) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> original = font_cfg();
+  dir.write("dorvel.cfg", original);
+  const RunResult plain = test::run_binary({"/l"}, d);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_EQ(plain.out.rfind(kBanner + "Viewing: " + d + "/dorvel.cfg\n\n", 0), 0u) << plain.out;
+  // The selection does name a record of the file.
+  EXPECT_EQ(test::run_binary({"/s", "/g", "Options", "/t", "Font"}, d).status, 0);
+
+  const std::vector<std::vector<std::string>> lines = {
+      {"/l", "/g", "Options", "/t", "Font"},
+      {"/g", "Options", "/t", "Font", "/l"},
+      {"/l", "/g", "Mailbox", "/t", "Font"},
+      {"/l", "/g", "Options"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(join(line));
+    const RunResult res = test::run_binary(line, d);
+    EXPECT_EQ(res.out, plain.out);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 0);
+  }
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+}
+
+// A stream whose writes or close fail turns any run into status 3.
+TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  dir.write("dorvel.cfg", empty_cfg());
+  enum class Fault { None, Writes, Close };
+  const struct {
+    std::vector<std::string> args;
+    int status;  // without a fault
+  } cases[] = {
+      {{}, 0},
+      {{"/x"}, 2},
+      {{"/s", "@/none.cfg"}, 1},
+      {{"/s", "/g", "Options", "/t", "Font"}, 1},
+  };
+  for (const auto& c : cases) {
+    for (Fault fault : {Fault::None, Fault::Writes, Fault::Close}) {
+      const std::vector<std::string> args = expand_all(c.args, d);
+      SCOPED_TRACE(join(args) + (fault == Fault::None ? " no fault" : fault == Fault::Writes ? " writes" : " close"));
+      std::vector<const char*> argv{"kalvero"};
+      for (const std::string& a : args) argv.push_back(a.c_str());
+      StringSink out, err;
+      if (fault == Fault::Writes) out.fail_writes();
+      if (fault == Fault::Close) out.fail_close();
+      DirFileSystem files(d);
+      const int status = run_program(static_cast<int>(argv.size()), argv.data(), files, out, err);
+      EXPECT_EQ(status, fault == Fault::None ? c.status : 3);
+      EXPECT_EQ(err.text, "");
+      if (fault != Fault::Writes) {
+        EXPECT_EQ(out.text.rfind(kBanner, 0), 0u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvero

@@ -1,0 +1,326 @@
+// The command line: flags, selection, configuration path, result code and
+// error text for a table of command lines, each parsed against a real file in
+// a temporary directory (the file check of list mode and of lines without a
+// mode reads it).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/parser.h"
+#include "app/run_state.h"
+#include "store/store.h"
+#include "support/fixture.h"
+
+namespace kalvero {
+namespace {
+
+using test::Fixture;
+using test::TempDir;
+
+constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
+                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN;
+
+// What lies at <dir>/dorvel.cfg, the path the run starts with.
+enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes };
+
+std::vector<std::uint8_t> cfg_bytes(CfgFile kind) {
+  switch (kind) {
+    case CfgFile::Valid:
+      return Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 0)}).build();
+    case CfgFile::WrongSignature:
+      return Fixture().damage(test::resealed_signature(0x4643)).build();  // "CF"
+    case CfgFile::Version2003:
+      return Fixture().damage(test::resealed_version(2003)).build();
+    case CfgFile::Version2001:
+      return Fixture().damage(test::resealed_version(2001)).build();
+    case CfgFile::ThreeBytes:
+      return {'F', 'C', 0xD2};
+    case CfgFile::FourBytes:
+      return {'F', 'C', 0xD2, 0x07};  // signature and version 2002, nothing more
+    case CfgFile::Missing:
+      break;
+  }
+  return {};
+}
+
+struct ParseCase {
+  const char* name;
+  // "@" stands for the temporary directory, in the arguments and
+  // in the expected texts.
+  std::vector<std::string> args;
+  CfgFile file;
+  std::uint16_t flags;
+  int group;
+  int type;
+  int result;
+  std::string text;
+  std::string config_path = "@/dorvel.cfg";
+  bool output_opened = false;
+};
+
+const std::string kLongArgument = "/x" + std::string(70, 'a');
+const std::string kLongName = "@/" + std::string(90, 'n') + ".cfg";
+
+const ParseCase kCases[] = {
+    // Help.
+    {"no_arguments", {}, CfgFile::Missing, H, -1, -1, 0, ""},
+    {"help", {"/?"}, CfgFile::Missing, H, -1, -1, 0, ""},
+    {"help_dash", {"-?"}, CfgFile::Missing, H, -1, -1, 0, ""},
+    {"help_with_trailing_letter", {"/?x"}, CfgFile::Missing, H, -1, -1, ERR_INVALID_ARGUMENT, "/?x"},
+    {"help_before_list_skips_file_check", {"/?", "/l"}, CfgFile::Missing, H | L, -1, -1, 0, ""},
+    {"help_after_all_modes", {"/s", "/d", "/l", "/?"}, CfgFile::Missing, H | S | D | L, -1, -1, 0, ""},
+    {"help_with_bad_output", {"/?", "/o"}, CfgFile::Missing, H, -1, -1, ERR_MISSING_ARGUMENT, "output filename"},
+
+    // List mode and the file check.
+    {"list", {"/l"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"list_dash_upper", {"-L"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"list_slash_upper", {"/L"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"list_repeated", {"/l", "-l"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"list_longer_word", {"/list"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/list"},
+    {"list_missing_file", {"/l"}, CfgFile::Missing, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"list_wrong_signature", {"/l"}, CfgFile::WrongSignature, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"list_version_2003", {"/l"}, CfgFile::Version2003, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"list_version_2001", {"/l"}, CfgFile::Version2001, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"list_three_byte_file", {"/l"}, CfgFile::ThreeBytes, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"list_directory", {"/l", "@"}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, "@", "@"},
+    {"list_four_byte_file_passes_check", {"/l"}, CfgFile::FourBytes, L, -1, -1, 0, ""},
+    {"list_long_missing_path", {"/l", kLongName}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, kLongName,
+     kLongName},
+    // In list mode the selection is parsed but neither compared nor made
+    // slot-relative.
+    {"list_selection_not_compared", {"/l", "/g", "Options", "/t", "Generic Pane Info"}, CfgFile::Valid,
+     L | G | T, 0, 37, 0, ""},
+    {"list_selection_keeps_type_index", {"/l", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
+     L | G | T, 1, 71, 0, ""},
+    {"list_group_without_type", {"/l", "/g", "Mailbox"}, CfgFile::Valid, L | G, 1, -1, 0, ""},
+    {"list_unknown_group", {"/l", "/g", "Nowhere"}, CfgFile::Valid, L | G, -1, -1, ERR_INVALID_ARGUMENT,
+     "Nowhere"},
+
+    // No mode: the file check, then the usage text.
+    {"file_name_alone", {"@/other.cfg"}, CfgFile::Missing, 0, -1, -1, 0, "", "@/other.cfg"},
+    {"file_name_alone_missing", {"@/none.cfg"}, CfgFile::Valid, 0, -1, -1, ERR_FILE_NOT_FOUND, "@/none.cfg",
+     "@/none.cfg"},
+    {"selection_without_mode", {"/g", "Options", "/t", "Font"}, CfgFile::Valid, G | T, 0, 0, 0, ""},
+    {"selection_without_mode_not_compared", {"/g", "Mailbox", "/t", "Font"}, CfgFile::Valid, G | T, 1, 0, 0, ""},
+    {"selection_without_mode_keeps_type_index", {"/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
+     G | T, 1, 71, 0, ""},
+    {"selection_without_mode_missing_file", {"/g", "Options", "/t", "Font"}, CfgFile::Missing, G | T, 0, 0,
+     ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+
+    // File names and POSIX absolute paths.
+    {"file_name_twice_later_wins", {"/l", "@/none.cfg", "@/other.cfg"}, CfgFile::Missing, L, -1, -1, 0, "",
+     "@/other.cfg"},
+    {"file_name_twice_later_missing", {"@/other.cfg", "/l", "@/none.cfg"}, CfgFile::Valid, L, -1, -1,
+     ERR_FILE_NOT_FOUND, "@/none.cfg", "@/none.cfg"},
+    {"absolute_path_is_file_name", {"/s", "/tmp/x/dorvel.cfg"}, CfgFile::Missing, S | F, -1, -1, 0, "",
+     "/tmp/x/dorvel.cfg"},
+    {"absolute_path_checked_in_list_mode", {"/l", "@/x/dorvel.cfg"}, CfgFile::Valid, L, -1, -1,
+     ERR_FILE_NOT_FOUND, "@/x/dorvel.cfg", "@/x/dorvel.cfg"},
+    {"absolute_path_as_group_name", {"/s", "/g", "/tmp/x/Mailbox"}, CfgFile::Valid, S | G, -1, -1,
+     ERR_INVALID_ARGUMENT, "/tmp/x/Mailbox"},
+
+    // Show mode.
+    {"show_alone", {"/s"}, CfgFile::Missing, S | F, -1, -1, 0, ""},
+    {"show_dash_upper", {"-S"}, CfgFile::Missing, S | F, -1, -1, 0, ""},
+    {"show_before_file_name", {"/s", "@/other.cfg"}, CfgFile::Missing, S | F, -1, -1, 0, "", "@/other.cfg"},
+    {"show_longer_word", {"/show"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/show"},
+    {"show_selection", {"/s", "/g", "Options", "/t", "Font"}, CfgFile::Missing, S | G | T, 0, 0, 0, ""},
+    {"trailing_show_dumps_everything", {"/g", "Options", "/t", "Font", "/s"}, CfgFile::Missing, S | F | G | T, 0, 0,
+     0, ""},
+    {"show_before_empty_argument", {"/g", "Options", "/t", "Font", "/s", ""}, CfgFile::Missing, S | F | G | T, 0,
+     0, 0, "", ""},
+    {"letters_and_names_ignore_case", {"-S", "/G", "mailbox", "-t", "CONTENT column INFO"}, CfgFile::Missing,
+     S | G | T, 1, 34, 0, ""},
+    {"show_group_without_type", {"/s", "/g", "Options"}, CfgFile::Missing, S | G, 0, -1, ERR_MISSING_ARGUMENT,
+     "/t <data type>"},
+    {"show_type_without_group", {"/s", "/t", "Font"}, CfgFile::Missing, S | T, -1, 0, ERR_MISSING_ARGUMENT,
+     "/g <group name>"},
+
+    // Delete mode.
+    {"delete_alone", {"/d"}, CfgFile::Valid, D, -1, -1, ERR_MISSING_ARGUMENT, "/g <group name> /t <data type>"},
+    {"delete_selection", {"/d", "/g", "Options", "/t", "Font"}, CfgFile::Missing, D | G | T, 0, 0, 0, ""},
+    {"delete_type_without_group", {"-D", "/t", "Font"}, CfgFile::Valid, D | T, -1, 0, ERR_MISSING_ARGUMENT,
+     "/g <group name>"},
+    {"delete_longer_word", {"/del"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/del"},
+
+    // Name arguments.
+    {"group_joined_to_name", {"/s", "/gMailbox"}, CfgFile::Valid, S, -1, -1, ERR_INVALID_ARGUMENT, "/gMailbox"},
+    {"group_followed_by_type_option", {"/s", "/g", "/t", "Font"}, CfgFile::Valid, S, -1, -1, ERR_MISSING_ARGUMENT,
+     "<group name>"},
+    {"group_at_end", {"/s", "/g"}, CfgFile::Valid, S, -1, -1, ERR_MISSING_ARGUMENT, "<group name>"},
+    {"group_empty_name", {"/s", "/g", ""}, CfgFile::Valid, S, -1, -1, ERR_MISSING_ARGUMENT, "<group name>"},
+    {"type_at_end", {"/s", "/g", "Options", "/t"}, CfgFile::Valid, S | G, 0, -1, ERR_MISSING_ARGUMENT,
+     "<data type>"},
+    {"type_followed_by_option", {"/s", "/g", "Options", "/t", "-l"}, CfgFile::Valid, S | G, 0, -1,
+     ERR_MISSING_ARGUMENT, "<data type>"},
+    {"unknown_group_stops_the_walk", {"/s", "/g", "Nowhere", "/t", "Font"}, CfgFile::Valid, S | G, -1, -1,
+     ERR_INVALID_ARGUMENT, "Nowhere"},
+    {"unknown_type", {"/s", "/g", "Options", "/t", "Fonts"}, CfgFile::Valid, S | G | T, 0, -1,
+     ERR_INVALID_ARGUMENT, "Fonts"},
+    {"type_one_word_of_three", {"/s", "/g", "Mailbox", "/t", "Content", "Column", "Info"}, CfgFile::Valid,
+     S | G | T, 1, -1, ERR_INVALID_ARGUMENT, "Content"},
+    {"long_invalid_argument_kept_whole", {kLongArgument}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT,
+     kLongArgument},
+
+    // Group and type must agree; the type becomes a slot number.
+    {"view_group_options_type", {"/s", "/g", "Mailbox", "/t", "Font"}, CfgFile::Valid, S | G | T, 1, 0,
+     ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+    {"options_group_view_type", {"/s", "/g", "Options", "/t", "Generic Pane Info"}, CfgFile::Valid, S | G | T, 0,
+     0, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+    {"view_group_quoted_type", {"/s", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Missing, S | G | T,
+     1, 34, 0, ""},
+    {"view_group_first_slot", {"/s", "/g", "Rules", "/t", "generic pane info"}, CfgFile::Missing, S | G | T, 5, 0,
+     0, ""},
+    {"view_group_highest_named_slot", {"/s", "/g", "List", "/t", "Fake Mobile Srch Coll. Row"}, CfgFile::Missing,
+     S | G | T, 15, 94, 0, ""},
+    {"options_last_type", {"/d", "/g", "Options", "/t", "Forms Path"}, CfgFile::Missing, D | G | T, 0, 36, 0, ""},
+    // A mobile group keeps the slot number of the plain type; the table and
+    // the mobile slot are worked out by whoever addresses the record.
+    {"mobile_group_plain_type", {"/s", "/g", "Mobile Mailbox", "/t", "Content Column Info"}, CfgFile::Missing,
+     S | G | T, 18, 34, 0, ""},
+    {"mobile_group_mobile_type", {"/d", "/g", "mobile directory dialog", "/t", "Generic Mobile Pane Info"},
+     CfgFile::Missing, D | G | T, 16, 8, 0, ""},
+    {"mobile_group_options_type", {"/s", "/g", "Mobile Store", "/t", "Font"}, CfgFile::Missing, S | G | T, 21, 0,
+     ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+    {"repeated_group_replaces", {"/s", "/g", "Mailbox", "/g", "Options", "/t", "Font"}, CfgFile::Missing,
+     S | G | T, 0, 0, 0, ""},
+    {"repeated_type_replaces", {"/s", "/g", "Options", "/t", "Generic Pane Info", "/t", "Font"}, CfgFile::Missing,
+     S | G | T, 0, 0, 0, ""},
+
+    // Modes that exclude each other; checked before the file and the names.
+    {"show_and_delete", {"/s", "/d", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
+     S | D | G | T, 1, 71, ERR_INCOMPATIBLE_ARGUMENTS, "/s and /d"},
+    {"show_and_list", {"/s", "/l"}, CfgFile::Missing, S | L, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS, "/s and /l"},
+    {"delete_and_list", {"/l", "/d"}, CfgFile::Missing, D | L, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS, "/d and /l"},
+    {"all_three", {"/s", "/l", "/d"}, CfgFile::Missing, S | D | L, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
+     "/s, /d, and /l"},
+    {"all_three_trailing_show", {"/l", "/d", "/s"}, CfgFile::Missing, S | F | D | L, -1, -1,
+     ERR_INCOMPATIBLE_ARGUMENTS, "/s, /d, and /l"},
+
+    // The output file.
+    {"output_at_end", {"/l", "/o"}, CfgFile::Valid, L, -1, -1, ERR_MISSING_ARGUMENT, "output filename"},
+    {"output_alone", {"/o"}, CfgFile::Valid, 0, -1, -1, ERR_MISSING_ARGUMENT, "output filename"},
+    {"output_empty_name_not_a_file_name", {"/l", "/o", ""}, CfgFile::Valid, L, -1, -1, ERR_MISSING_ARGUMENT,
+     "output filename"},
+    {"output_followed_by_option", {"/o", "/l"}, CfgFile::Valid, L, -1, -1, ERR_MISSING_ARGUMENT, "output filename"},
+    {"output_v_form", {"/ov", "@/out.txt", "/l"}, CfgFile::Valid, L, -1, -1, 0, "", "@/dorvel.cfg", true},
+    {"output_v_form_upper", {"-OV", "@/out.txt", "/l"}, CfgFile::Valid, L, -1, -1, 0, "", "@/dorvel.cfg", true},
+    {"output_name_is_not_the_file_name", {"/o", "@/out.txt"}, CfgFile::Valid, 0, -1, -1, 0, "", "@/dorvel.cfg",
+     true},
+    {"output_oops", {"/oops", "@/out.txt", "/l"}, CfgFile::Valid, L, -1, -1, ERR_INVALID_ARGUMENT, "/oops"},
+    {"output_ovv", {"/ovv", "@/out.txt"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/ovv"},
+    {"output_ox", {"/ox", "@/out.txt"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/ox"},
+    {"output_then_bad_output", {"/l", "/o", "@/out.txt", "/oops"}, CfgFile::Valid, L, -1, -1,
+     ERR_INVALID_ARGUMENT, "/oops", "@/dorvel.cfg", true},
+
+    // Unknown options: only the first counts; an /o error replaces it.
+    {"first_invalid_only", {"/x", "/y"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/x"},
+    {"invalid_then_output_without_name", {"/x", "/o"}, CfgFile::Valid, 0, -1, -1, ERR_MISSING_ARGUMENT,
+     "output filename"},
+    {"invalid_then_output", {"/x", "/o", "@/out.txt"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/x",
+     "@/dorvel.cfg", true},
+    {"invalid_then_bad_output", {"/x", "/oops"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/oops"},
+    {"lone_slash", {"/"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/"},
+    {"lone_dash", {"-"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "-"},
+
+    // Redirection and pipe characters that reach the program are skipped
+    // with the argument after them.
+    {"redirect_skipped", {"/l", ">", "out.txt"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"redirect_joined_skipped", {"/l", ">out.txt"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"redirect_empty_target_skips_one_more", {"/l", ">", "", "@/none.cfg"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"pipe_skips_an_option", {"/l", "|", "/x"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"pipe_skips_a_mode", {"|", "/s", "/l"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"redirect_at_end", {"/l", ">"}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"redirect_empty_target_at_end", {"/l", ">", ""}, CfgFile::Valid, L, -1, -1, 0, ""},
+    {"show_before_redirect_is_not_last", {"/g", "Options", "/t", "Font", "/s", ">", "x"}, CfgFile::Missing,
+     S | G | T, 0, 0, 0, ""},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+std::string expand(std::string s, const std::string& dir) {
+  for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + dir.size())) {
+    s.replace(at, 1, dir);
+  }
+  return s;
+}
+
+class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
+  const ParseCase& c = GetParam();
+  TempDir dir;
+  const std::string d = dir.path().string();
+  if (c.file != CfgFile::Missing) dir.write("dorvel.cfg", cfg_bytes(c.file));
+  dir.write("other.cfg", cfg_bytes(CfgFile::Valid));
+
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(expand(a, d));
+  std::vector<const char*> argv{"kalvero"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+
+  RunState state;
+  state.config_path = d + "/dorvel.cfg";
+  HostFileSystem files;
+  Store store(files, state.config_path);
+  const int result = parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files, store);
+
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(state.error_text, expand(c.text, d));
+  EXPECT_EQ(state.option_flags, c.flags) << std::hex << "0x" << state.option_flags;
+  EXPECT_EQ(state.selected_group, c.group);
+  EXPECT_EQ(state.selected_type, c.type);
+  EXPECT_EQ(state.config_path, expand(c.config_path, d));
+  EXPECT_EQ(state.output_file != nullptr, c.output_opened);
+  EXPECT_TRUE(state.output_failure.empty()) << state.output_failure;
+  EXPECT_EQ(std::filesystem::exists(dir.path() / "out.txt"), c.output_opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// An /o file that cannot be used stops the parse with a line for standard
+// error; nothing is created or truncated.
+TEST(ParseCommandLineOutput, UnusableOutputFiles) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const std::vector<std::uint8_t> original = cfg_bytes(CfgFile::Valid);
+  dir.write("dorvel.cfg", original);
+  std::filesystem::create_directory(dir.path() / "sub");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {{"/l", "/o", "@/nodir/out.txt"}, "ERROR: Unable to create output file: @/nodir/out.txt.\n"},
+      {{"/l", "/o", "@/sub"}, "ERROR: Unable to create output file: @/sub.\n"},
+      {{"/s", "/o", "@/dorvel.cfg"}, "ERROR: Output file is the configuration file: @/dorvel.cfg.\n"},
+      {{"/s", "/o", "@/sub/../dorvel.cfg"}, "ERROR: Output file is the configuration file: @/sub/../dorvel.cfg.\n"},
+      // The configuration file named after /o still counts.
+      {{"/s", "/o", "@/dorvel.cfg", "@/sub/../dorvel.cfg"},
+       "ERROR: Output file is the configuration file: @/dorvel.cfg.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a, d));
+    SCOPED_TRACE(args.back());
+    std::vector<const char*> argv{"kalvero"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    RunState state;
+    state.config_path = d + "/dorvel.cfg";
+    HostFileSystem files;
+    Store store(files, state.config_path);
+    parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files, store);
+    EXPECT_EQ(state.output_failure, expand(c.failure, d));
+    EXPECT_EQ(state.output_file, nullptr);
+    EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "nodir"));
+  }
+}
+
+}  // namespace
+}  // namespace kalvero
