@@ -23,7 +23,9 @@ bool Store::read_file_header(File* handle) {
   if (handle == nullptr) return false;
   if (header_valid) return true;
   if (!handle->seek(0)) return false;
-  FileHeader::Bytes bytes = header_cache.encode();
+  // The cache holds what this read delivered and zeros after it, never
+  // bytes left from an earlier read.
+  FileHeader::Bytes bytes{};
   const std::size_t n = handle->read(bytes.data(), bytes.size());
   header_cache = FileHeader::decode(bytes);
   if (n < FILE_HEADER_SIZE) return false;

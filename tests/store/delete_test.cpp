@@ -1,0 +1,464 @@
+// Deleting a record with /d /g /t: the whole file afterwards, byte for byte,
+// the one line printed and the exit status; a fault in any single file
+// operation of a deletion; files that cannot be opened or are damaged.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/format.h"
+#include "support/faulty_fs.h"
+#include "support/fixture.h"
+#include "support/run.h"
+
+namespace kalvero {
+namespace {
+
+using test::FaultyFileSystem;
+using test::Fixture;
+using test::run_in_process;
+using test::RunResult;
+
+const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+
+std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(first + 3 * i);
+  return v;
+}
+
+// Little-endian field access on a whole file, written out here so the
+// expected bytes do not lean on the code under test.
+std::uint32_t le32(const std::vector<std::uint8_t>& f, std::size_t at) {
+  return std::uint32_t{f.at(at)} | (std::uint32_t{f.at(at + 1)} << 8) | (std::uint32_t{f.at(at + 2)} << 16) |
+         (std::uint32_t{f.at(at + 3)} << 24);
+}
+void set_le32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) f.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void set_le16(std::vector<std::uint8_t>& f, std::size_t at, std::uint16_t v) {
+  f.at(at) = static_cast<std::uint8_t>(v);
+  f.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+// What a deletion of the record at `record_at`, filed in slot `slot` of the
+// table at `table_at`, makes of the file: the record's status 0xFFFF, the
+// header's first_deleted (only when it was 0) and deleted_size, the slot
+// cleared, and the table's and the header's CRCs recomputed.
+std::vector<std::uint8_t> deleted(std::vector<std::uint8_t> f, std::uint32_t table_at, int slot) {
+  const std::size_t slot_at = table_at + 6 * static_cast<std::size_t>(slot);
+  const std::uint32_t record_at = le32(f, slot_at);
+  const std::uint16_t length = static_cast<std::uint16_t>(f.at(slot_at + 4) | (f.at(slot_at + 5) << 8));
+  set_le16(f, record_at + 6, 0xFFFF);
+  if (le32(f, 20) == 0) set_le32(f, 20, record_at);
+  set_le32(f, 8, le32(f, 8) + length + 20);
+  set_le32(f, slot_at, 0);
+  set_le16(f, slot_at + 4, 0);
+  set_le32(f, table_at + 772, crc32_update(f.data() + table_at, 772, 0));
+  set_le32(f, 112, crc32_update(f.data(), 112, 0));
+  return f;
+}
+
+// The records every deletion test works on. Besides each target there is a
+// record where a wrong table or slot would land: table 3 slot 0 beside the
+// mobile slot 8, table 2 slot 8 beside table 3's, table 1 slot 9 beside slot 1.
+enum Rec { kFont, kQuickIcon, kWindowPos, kMobileWindowPos, kTable3Slot0, kTable3Slot8, kTable2Slot8 };
+
+Fixture standard_fixture() {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(100, 0x01)});   // Options, Font
+  f.record({.table = 0, .slot = 3, .data = bytes_of(24, 0x31)});    // Options, Quick Icon
+  f.record({.table = 1, .slot = 1, .data = bytes_of(30, 0x51)});    // Mailbox, Generic Window Position
+  f.record({.table = 1, .slot = 9, .data = bytes_of(16, 0x61)});    // Mailbox, Generic Mobile Window Pos
+  f.record({.table = 3, .slot = 0, .data = bytes_of(10, 0x71)});    // Address Dialog, Generic Pane Info
+  f.record({.table = 3, .slot = 8, .data = bytes_of(12, 0x81)});    // Address Dialog, Generic Mobile Pane Info
+  f.record({.table = 2, .slot = 8, .data = bytes_of(6, 0x91)});     // Address Book, Generic Mobile Pane Info
+  f.edit_header([](FileHeader& h) {
+    h.next_table_offset = 0x01020304;
+    h.unused[0] = 0xAA;
+    h.unused[19] = 0x55;
+  });
+  f.edit_table(1, [](GroupTable& t) { t.reserved = 0xFFFFFFF0u; });
+  return f;
+}
+
+// The same, with one record already deleted on the chain (first_deleted and
+// deleted_size are set).
+Fixture fixture_with_deleted_record() {
+  Fixture f = standard_fixture();
+  f.record({.table = 0, .slot = 7, .data = bytes_of(40, 0xA1), .status = 0xFFFF, .in_slot = false});
+  return f;
+}
+
+// A record still in its slot whose status already says deleted.
+Fixture fixture_with_odd_status() {
+  Fixture f = standard_fixture();
+  f.record({.table = 0, .slot = 11, .data = bytes_of(9, 0xB1), .status = 1});
+  return f;
+}
+
+std::vector<std::string> delete_args(const std::string& group, const std::string& type, const std::string& path) {
+  return {"/d", "/g", group, "/t", type, path};
+}
+
+class DeleteTest : public ::testing::Test {
+ public:
+  std::string write(const Fixture& f) {
+    original = f.build();
+    return path = dir.write("dorvel.cfg", original);
+  }
+  std::vector<std::uint8_t> file() const { return test::read_file(path); }
+
+  test::TempDir dir;
+  std::string path;
+  std::vector<std::uint8_t> original;
+};
+
+// --- Deletions that complete ---------------------------------------------
+
+struct DeleteCase {
+  const char* name;
+  Fixture (*fixture)();
+  const char* group;
+  const char* type;
+  int table;  // where the target is filed
+  int slot;
+  std::string line;
+};
+
+class DeleteRecord : public DeleteTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteRecord, ChangesExactlyTheDeletionBytes) {
+  const DeleteCase& c = GetParam();
+  const Fixture f = c.fixture();
+  write(f);
+  const RunResult r = run_in_process(delete_args(c.group, c.type, path));
+  EXPECT_EQ(r.out, kBanner + c.line);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::uint8_t> expected = deleted(original, f.table_offset(c.table), c.slot);
+  ASSERT_NE(le32(original, f.table_offset(c.table) + 6 * c.slot), 0u);  // the target is there to delete
+  EXPECT_EQ(file(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DeleteRecord,
+    ::testing::Values(
+        DeleteCase{"OptionsFont", standard_fixture, "Options", "Font", 0, 0,
+                   "Record ID 0, group \"Options\", type \"Font\" deleted.\n"},
+        DeleteCase{"OptionsQuickIcon", standard_fixture, "Options", "Quick Icon", 0, 3,
+                   "Record ID 3, group \"Options\", type \"Quick Icon\" deleted.\n"},
+        DeleteCase{"MailboxWindowPosition", standard_fixture, "Mailbox", "Generic Window Position", 1, 1,
+                   "Record ID 4097, group \"Mailbox\", type \"Generic Window Position\" deleted.\n"},
+        // A mobile group names the mobile slot (type + 8) of table group - 15,
+        // and the message keeps the type name as given.
+        DeleteCase{"MobileMailboxPaneInfo", standard_fixture, "Mobile Mailbox", "Generic Pane Info", 3, 8,
+                   "Record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\" deleted.\n"},
+        DeleteCase{"MobileDirectoryDialogWindowPosition", standard_fixture, "Mobile Directory Dialog",
+                   "Generic Window Position", 1, 9,
+                   "Record ID 4105, group \"Mobile Directory Dialog\", type \"Generic Window Position\" deleted.\n"},
+        // first_deleted already names a record: it stays; deleted_size grows.
+        DeleteCase{"AfterEarlierDeletionOptions", fixture_with_deleted_record, "Options", "Font", 0, 0,
+                   "Record ID 0, group \"Options\", type \"Font\" deleted.\n"},
+        DeleteCase{"AfterEarlierDeletionMobile", fixture_with_deleted_record, "Mobile Mailbox", "Generic Pane Info",
+                   3, 8, "Record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\" deleted.\n"},
+        // The status is not checked before deleting: 1 becomes 0xFFFF.
+        DeleteCase{"StatusAlreadyNonZero", fixture_with_odd_status, "Options", "Notify Inbox", 0, 11,
+                   "Record ID 11, group \"Options\", type \"Notify Inbox\" deleted.\n"}),
+    [](const ::testing::TestParamInfo<DeleteCase>& i) { return std::string(i.param.name); });
+
+TEST_F(DeleteTest, FirstThenSecondDeletionThenTheSameRecordAgain) {
+  const Fixture f = standard_fixture();
+  write(f);
+  ASSERT_EQ(le32(original, 20), 0u);
+
+  RunResult r = run_in_process(delete_args("Mailbox", "Generic Window Position", path));
+  EXPECT_EQ(r.out, kBanner + "Record ID 4097, group \"Mailbox\", type \"Generic Window Position\" deleted.\n");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::uint8_t> after_first = deleted(original, f.table_offset(1), 1);
+  EXPECT_EQ(le32(after_first, 20), f.record_offset(kWindowPos));
+  EXPECT_EQ(le32(after_first, 8), 30u + 20);
+  ASSERT_EQ(file(), after_first);
+
+  r = run_in_process(delete_args("Options", "Font", path));
+  EXPECT_EQ(r.out, kBanner + "Record ID 0, group \"Options\", type \"Font\" deleted.\n");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::uint8_t> after_second = deleted(after_first, f.table_offset(0), 0);
+  EXPECT_EQ(le32(after_second, 20), f.record_offset(kWindowPos));  // still the first one deleted
+  EXPECT_EQ(le32(after_second, 8), 30u + 20 + 100 + 20);
+  ASSERT_EQ(file(), after_second);
+
+  // The slot is empty now: not found, and nothing is written.
+  r = run_in_process(delete_args("Options", "Font", path));
+  EXPECT_EQ(r.out, kBanner + "Unable to delete record ID 0, group \"Options\", type \"Font\" : record not found.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), after_second);
+}
+
+TEST_F(DeleteTest, EmptySlotOfAnExistingTableIsNotFound) {
+  write(standard_fixture());
+  const RunResult r = run_in_process(delete_args("Mailbox", "Generic Pane Info", path));
+  EXPECT_EQ(r.out, kBanner +
+                       "Unable to delete record ID 4096, group \"Mailbox\", type \"Generic Pane Info\" : record not "
+                       "found.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), original);
+}
+
+TEST_F(DeleteTest, MissingTableIsAppendedEmptyAndTheRecordIsNotFound) {
+  write(standard_fixture());  // no table 5
+  const std::string not_found =
+      kBanner + "Unable to delete record ID 20480, group \"Rules\", type \"Generic Pane Info\" : record not found.\n";
+  RunResult r = run_in_process(delete_args("Rules", "Generic Pane Info", path));
+  EXPECT_EQ(r.out, not_found);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::uint8_t> expected = original;
+  set_le32(expected, 24 + 4 * 5, static_cast<std::uint32_t>(original.size()));
+  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
+  expected.resize(original.size() + 776, 0);
+  ASSERT_EQ(file(), expected);
+
+  // Now the table exists, empty: the next attempt writes nothing.
+  r = run_in_process(delete_args("Rules", "Generic Pane Info", path));
+  EXPECT_EQ(r.out, not_found);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), expected);
+}
+
+// --- Files that cannot be opened for the deletion -------------------------
+
+std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> m;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    m[e.path().filename().string()] = test::read_file(e.path().string());
+  }
+  return m;
+}
+
+struct UnopenableCase {
+  const char* name;
+  std::function<void(DeleteTest&, FaultyFileSystem&)> prepare;
+};
+
+class DeleteUnopenable : public DeleteTest, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(DeleteUnopenable, SaysFailedToOpenAndChangesNothing) {
+  dir.write("other.cfg", standard_fixture().build());
+  path = (dir.path() / "dorvel.cfg").string();
+  FaultyFileSystem fs;
+  GetParam().prepare(*this, fs);
+  const auto before = snapshot(dir.path());
+  const RunResult r = run_in_process(delete_args("Options", "Font", path), &fs);
+  EXPECT_EQ(r.out, kBanner + "Failed to open " + path + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+void write_damaged(DeleteTest& t, test::Damage d) {
+  t.dir.write("dorvel.cfg", standard_fixture().damage(std::move(d)).build());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DeleteUnopenable,
+    ::testing::Values(
+        UnopenableCase{"MissingFile", [](DeleteTest&, FaultyFileSystem&) {}},
+        UnopenableCase{"ReadOnlyFile",
+                       [](DeleteTest& t, FaultyFileSystem& fs) {
+                         t.dir.write("dorvel.cfg", standard_fixture().build());
+                         ASSERT_EQ(::chmod(t.path.c_str(), 0444), 0);
+                         // The superuser writes through any permission bits;
+                         // then the refusal comes from the file system.
+                         if (::geteuid() == 0) fs.fail_open(OpenMode::ReadWrite);
+                       }},
+        UnopenableCase{"WrongSignature",
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_signature(0x4643)); }},
+        UnopenableCase{"Version2003",
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_version(2003)); }},
+        UnopenableCase{"ThreeBytes",
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::truncate_to(3)); }}),
+    [](const ::testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
+
+// --- Damaged files --------------------------------------------------------
+
+enum class Says { NotFound, NotUpdated };
+
+struct DamagedCase {
+  const char* name;
+  // Edits the standard fixture; `size` is its built size.
+  std::function<void(Fixture&, std::uint32_t size)> damage;
+  Says says;
+};
+
+class DeleteDamaged : public DeleteTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DeleteDamaged, LeavesTheFileByteIdentical) {
+  Fixture f = standard_fixture();
+  GetParam().damage(f, static_cast<std::uint32_t>(f.build().size()));
+  write(f);
+  const RunResult r = run_in_process(delete_args("Mailbox", "Generic Window Position", path));
+  const std::string prefix = kBanner + "Unable to delete record ID 4097, group \"Mailbox\", type \"Generic Window Position\" : ";
+  EXPECT_EQ(r.out, prefix + (GetParam().says == Says::NotFound ? "record not found.\n" : "file could not be updated.\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DeleteDamaged,
+    ::testing::Values(
+        DamagedCase{"BadHeaderCrc", [](Fixture& f, std::uint32_t) { f.damage(test::wrong_header_crc()); },
+                    Says::NotFound},
+        DamagedCase{"BadTableCrc",
+                    [](Fixture& f, std::uint32_t) { f.damage(test::wrong_table_crc(f.table_offset(1))); },
+                    Says::NotFound},
+        DamagedCase{"TablePastTheEnd",
+                    [](Fixture& f, std::uint32_t size) {
+                      f.edit_header([size](FileHeader& h) { h.group_index[1] = size + 4000; });
+                    },
+                    Says::NotFound},
+        DamagedCase{"TableCutShort",
+                    [](Fixture& f, std::uint32_t size) {
+                      f.edit_header([size](FileHeader& h) { h.group_index[1] = size - 700; });
+                    },
+                    Says::NotFound},
+        DamagedCase{"NegativeGroupIndexEntry",
+                    [](Fixture& f, std::uint32_t) {
+                      f.edit_header([](FileHeader& h) { h.group_index[1] = 0x80000000u; });
+                    },
+                    Says::NotFound},
+        // The slot names a record that cannot be read: found, not deleted.
+        DamagedCase{"SlotPastTheEnd",
+                    [](Fixture& f, std::uint32_t size) {
+                      f.edit_table(1, [size](GroupTable& t) { t.slots[1].offset = size + 100; });
+                    },
+                    Says::NotUpdated},
+        DamagedCase{"RecordHeaderCutShort",
+                    [](Fixture& f, std::uint32_t size) {
+                      f.edit_table(1, [size](GroupTable& t) { t.slots[1].offset = size - 10; });
+                    },
+                    Says::NotUpdated},
+        DamagedCase{"SlotOffsetNegative",
+                    [](Fixture& f, std::uint32_t) {
+                      f.edit_table(1, [](GroupTable& t) { t.slots[1].offset = 0x80000010u; });
+                    },
+                    Says::NotUpdated}),
+    [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
+
+// --- A fault in each file operation ---------------------------------------
+
+enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
+
+struct Step {
+  std::string event;
+  Outcome outcome;  // when this operation fails
+};
+
+// The operations of one deletion, in order, and what a failure of each
+// must lead to: the opening checks; the header and the table, read before
+// anything is written (a failure there means the record cannot be found);
+// the record header, read before anything is written; then the four writes,
+// each after its seek (the record header, the file header, the table, the
+// file header again), and the flush to the device; the close comes after
+// everything is on the device.
+std::vector<Step> deletion_steps(std::uint32_t table_at, std::uint32_t record_at) {
+  const std::string t = std::to_string(table_at), r = std::to_string(record_at);
+  using O = Outcome;
+  return {{"open read-write", O::FailedToOpen}, {"read 2", O::FailedToOpen},  {"read 2", O::FailedToOpen},
+          {"seek 0", O::NotFound},              {"read 116", O::NotFound},    {"seek " + t, O::NotFound},
+          {"read 776", O::NotFound},            {"seek " + r, O::NotUpdated}, {"read 20", O::NotUpdated},
+          {"seek " + r, O::NotUpdated},         {"write 20", O::NotUpdated},  {"seek 0", O::NotUpdated},
+          {"write 116", O::NotUpdated},         {"seek " + t, O::NotUpdated}, {"write 776", O::NotUpdated},
+          {"seek 0", O::NotUpdated},            {"write 116", O::NotUpdated}, {"flush", O::NotUpdated},
+          {"close", O::Deleted}};
+}
+
+struct FaultCase {
+  const char* name;
+  Fixture (*fixture)();
+  const char* group;
+  const char* type;
+  int table;
+  int slot;
+  int record;
+  unsigned id;
+};
+
+class DeleteFault : public DeleteTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
+  const FaultCase& c = GetParam();
+  const Fixture f = c.fixture();
+  write(f);
+  const std::vector<std::uint8_t> done = deleted(original, f.table_offset(c.table), c.slot);
+  const std::vector<Step> steps = deletion_steps(f.table_offset(c.table), f.record_offset(c.record));
+  const std::string names = std::string(", group \"") + c.group + "\", type \"" + c.type + "\"";
+  const std::string id = std::to_string(c.id);
+  auto line_for = [&](Outcome o) -> std::string {
+    switch (o) {
+      case Outcome::FailedToOpen: return "Failed to open " + path + "\n";
+      case Outcome::NotFound: return "Unable to delete record ID " + id + names + " : record not found.\n";
+      case Outcome::NotUpdated: return "Unable to delete record ID " + id + names + " : file could not be updated.\n";
+      case Outcome::Deleted: return "Record ID " + id + names + " deleted.\n";
+    }
+    return "";
+  };
+
+  // Without a fault: exactly these operations, and the record deleted.
+  {
+    FaultyFileSystem fs;
+    const RunResult r = run_in_process(delete_args(c.group, c.type, path), &fs);
+    ASSERT_EQ(r.out, kBanner + line_for(Outcome::Deleted));
+    ASSERT_EQ(file(), done);
+    std::vector<std::string> seen;
+    for (const test::FileEvent& e : fs.events()) seen.push_back(e.describe());
+    std::vector<std::string> planned;
+    for (const Step& s : steps) planned.push_back(s.event);
+    ASSERT_EQ(seen, planned);
+  }
+
+  for (std::size_t n = 1;; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n));
+    dir.write("dorvel.cfg", original);
+    FaultyFileSystem fs;
+    fs.fail_nth(n);
+    const RunResult r = run_in_process(delete_args(c.group, c.type, path), &fs);
+    const std::vector<std::uint8_t> now = file();
+    if (!fs.fault_hit()) {
+      // Past the last operation: an undisturbed deletion.
+      EXPECT_EQ(n, steps.size() + 1);
+      EXPECT_EQ(r.out, kBanner + line_for(Outcome::Deleted));
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(now, done);
+      break;
+    }
+    ASSERT_LE(n, steps.size());
+    const Step& step = steps[n - 1];
+    SCOPED_TRACE(step.event);
+    ASSERT_EQ(fs.events().at(n - 1).describe(), step.event + " (failed)");
+    EXPECT_EQ(r.out, kBanner + line_for(step.outcome));
+    EXPECT_EQ(r.err, "");
+    if (step.outcome == Outcome::Deleted) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(now, done);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(now, original);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DeleteFault,
+    ::testing::Values(FaultCase{"FirstDeletion", standard_fixture, "Mailbox", "Generic Window Position", 1, 1,
+                                kWindowPos, 4097},
+                      FaultCase{"MobileAfterEarlierDeletion", fixture_with_deleted_record, "Mobile Mailbox",
+                                "Generic Pane Info", 3, 8, kTable3Slot8, 12296}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace kalvero

@@ -1,0 +1,536 @@
+// The store access layer: the opening checks, the header and table caches
+// with their validity rules, lookups by identifier, and the writes of
+// headers and tables (the empty table appended for a missing one).
+//
+// Every file operation goes through a counting file system, so a test can
+// say exactly which reads and writes a call made, and compare the whole file
+// afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/store.h"
+#include "support/faulty_fs.h"
+#include "support/fixture.h"
+
+namespace kalvero {
+namespace {
+
+using test::FaultyFileSystem;
+using test::FileOp;
+using test::Fixture;
+
+std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(first + i);
+  return v;
+}
+
+// The first 116 bytes of a file, zero-padded when it is shorter.
+FileHeader::Bytes header_bytes(const std::vector<std::uint8_t>& f, std::size_t size = FILE_HEADER_SIZE) {
+  FileHeader::Bytes b{};
+  std::copy_n(f.begin(), std::min({size, f.size(), b.size()}), b.begin());
+  return b;
+}
+
+void set_le32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) f.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Table 0 with records in slots 0 and 5, table 1 with a record in slot 1.
+// The header's next_table_offset holds a value the store must never use.
+Fixture standard_fixture() {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(10, 0x10)});
+  f.record({.table = 0, .slot = 5, .data = bytes_of(7, 0x40)});
+  f.record({.table = 1, .slot = 1, .data = bytes_of(30, 0x70)});
+  f.edit_header([](FileHeader& h) { h.next_table_offset = 0x00ABCDEF; });
+  return f;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void write(const std::vector<std::uint8_t>& bytes) {
+    original = bytes;
+    path = dir.write("dorvel.cfg", bytes);
+  }
+  // Opens through the store and forgets the operations of the open itself.
+  std::unique_ptr<File> open(OpenMode mode) {
+    std::unique_ptr<File> h = store.store_open(mode);
+    fs.reset_counts();
+    return h;
+  }
+  std::vector<std::uint8_t> file() const { return test::read_file(path); }
+  // The operations since the last reset, as "seek 0", "read 116" and so on.
+  std::vector<std::string> events() const {
+    std::vector<std::string> v;
+    for (const test::FileEvent& e : fs.events()) v.push_back(e.describe());
+    return v;
+  }
+  std::vector<std::string> take_events() {
+    std::vector<std::string> v = events();
+    fs.reset_counts();
+    return v;
+  }
+
+  test::TempDir dir;
+  FaultyFileSystem fs;
+  std::string path = (dir.path() / "dorvel.cfg").string();
+  Store store{fs, path};
+  std::vector<std::uint8_t> original;
+};
+
+// --- Opening -------------------------------------------------------------
+
+struct OpenCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  bool accepted;
+};
+
+std::vector<std::uint8_t> valid_file() { return standard_fixture().build(); }
+std::vector<std::uint8_t> with(Fixture f, test::Damage d) { return f.damage(std::move(d)).build(); }
+
+class StoreOpen : public StoreTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(StoreOpen, AcceptsOnlySignatureFCAndVersion2002) {
+  write(GetParam().bytes);
+  for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+    SCOPED_TRACE(mode == OpenMode::ReadOnly ? "read-only" : "read-write");
+    fs.reset_counts();
+    std::unique_ptr<File> h = store.store_open(mode);
+    EXPECT_EQ(h != nullptr, GetParam().accepted);
+    if (h) {
+      // The handle is left just past the version.
+      EXPECT_EQ(h->tell(), std::optional<std::uint64_t>(4));
+      EXPECT_EQ(fs.count(FileOp::Close), 0u);
+      h->close();
+    } else {
+      // A rejected file's handle is closed, not just dropped.
+      EXPECT_EQ(fs.count(FileOp::Close), 1u);
+    }
+    EXPECT_EQ(fs.count(FileOp::Write), 0u);
+  }
+  fs.reset_counts();
+  EXPECT_EQ(store.store_probe(), GetParam().accepted);
+  EXPECT_EQ(fs.count(FileOp::Close), 1u);  // the probe's handle is closed either way
+  EXPECT_EQ(file(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreOpen,
+    ::testing::Values(OpenCase{"Valid", valid_file(), true},
+                      OpenCase{"Version2003", with(standard_fixture(), test::resealed_version(2003)), false},
+                      OpenCase{"Version2001", with(standard_fixture(), test::resealed_version(2001)), false},
+                      OpenCase{"SignatureReversed", with(standard_fixture(), test::resealed_signature(0x4643)), false},
+                      // Only the first four bytes are checked on opening.
+                      OpenCase{"FourBytesOnly", {'F', 'C', 0xD2, 0x07}, true},
+                      OpenCase{"ThreeBytes", {'F', 'C', 0xD2}, false}, OpenCase{"OneByte", {'F'}, false},
+                      OpenCase{"Empty", {}, false}),
+    [](const ::testing::TestParamInfo<OpenCase>& i) { return std::string(i.param.name); });
+
+TEST_F(StoreTest, MissingFileIsNotOpenedNorCreated) {
+  EXPECT_EQ(store.store_open(OpenMode::ReadWrite), nullptr);
+  EXPECT_EQ(store.store_open(OpenMode::ReadOnly), nullptr);
+  EXPECT_FALSE(store.store_probe());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(StoreTest, FailedOpenIsRejected) {
+  write(valid_file());
+  fs.fail_open(OpenMode::ReadWrite);
+  EXPECT_EQ(store.store_open(OpenMode::ReadWrite), nullptr);
+  EXPECT_NE(store.store_open(OpenMode::ReadOnly), nullptr);
+}
+
+TEST_F(StoreTest, Version2003IsAcceptedByReadFileHeaderAlone) {
+  write(with(standard_fixture(), test::resealed_version(2003)));
+  ASSERT_EQ(store.store_open(OpenMode::ReadOnly), nullptr);
+  std::unique_ptr<File> h = fs.open(path, OpenMode::ReadOnly);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(store.read_file_header(h.get()));
+  EXPECT_TRUE(store.header_valid);
+  EXPECT_EQ(store.header_cache.version, 2003);
+}
+
+TEST_F(StoreTest, ReadFileHeaderRefusesVersionBelow2002AndWrongSignature) {
+  for (const auto& damage : {test::resealed_version(2001), test::resealed_signature(0x4643)}) {
+    write(with(standard_fixture(), damage));
+    Store fresh(fs, path);
+    std::unique_ptr<File> h = fs.open(path, OpenMode::ReadOnly);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(fresh.read_file_header(h.get()));
+    EXPECT_FALSE(fresh.header_valid);
+    // The bytes read stay in the cache all the same.
+    EXPECT_EQ(fresh.header_cache.encode(), header_bytes(original));
+  }
+}
+
+// --- The caches ----------------------------------------------------------
+
+TEST_F(StoreTest, HeaderAndTablesAreReadOnceThenServedFromTheCache) {
+  const Fixture f = standard_fixture();
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  ASSERT_NE(h, nullptr);
+  const std::string t0 = std::to_string(f.table_offset(0)), t1 = std::to_string(f.table_offset(1));
+
+  std::uint32_t offset = 0;
+  std::uint16_t length = 0;
+  ASSERT_TRUE(store.find_record(h.get(), 0, &offset, &length));
+  EXPECT_EQ(offset, f.record_offset(0));
+  EXPECT_EQ(length, 10);
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116", "seek " + t0, "read 776"}));
+
+  // Table 0 again, another slot of it, and the header: no file access at all.
+  EXPECT_TRUE(store.find_record(h.get(), 0, nullptr, nullptr));
+  ASSERT_TRUE(store.find_record(h.get(), 5, &offset, &length));
+  EXPECT_EQ(offset, f.record_offset(1));
+  EXPECT_EQ(length, 7);
+  EXPECT_TRUE(store.read_file_header(h.get()));
+  GroupTable* cached = nullptr;
+  EXPECT_TRUE(store.read_group_table(h.get(), 0, &cached));
+  EXPECT_EQ(cached, store.table_cache[0].get());
+  EXPECT_TRUE(take_events().empty());
+
+  // A second table is read on its own; the header is not read again.
+  ASSERT_TRUE(store.find_record(h.get(), 4096 + 1, &offset, &length));
+  EXPECT_EQ(offset, f.record_offset(2));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + t1, "read 776"}));
+
+  // A record header is read with an explicit seek every time.
+  RecordHeader r;
+  ASSERT_TRUE(store.read_record_header(h.get(), 4096 + 1, &r));
+  EXPECT_EQ(r.record_id, 4096u + 1);
+  EXPECT_EQ(r.prev, f.record_offset(1));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + std::to_string(f.record_offset(2)), "read 20"}));
+}
+
+TEST_F(StoreTest, CacheServesLookupsEvenAfterTheFileChanges) {
+  // A run never switches files, so what was read stays what is answered.
+  write(standard_fixture().build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  ASSERT_TRUE(store.find_record(h.get(), 5, nullptr, nullptr));
+  dir.write("dorvel.cfg", std::vector<std::uint8_t>(original.size(), 0xEE));
+  EXPECT_TRUE(store.find_record(h.get(), 5, nullptr, nullptr));
+  EXPECT_FALSE(store.find_record(h.get(), 6, nullptr, nullptr));
+  EXPECT_EQ(fs.count(FileOp::Read), 2u);  // the header and table 0, once each
+}
+
+TEST_F(StoreTest, HeaderFailingItsCrcIsReadAgainOnEveryCallAndNeverCached) {
+  write(with(standard_fixture(), test::wrong_header_crc()));
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  ASSERT_NE(h, nullptr);
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116"}));
+    EXPECT_FALSE(store.header_valid);
+  }
+  // The reports still see the bytes as read.
+  EXPECT_EQ(store.header_cache.encode(), header_bytes(original));
+  // Nothing is appended or rewritten, even on a read-write handle.
+  GroupTable empty;
+  EXPECT_FALSE(store.write_group_table(h.get(), 2, &empty));
+  h->close();
+  EXPECT_EQ(file(), original);
+}
+
+TEST_F(StoreTest, TableFailingItsCrcIsReadAgainAndNeverCached) {
+  const Fixture f = standard_fixture();
+  write(with(f, test::wrong_table_crc(f.table_offset(0))));
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  ASSERT_NE(h, nullptr);
+  const std::string t0 = std::to_string(f.table_offset(0));
+  EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116", "seek " + t0, "read 776"}));
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(store.find_record(h.get(), 5, nullptr, nullptr));
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + t0, "read 776"}));
+    EXPECT_FALSE(store.table_filled[0]);
+  }
+  // Table 1 is sound and found.
+  EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
+  h->close();
+  EXPECT_EQ(file(), original);
+}
+
+TEST_F(StoreTest, FailedReadsAreNotCachedAndAreTriedAgain) {
+  write(standard_fixture().build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  fs.fail_nth_of(FileOp::Read, 2);  // the read of table 0 comes up short
+  EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
+  EXPECT_TRUE(fs.fault_hit());
+  EXPECT_TRUE(store.header_valid);
+  EXPECT_FALSE(store.table_filled[0]);
+  EXPECT_TRUE(store.find_record(h.get(), 0, nullptr, nullptr));
+  EXPECT_TRUE(store.table_filled[0]);
+
+  // A failed seek before the header read: nothing is cached either.
+  Store fresh(fs, path);
+  fs.reset_counts();
+  fs.fail_nth_of(FileOp::Seek, 1);
+  EXPECT_FALSE(fresh.read_file_header(h.get()));
+  EXPECT_FALSE(fresh.header_valid);
+  EXPECT_EQ(fs.count(FileOp::Read), 0u);
+  EXPECT_TRUE(fresh.read_file_header(h.get()));
+}
+
+// --- Short files ---------------------------------------------------------
+
+class StoreShortFile : public StoreTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(StoreShortFile, HeaderCacheHoldsTheBytesThatExistAndZeros) {
+  const std::size_t size = GetParam();
+  write(with(standard_fixture(), test::truncate_to(size)));
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(store.read_file_header(h.get()));
+  EXPECT_FALSE(store.header_valid);
+  EXPECT_EQ(store.header_cache.encode(), header_bytes(original, size));
+  // Every lookup is absent, and nothing is written.
+  EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
+  EXPECT_FALSE(store.find_record(h.get(), 4096 * 7, nullptr, nullptr));
+  EXPECT_EQ(fs.count(FileOp::Write), 0u);
+  h->close();
+  EXPECT_EQ(file(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreShortFile, ::testing::Values(4, 5, 50, 112, 115),
+                         [](const ::testing::TestParamInfo<std::size_t>& i) {
+                           return "Bytes" + std::to_string(i.param);
+                         });
+
+TEST_F(StoreTest, ShorterRereadLeavesNoBytesOfTheEarlierRead) {
+  // The first read gets a whole header that fails its CRC; when the file has
+  // shrunk by the next read, the cache must not mix in the older bytes.
+  write(with(standard_fixture(), test::wrong_header_crc()));
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  ASSERT_FALSE(store.read_file_header(h.get()));
+  h->close();
+  std::filesystem::resize_file(path, 40);
+  h = fs.open(path, OpenMode::ReadOnly);
+  EXPECT_FALSE(store.read_file_header(h.get()));
+  EXPECT_EQ(store.header_cache.encode(), header_bytes(original, 40));
+}
+
+// --- Lookups -------------------------------------------------------------
+
+TEST_F(StoreTest, SlotNumbersFrom128AreAbsent) {
+  // Table 1 holds slots 0, 1 and 127; 4096 + 128 must not wrap onto slot 0.
+  Fixture f;
+  f.record({.table = 1, .slot = 0, .data = bytes_of(4, 1)});
+  f.record({.table = 1, .slot = 1, .data = bytes_of(5, 1)});
+  f.record({.table = 1, .slot = 127, .data = bytes_of(6, 1)});
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  std::uint32_t offset = 0;
+  std::uint16_t length = 0;
+  ASSERT_TRUE(store.find_record(h.get(), 4096 + 127, &offset, &length));
+  EXPECT_EQ(offset, f.record_offset(2));
+  EXPECT_EQ(length, 6);
+  for (RecordId id : {4096u + 128, 4096u + 129, 4096u + 255}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(store.find_record(h.get(), id, &offset, &length));
+    RecordHeader r;
+    EXPECT_FALSE(store.read_record_header(h.get(), id, &r));
+  }
+  // Bits 8 to 11 and the high half name nothing: these are slot 1 of table 1.
+  for (RecordId id : {0x1F01u, 0x00011001u, 0xFFFF1001u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(store.find_record(h.get(), id, &offset, &length));
+    EXPECT_EQ(offset, f.record_offset(1));
+  }
+}
+
+TEST_F(StoreTest, ZeroLengthSlotIsAbsentButItsRecordHeaderCanBeRead) {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(8, 1)});
+  f.record({.table = 0, .slot = 3, .data = bytes_of(12, 1), .at = 1000, .version = 9, .slot_length = 0});
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  std::uint32_t offset = 77;
+  std::uint16_t length = 77;
+  EXPECT_FALSE(store.find_record(h.get(), 3, &offset, &length));
+  fs.reset_counts();
+  RecordHeader r;
+  ASSERT_TRUE(store.read_record_header(h.get(), 3, &r));
+  EXPECT_EQ(events(), (std::vector<std::string>{"seek 1000", "read 20"}));
+  EXPECT_EQ(r.record_id, 3u);
+  EXPECT_EQ(r.version, 9);
+  EXPECT_EQ(r.prev, f.record_offset(0));
+  EXPECT_EQ(r.crc, crc32_update(bytes_of(12, 1).data(), 12, 0));
+}
+
+TEST_F(StoreTest, EmptySlotAndUnreadableRecordHeader) {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(8, 1)});
+  const std::uint32_t end = static_cast<std::uint32_t>(f.build().size());
+  // Slot 1 points 10 bytes before the end: only half a record header is there.
+  f.edit_table(0, [end](GroupTable& t) { t.slots[1] = {end - 10, 4}; });
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  RecordHeader r;
+  EXPECT_FALSE(store.read_record_header(h.get(), 2, &r));  // offset 0
+  EXPECT_TRUE(store.find_record(h.get(), 1, nullptr, nullptr));
+  EXPECT_FALSE(store.read_record_header(h.get(), 1, &r));
+}
+
+TEST_F(StoreTest, TableNumbersOutsideTheSixteenFail) {
+  write(standard_fixture().build());
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  GroupTable t;
+  GroupTable* out = nullptr;
+  for (int table : {-1, 16, 1000}) {
+    SCOPED_TRACE(table);
+    EXPECT_FALSE(store.read_group_table(h.get(), table, &out));
+    EXPECT_FALSE(store.write_group_table(h.get(), table, &t));
+  }
+  EXPECT_FALSE(store.write_group_table(h.get(), 0, nullptr));
+  EXPECT_EQ(fs.count(FileOp::Write), 0u);
+  EXPECT_FALSE(store.read_file_header(nullptr));
+  EXPECT_FALSE(store.find_record(nullptr, 0, nullptr, nullptr));
+}
+
+// --- A table the file does not have --------------------------------------
+
+TEST_F(StoreTest, MissingTableOnReadOnlyHandleChangesNothing) {
+  write(standard_fixture().build());  // no table 2
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    EXPECT_FALSE(store.find_record(h.get(), 2 * 4096, nullptr, nullptr));
+    EXPECT_FALSE(store.table_filled[2]);
+    EXPECT_EQ(store.header_cache.group_index[2], 0u);
+  }
+  // The refused write leaves the handle fit for the reads that follow.
+  EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
+  RecordHeader r;
+  ASSERT_TRUE(store.read_record_header(h.get(), 5, &r));
+  EXPECT_EQ(r.record_id, 5u);
+  h->close();
+  EXPECT_EQ(file(), original);
+}
+
+TEST_F(StoreTest, MissingTableOnReadWriteHandleAppendsAnEmptyTable) {
+  write(standard_fixture().build());
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 3, nullptr, nullptr));
+
+  // The file grows by 776 zero bytes; entry 2 of the group index names where
+  // they begin; the header's CRC is recomputed; nothing else changes.
+  std::vector<std::uint8_t> expected = original;
+  set_le32(expected, 24 + 4 * 2, static_cast<std::uint32_t>(original.size()));
+  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
+  expected.resize(original.size() + 776, 0);
+  EXPECT_TRUE(store.header_valid);
+  EXPECT_TRUE(store.table_filled[2]);
+
+  // Later lookups in that table find the empty cached table, without writing.
+  fs.reset_counts();
+  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 3, nullptr, nullptr));
+  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 0, nullptr, nullptr));
+  EXPECT_EQ(fs.total(), 0u);
+  h->close();
+  EXPECT_EQ(file(), expected);
+}
+
+TEST_F(StoreTest, MissingTableIsAppendedAtTheEndOfTheFileNotWhereTheHeaderSuggests) {
+  // Bytes after the last record belong to the file too.
+  write(with(standard_fixture(), test::put_byte(5000, 0x5A)));
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  EXPECT_FALSE(store.find_record(h.get(), 9 * 4096, nullptr, nullptr));
+  EXPECT_EQ(store.header_cache.group_index[9], 5001u);
+  EXPECT_EQ(store.header_cache.next_table_offset, 0x00ABCDEFu);
+  h->close();
+  std::vector<std::uint8_t> expected = original;
+  set_le32(expected, 24 + 4 * 9, 5001);
+  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
+  expected.resize(5001 + 776, 0);
+  EXPECT_EQ(file(), expected);
+}
+
+TEST_F(StoreTest, NegativeGroupIndexEntryIsNoTableAndNothingIsAppended) {
+  Fixture f = standard_fixture();
+  f.edit_header([](FileHeader& h) { h.group_index[4] = 0xFFFFFF00u; });
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  EXPECT_FALSE(store.find_record(h.get(), 4 * 4096, nullptr, nullptr));
+  GroupTable empty;
+  EXPECT_FALSE(store.write_group_table(h.get(), 4, &empty));
+  EXPECT_FALSE(store.table_filled[4]);
+  EXPECT_EQ(fs.count(FileOp::Write), 0u);
+  h->close();
+  EXPECT_EQ(file(), original);
+}
+
+// --- Writes --------------------------------------------------------------
+
+TEST_F(StoreTest, WriteGroupTableOnAnExistingTableRewritesInPlaceAndTheHeaderToo) {
+  const Fixture f = standard_fixture();
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  ASSERT_TRUE(store.read_file_header(h.get()));
+  GroupTable* cached = nullptr;
+  ASSERT_TRUE(store.read_group_table(h.get(), 1, &cached));
+  fs.reset_counts();
+
+  GroupTable changed = *cached;
+  changed.slots[9] = {1234, 56};
+  changed.crc = 0xDEADBEEF;  // replaced by the fresh CRC
+  ASSERT_TRUE(store.write_group_table(h.get(), 1, &changed));
+  const std::string t1 = std::to_string(f.table_offset(1));
+  EXPECT_EQ(events(), (std::vector<std::string>{"seek " + t1, "write 776", "seek 0", "write 116"}));
+  EXPECT_EQ(changed.crc, changed.compute_crc());
+  EXPECT_EQ(cached->encode(), changed.encode());  // the cache holds the copy
+  EXPECT_EQ(store.header_cache.group_index[1], f.table_offset(1));
+
+  // The cached table itself may be written back, too.
+  cached->reserved = 0x01020304;
+  ASSERT_TRUE(store.write_group_table(h.get(), 1, cached));
+  h->close();
+
+  std::vector<std::uint8_t> expected = original;
+  GroupTable final_table = changed;
+  final_table.reserved = 0x01020304;
+  final_table.crc = final_table.compute_crc();
+  const GroupTable::Bytes tb = final_table.encode();
+  std::copy(tb.begin(), tb.end(), expected.begin() + f.table_offset(1));
+  // The header is written back as it was: same group index, same CRC.
+  EXPECT_EQ(file(), expected);
+}
+
+TEST_F(StoreTest, WriteFileHeaderStoresTheFreshCrcAndRefusesBadHeaders) {
+  write(standard_fixture().build());
+  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
+  FileHeader bad = FileHeader::decode(header_bytes(original));
+  FileHeader good = bad;
+  bad.version = 2001;
+  EXPECT_FALSE(store.write_file_header(h.get(), &bad));
+  bad.version = FILE_VERSION;
+  bad.signature = 0x4643;
+  EXPECT_FALSE(store.write_file_header(h.get(), &bad));
+  EXPECT_FALSE(store.write_file_header(h.get(), nullptr));
+  EXPECT_EQ(fs.total(), 0u);  // refused before any seek or write
+  EXPECT_FALSE(store.header_valid);
+
+  good.version = 2003;  // any version from 2002 on is written
+  good.deleted_size = 99;
+  ASSERT_TRUE(store.write_file_header(h.get(), &good));
+  EXPECT_EQ(good.crc, good.compute_crc());
+  EXPECT_TRUE(store.header_valid);
+  EXPECT_EQ(store.header_cache.encode(), good.encode());
+  h->close();
+  std::vector<std::uint8_t> expected = original;
+  const FileHeader::Bytes hb = good.encode();
+  std::copy(hb.begin(), hb.end(), expected.begin());
+  EXPECT_EQ(file(), expected);
+}
+
+}  // namespace
+}  // namespace kalvero
