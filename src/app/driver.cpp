@@ -3,6 +3,7 @@
 #include "app/names.h"
 #include "app/parser.h"
 #include "app/run_state.h"
+#include "report/check.h"
 #include "report/view.h"
 #include "store/delete.h"
 #include "store/store.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
+constexpr const char* kChecking = "Checking: %s\n\n";
+constexpr const char* kNoProblems = "No problems found.\n";
+constexpr const char* kProblems = "%lu problem(s) found.\n";
 constexpr const char* kFailedToOpen = "Failed to open %s\n";
 constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
 constexpr const char* kInvalidRecord = "Invalid Record specified.";
@@ -99,6 +103,26 @@ int run_view(RunState& state, Store& store, Output& out) {
   return status;
 }
 
+int run_check(RunState& state, FileSystem& files, Output& out) {
+  out.printf(kChecking, state.config_path.c_str());
+  // Opened as it is: a file the store would reject is what needs checking.
+  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  std::optional<std::uint64_t> size;
+  if (file && file->seek_end()) size = file->tell();
+  if (!size) {
+    out.printf(kFailedToOpen, state.config_path.c_str());
+    return EXIT_FAILED;
+  }
+  const std::uint64_t problems = check_file(out, *file, *size);
+  file->close();
+  if (problems == 0) {
+    out.write(kNoProblems);
+    return EXIT_OK;
+  }
+  out.printf(kProblems, static_cast<unsigned long>(problems));
+  return EXIT_FAILED;
+}
+
 int run_delete(RunState& state, Store& store, Output& out) {
   if (state.selected_group < 0 || state.selected_type < 0) {
     out.write(kInvalidRecord);
@@ -143,6 +167,8 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     mode = MODE_ERROR;
   } else if (state.option_flags & OPT_HELP) {
     mode = MODE_HELP;
+  } else if (state.option_flags & OPT_CHECK) {
+    mode = MODE_CHECK;
   } else if (state.option_flags & (OPT_SHOW | OPT_LIST)) {
     mode = MODE_VIEW;
   } else if (state.option_flags & OPT_DELETE) {
@@ -168,6 +194,9 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
     case MODE_VIEW:
       status = run_view(state, store, out);
+      break;
+    case MODE_CHECK:
+      status = run_check(state, files, out);
       break;
   }
   if (!out.close()) status = EXIT_OUTPUT;

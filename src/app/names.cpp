@@ -179,7 +179,7 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "File not found",
     "Record not found",
     "Permission denied to perform operation on record ID number",
-    "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |\n"
+    "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -188,6 +188,8 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "\n"
     "Command-line options:\n"
     "   /?               Show this help screen.\n"
+    "   /c               Check the config file for damage: CRCs, record\n"
+    "                    headers, directory slots and the record chain.\n"
     "   /g <group name>  Specify record with <group name>. Required with /d,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"

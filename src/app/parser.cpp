@@ -61,6 +61,10 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
         if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
         state.option_flags |= OPT_LIST;
         break;
+      case 'c':
+        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
+        state.option_flags |= OPT_CHECK;
+        break;
       case 's':
         if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
         state.option_flags |= OPT_SHOW;
@@ -153,6 +157,14 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
   if (result != 0) return result;
   if (state.option_flags & OPT_HELP) return 0;
   if (const char* clash = incompatible_modes(state.option_flags)) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, clash);
+  if (state.option_flags & OPT_CHECK) {
+    // The check reads any file, even one the other modes reject, so the file
+    // is not probed; the selection plays no part.
+    if (state.option_flags & OPT_SHOW) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /s");
+    if (state.option_flags & OPT_DELETE) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /d");
+    if (state.option_flags & OPT_LIST) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /l");
+    return 0;
+  }
 
   if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) {
     if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);

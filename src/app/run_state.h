@@ -18,6 +18,7 @@ inline constexpr std::uint16_t OPT_FULL_DUMP = 0x0040;
 inline constexpr std::uint16_t OPT_LIST = 0x0080;
 inline constexpr std::uint16_t OPT_GROUP_GIVEN = 0x0100;
 inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
+inline constexpr std::uint16_t OPT_CHECK = 0x0400;
 
 // Result codes of parse_command_line; the message_table entry of a code is
 // its absolute value.
@@ -26,7 +27,7 @@ inline constexpr int ERR_MISSING_ARGUMENT = -3;
 inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
 inline constexpr int ERR_FILE_NOT_FOUND = -5;
 
-enum RunMode { MODE_HELP, MODE_VIEW, MODE_DELETE, MODE_ERROR };
+enum RunMode { MODE_HELP, MODE_VIEW, MODE_DELETE, MODE_CHECK, MODE_ERROR };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;

@@ -26,9 +26,9 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 26 lines, no line break after the last.
+// 28 lines, no line break after the last.
 const std::string kUsage =
-    "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |\n"
+    "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -37,6 +37,8 @@ const std::string kUsage =
     "\n"
     "Command-line options:\n"
     "   /?               Show this help screen.\n"
+    "   /c               Check the config file for damage: CRCs, record\n"
+    "                    headers, directory slots and the record chain.\n"
     "   /g <group name>  Specify record with <group name>. Required with /d,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"

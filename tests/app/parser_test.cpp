@@ -21,7 +21,7 @@ using test::Fixture;
 using test::TempDir;
 
 constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
-                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN;
+                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
 enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes };
@@ -189,6 +189,20 @@ const ParseCase kCases[] = {
      S | G | T, 0, 0, 0, ""},
     {"repeated_type_replaces", {"/s", "/g", "Options", "/t", "Generic Pane Info", "/t", "Font"}, CfgFile::Missing,
      S | G | T, 0, 0, 0, ""},
+
+    // The check: no file probe, the selection ignored, no other mode beside it.
+    {"check", {"/c"}, CfgFile::Valid, C, -1, -1, 0, ""},
+    {"check_upper_dash", {"-C"}, CfgFile::Valid, C, -1, -1, 0, ""},
+    {"check_longer_word", {"/check"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/check"},
+    {"check_missing_file_not_probed", {"/c"}, CfgFile::Missing, C, -1, -1, 0, ""},
+    {"check_wrong_signature_not_probed", {"/c"}, CfgFile::WrongSignature, C, -1, -1, 0, ""},
+    {"check_selection_ignored", {"/c", "/g", "Mailbox", "/t", "Font"}, CfgFile::Valid, C | G | T, 1, 0, 0, ""},
+    {"check_and_show", {"/c", "/s"}, CfgFile::Valid, C | S | F, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /s"},
+    {"check_and_delete", {"/d", "/c"}, CfgFile::Valid, C | D, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /d"},
+    {"check_and_list", {"/l", "/c"}, CfgFile::Valid, C | L, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /l"},
+    {"check_show_and_delete", {"/c", "/s", "/d"}, CfgFile::Valid, C | S | D, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
+     "/s and /d"},
+    {"check_after_help", {"/?", "/c"}, CfgFile::Valid, H | C, -1, -1, 0, ""},
 
     // Modes that exclude each other; checked before the file and the names.
     {"show_and_delete", {"/s", "/d", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
