@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run(fs, {"/s", "/g", "Mailbox", "/t", "Content Column Info"});
   run(fs, {"/s", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"});
   run(fs, {"/s", "/g", "List", "/t", "Fake Search Collapsed Row"});
+  run(fs, {"/c"});
   // Only /d may write, and it works on this private copy.
   run(fs, {"/d", "/g", "Options", "/t", "Font"});
   run(fs, {"/d", "/g", "Rules", "/t", "Generic Window Position"});
