@@ -19,9 +19,10 @@ struct Decoded {
   std::uint32_t offset;  // the running offset after the decoder returned
 };
 
-// The data is copied into a buffer of exactly its size, so AddressSanitizer
-// catches any read past it.
-inline Decoded run_decoder(PlainDecoder fn, const std::vector<std::uint8_t>& bytes, std::uint32_t offset = 520) {
+// Runs `call(out, data, length, offset)` on a copy of the bytes in a buffer
+// of exactly their size, so AddressSanitizer catches any read past it.
+template <typename Call>
+Decoded run_on_exact_copy(const std::vector<std::uint8_t>& bytes, std::uint32_t offset, Call call) {
   StringSink sink;
   Decoded d;
   {
@@ -29,27 +30,22 @@ inline Decoded run_decoder(PlainDecoder fn, const std::vector<std::uint8_t>& byt
     std::vector<std::uint8_t> exact(bytes);
     const std::uint8_t* p = exact.empty() ? nullptr : exact.data();
     d.offset = offset;
-    fn(out, p, static_cast<std::uint32_t>(exact.size()), d.offset);
+    call(out, p, static_cast<std::uint32_t>(exact.size()), d.offset);
     out.flush();
   }
   d.text = sink.text;
   return d;
 }
 
+inline Decoded run_decoder(PlainDecoder fn, const std::vector<std::uint8_t>& bytes, std::uint32_t offset = 520) {
+  return run_on_exact_copy(bytes, offset, fn);
+}
+
 inline Decoded run_view_decoder(ViewDecoder fn, const std::vector<std::uint8_t>& bytes, std::uint16_t table,
                                 std::uint32_t offset = 520) {
-  StringSink sink;
-  Decoded d;
-  {
-    Output out(&sink);
-    std::vector<std::uint8_t> exact(bytes);
-    const std::uint8_t* p = exact.empty() ? nullptr : exact.data();
-    d.offset = offset;
-    fn(out, p, static_cast<std::uint32_t>(exact.size()), table, d.offset);
-    out.flush();
-  }
-  d.text = sink.text;
-  return d;
+  return run_on_exact_copy(bytes, offset, [&](Output& out, const std::uint8_t* p, std::uint32_t n, std::uint32_t& o) {
+    fn(out, p, n, table, o);
+  });
 }
 
 // Little-endian byte builders for test data.
