@@ -1,0 +1,99 @@
+// The example file cut at every length, and every byte of its header and of
+// one table flipped in turn, through every view mode and the check: each run
+// ends its reports properly and leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "store/format.h"
+#include "support/fixture.h"
+#include "support/memory_fs.h"
+
+namespace kalvero::test {
+namespace {
+
+const char* const kPath = "/mem/dorvel.cfg";
+constexpr int kShards = 16;
+
+const std::vector<std::uint8_t>& example() {
+  static const std::vector<std::uint8_t> bytes = read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  return bytes;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Runs every read-only mode on the bytes and checks how each run ends.
+void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+  struct Mode {
+    std::vector<const char*> args;
+    bool full_report;  // ends with a form feed unless the file cannot be opened
+  };
+  static const Mode modes[] = {
+      {{"/l"}, true},
+      {{"/s"}, true},
+      {{"/s", "/g", "Options", "/t", "Font"}, false},
+      {{"/s", "/g", "Mailbox", "/t", "Content Column Info"}, false},
+      {{"/s", "/g", "Mobile Address Book", "/t", "Generic Pane Info"}, false},
+      {{"/c"}, false},
+  };
+  MemoryFileSystem fs;
+  fs.files[kPath] = bytes;
+  for (const Mode& m : modes) {
+    std::vector<const char*> argv{"kalvero"};
+    argv.insert(argv.end(), m.args.begin(), m.args.end());
+    argv.push_back(kPath);
+    StringSink out, err;
+    const int status = run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
+    const std::string& text = out.text;
+    // /l probes the file first and calls a file it rejects not found.
+    const bool unopened = ends_with(text, std::string("Failed to open ") + kPath + "\n") ||
+                          ends_with(text, std::string("ERROR: File not found: ") + kPath + ".\n");
+    if (m.args[0] == std::string("/c")) {
+      ASSERT_TRUE(ends_with(text, "problem(s) found.\n") || ends_with(text, "No problems found.\n"))
+          << what << " /c:\n" << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    } else if (!unopened) {
+      const bool ok = ends_with(text, "\f") || (!m.full_report && ends_with(text, " not found.\n"));
+      ASSERT_TRUE(ok) << what << " " << m.args[0] << " " << (m.args.size() > 2 ? m.args[2] : "") << ": ends with\n"
+                      << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    }
+    ASSERT_LE(status, unopened ? 2 : 1) << what;
+    ASSERT_EQ(fs.files[kPath], bytes) << what << ": a read-only mode changed the file";
+  }
+}
+
+class Sweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(Sweep, TruncatedAtEveryLength) {
+  const std::vector<std::uint8_t>& full = example();
+  ASSERT_GT(full.size(), 1000u);
+  for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
+    sweep_one(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
+              "cut at " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
+  const std::vector<std::uint8_t>& full = example();
+  const std::uint32_t table = get_u32(full.data() + 24 + 4 * 1);  // table 1's directory
+  ASSERT_GT(table, 0u);
+  ASSERT_LE(table + GROUP_TABLE_SIZE, full.size());
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i) positions.push_back(i);
+  for (std::size_t i = 0; i < GROUP_TABLE_SIZE; ++i) positions.push_back(table + i);
+  for (std::size_t k = static_cast<std::size_t>(GetParam()); k < positions.size(); k += kShards) {
+    std::vector<std::uint8_t> bytes = full;
+    bytes[positions[k]] ^= 0xFF;
+    sweep_one(bytes, "byte " + std::to_string(positions[k]) + " flipped");
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, Sweep, ::testing::Range(0, kShards));
+
+}  // namespace
+}  // namespace kalvero::test
