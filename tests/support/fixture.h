@@ -27,7 +27,7 @@ namespace kalvero::test {
 struct RecordSpec {
   int table = 0;
   int slot = 0;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> data = {};
   std::optional<std::uint32_t> at = std::nullopt;  // file offset of the RecordHeader
   std::uint16_t status = 0;
   std::uint16_t version = 1;

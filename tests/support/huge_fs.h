@@ -1,0 +1,67 @@
+// A FileSystem whose files seem to run past 4 GiB: the real bytes of a
+// small file, then the byte 0x11 up to 2^32 + 64. It lets tests tell
+// whether the program reads at positions of 2^31 and more, which a real
+// small file would answer with nothing either way. Read-only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/file_api.h"
+#include "support/fixture.h"
+
+namespace kalvero::test {
+
+inline constexpr std::uint64_t kHugeFileSize = (std::uint64_t{1} << 32) + 64;
+inline constexpr std::uint8_t kHugeFill = 0x11;
+
+class HugeFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    if (mode != OpenMode::ReadOnly || !host_.open(path, mode)) return nullptr;
+    return std::make_unique<HugeFile>(read_file(path));
+  }
+  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
+  std::optional<std::string> current_directory() override { return host_.current_directory(); }
+
+ private:
+  class HugeFile final : public File {
+   public:
+    explicit HugeFile(std::vector<std::uint8_t> head) : head_(std::move(head)) {}
+    bool seek(std::int64_t position) override {
+      if (position < 0) return false;
+      position_ = static_cast<std::uint64_t>(position);
+      return true;
+    }
+    bool seek_end() override {
+      position_ = kHugeFileSize;
+      return true;
+    }
+    std::optional<std::uint64_t> tell() override { return position_; }
+    std::size_t read(void* buffer, std::size_t size) override {
+      auto* out = static_cast<std::uint8_t*>(buffer);
+      std::size_t n = 0;
+      for (; n < size && position_ < kHugeFileSize; ++n, ++position_) {
+        out[n] = position_ < head_.size() ? head_[position_] : kHugeFill;
+      }
+      return n;
+    }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    bool flush() override { return true; }
+    bool close() override { return true; }
+
+   private:
+    std::vector<std::uint8_t> head_;
+    std::uint64_t position_ = 0;
+  };
+
+  HostFileSystem host_;
+};
+
+}  // namespace kalvero::test
