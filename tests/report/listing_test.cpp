@@ -124,14 +124,14 @@ TEST(Listing, ListedNamesAddressTheListedRecord) {
     // The record the line stands for, and its neighbours on the chain.
     std::size_t k = 0;
     while (specs[k].at != offset) ++k;
-    const RecordSpec& spec = specs[k];
+    const RecordSpec& listed = specs[k];
     ExpectedRecord e;
     e.title = group + " (" + type + ")";
     e.at = offset;
-    e.id = make_record_id(spec.table, spec.slot);
+    e.id = make_record_id(listed.table, listed.slot);
     e.next = k + 1 < specs.size() ? *specs[k + 1].at : 0;
     e.prev = k > 0 ? *specs[k - 1].at : 0;
-    e.crc = crc32_update(spec.data.data(), spec.data.size(), 0);
+    e.crc = crc32_update(listed.data.data(), listed.data.size(), 0);
 
     const RunResult shown = file.run({"/s", "/g", group, "/t", type});
     EXPECT_EQ(shown.out, file.lead() + record_text(e));
