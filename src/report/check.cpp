@@ -127,8 +127,9 @@ std::vector<Problem> Checker::run() {
     return problems_;
   }
   FileHeader::Bytes hb{};
-  if (read(0, hb.data(), hb.size()) != hb.size()) {
-    report(0, kHeader, format(kShortFile, static_cast<unsigned long>(size_)));
+  const std::size_t got = read(0, hb.data(), hb.size());
+  if (got != hb.size()) {
+    report(0, kHeader, format(kShortFile, static_cast<unsigned long>(got)));
     return problems_;
   }
   header_ = FileHeader::decode(hb);

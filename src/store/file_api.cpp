@@ -81,6 +81,9 @@ class HostFile final : public File {
 }  // namespace
 
 std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+  // A directory opens as a stream on some platforms, but holds no file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return nullptr;
   // "r+b" opens an existing file for update and never creates it.
   std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::ReadOnly ? "rb" : "r+b");
   if (f == nullptr) return nullptr;
