@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/format.h"
+#include "format/format.h"
 
 using namespace kalvero;
 

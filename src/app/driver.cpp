@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
-#include "app/names.h"
+#include "app/messages.h"
+#include "format/catalog.h"
 #include "app/parser.h"
 #include "app/run_state.h"
 #include "report/check.h"

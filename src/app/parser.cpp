@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/names.h"
+#include "format/catalog.h"
 #include "store/store.h"
 
 namespace kalvero {

@@ -5,7 +5,7 @@
 
 #include "decode/field_tables.h"
 #include "decode/decoders.h"
-#include "report/dump_line.h"
+#include "decode/field.h"
 
 namespace kalvero {
 // The field tables, for the tests and for other printers of the records.

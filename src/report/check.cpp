@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/names.h"
+#include "format/catalog.h"
 #include "report/view.h"
-#include "store/format.h"
+#include "format/format.h"
 
 namespace kalvero {
 

@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/names.h"
-#include "report/dispatch.h"
+#include "format/catalog.h"
+#include "decode/dispatch.h"
 #include "report/view.h"
 
 namespace kalvero {

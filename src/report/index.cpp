@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "app/names.h"
+#include "format/catalog.h"
 #include "report/view.h"
 
 namespace kalvero {
@@ -18,20 +18,6 @@ constexpr const char* kSlotLine = "    %-5lu   4+2   %-36s  %-6lu  %d\n";
 constexpr const char* kReservedLine = "    %-5lu   4     Reserved                              %ld\n";
 constexpr const char* kCrcLine = "    %-5lu   4     CRC Value                             %lu\n";
 constexpr const char* kTableEnd = "    ___\n    %d\n\f";
-
-// The name shown in a table's slot lines: the type that slot holds in that
-// table, and "(null)" where the table holds no such type.
-const char* slot_name(int table, int slot) {
-  const char* name;
-  if (table == 0) {
-    name = slot <= 36 ? type_names[slot] : "";
-  } else if (table >= 7 && (slot & 8) != 0) {
-    name = "";
-  } else {
-    name = type_names[37 + slot];
-  }
-  return name[0] == '\0' ? "(null)" : name;
-}
 
 }  // namespace
 

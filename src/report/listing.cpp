@@ -1,4 +1,4 @@
-#include "app/names.h"
+#include "format/catalog.h"
 #include "report/view.h"
 
 namespace kalvero {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "report/output.h"
+#include "io/output.h"
 #include "support/fixture.h"
 #include "support/run.h"
 

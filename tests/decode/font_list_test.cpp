@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "decode/field_tables.h"
-#include "report/dump_line.h"
+#include "decode/field.h"
 #include "support/decode_support.h"
 
 namespace kalvero {

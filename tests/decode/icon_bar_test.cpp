@@ -7,7 +7,7 @@
 
 #include "decode/field_tables.h"
 #include "decode/decoders.h"
-#include "report/dump_line.h"
+#include "decode/field.h"
 #include "support/decode_support.h"
 
 namespace kalvero {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/names.h"
-#include "store/format.h"
+#include "format/catalog.h"
+#include "format/format.h"
 #include "support/fixture.h"
 #include "support/run.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "store/format.h"
+#include "format/format.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/format.h"
+#include "format/format.h"
 #include "support/huge_fs.h"
 #include "support/report_text.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "decode/decoders.h"
-#include "report/dispatch.h"
+#include "decode/dispatch.h"
 
 namespace kalvero {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "store/format.h"
+#include "format/format.h"
 #include "support/report_text.h"
 
 namespace kalvero::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/format.h"
+#include "format/format.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/run.h"

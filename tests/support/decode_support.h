@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "decode/decoders.h"
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero::test {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "store/format.h"
+#include "format/format.h"
 
 namespace kalvero::test {
 

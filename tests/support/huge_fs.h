@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_api.h"
+#include "io/file_api.h"
 #include "support/fixture.h"
 
 namespace kalvero::test {

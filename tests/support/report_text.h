@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/names.h"
+#include "format/catalog.h"
 #include "support/fixture.h"
 #include "support/run.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/file_api.h"
+#include "io/file_api.h"
 
 namespace kalvero::test {
 

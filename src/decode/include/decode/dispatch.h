@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero {
 

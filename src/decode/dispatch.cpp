@@ -1,4 +1,4 @@
-#include "report/dispatch.h"
+#include "decode/dispatch.h"
 
 #include "decode/decoders.h"
 

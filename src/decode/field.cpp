@@ -1,4 +1,4 @@
-#include "report/dump_line.h"
+#include "decode/field.h"
 
 #include <cstring>
 

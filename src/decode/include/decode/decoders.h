@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero {
 

@@ -1,6 +1,5 @@
-// The name tables of the front end: group names, type names, the message
-// table with the usage text, the lookups of /g and /t, and the names under
-// which a record of a table and slot is shown.
+// The catalog of the file's names: group names, type names, the lookups of
+// /g and /t, and the names under which a record of a table and slot is shown.
 #pragma once
 
 #include <array>
@@ -9,8 +8,6 @@ namespace kalvero {
 
 inline constexpr int GROUP_NAME_COUNT = 22;
 inline constexpr int TYPE_NAME_COUNT = 168;
-inline constexpr int MESSAGE_COUNT = 9;
-inline constexpr int MESSAGE_USAGE = 8;
 
 // 0 to 15 are also the table numbers; 16 to 21 are the mobile groups, whose
 // records live in the mobile slots (bit 3 set) of tables 1 to 6.
@@ -18,7 +15,6 @@ extern const std::array<const char*, GROUP_NAME_COUNT> group_names;
 // 0 to 36: Options types (= slot in table 0); 37 + s: view type of slot s.
 // Empty entries hold "".
 extern const std::array<const char*, TYPE_NAME_COUNT> type_names;
-extern const std::array<const char*, MESSAGE_COUNT> message_table;
 
 // Position of the last entry equal to `word` ignoring ASCII case; -1 if none.
 // Empty entries never match.
@@ -34,5 +30,9 @@ struct DisplayNames {
 // The group and type names a record of this table and slot is listed under:
 // the very names that /g and /t take to address it again.
 DisplayNames record_display_names(int table, int slot);
+
+// The name a table's slot line shows: the type that slot holds in that
+// table, and "(null)" where the table holds no such type.
+const char* slot_name(int table, int slot);
 
 }  // namespace kalvero

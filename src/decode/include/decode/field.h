@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero {
 

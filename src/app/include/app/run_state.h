@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "report/output.h"
+#include "io/output.h"
 
 namespace kalvero {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "store/file_api.h"
-#include "store/format.h"
+#include "io/file_api.h"
+#include "format/format.h"
 
 namespace kalvero {
 

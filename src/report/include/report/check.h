@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "report/output.h"
-#include "store/file_api.h"
+#include "io/output.h"
+#include "io/file_api.h"
 
 namespace kalvero {
 

@@ -1,4 +1,4 @@
-#include "store/file_api.h"
+#include "io/file_api.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // One run of the program: start-up, the command line, the mode, close-down.
 #pragma once
 
-#include "report/output.h"
-#include "store/file_api.h"
+#include "io/output.h"
+#include "io/file_api.h"
 
 namespace kalvero {
 

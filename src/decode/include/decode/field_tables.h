@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "report/dump_line.h"
+#include "decode/field.h"
 
 namespace kalvero {
 

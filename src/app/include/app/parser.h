@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/run_state.h"
-#include "store/file_api.h"
+#include "io/file_api.h"
 
 namespace kalvero {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "report/dump_line.h"
-#include "report/output.h"
+#include "decode/field.h"
+#include "io/output.h"
 
 namespace kalvero {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/output.h"
+#include "io/output.h"
 #include "store/store.h"
 
 namespace kalvero {

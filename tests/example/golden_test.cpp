@@ -1,0 +1,68 @@
+// The reports of the bundled example file, whole and byte for byte: the
+// listing, the full dump, the check and every record shown on its own. The
+// expected texts in tests/golden/example are the program's output as it was
+// when they were written; a change that keeps behaviour edits none of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace kalvero::test {
+namespace {
+
+const std::string kGolden = KALVERO_SOURCE_DIR "/tests/golden/example/";
+const std::string kExample = "examples/dorvel.cfg";
+
+RunResult run_on_example(std::vector<std::string> args) {
+  args.push_back(kExample);
+  return run_binary(args, KALVERO_SOURCE_DIR);
+}
+
+struct WholeReport {
+  const char* golden;
+  std::vector<std::string> args;
+  int status;
+};
+
+TEST(ExampleGolden, WholeReportsAreByteIdentical) {
+  const WholeReport cases[] = {
+      {"list.txt", {"/l"}, 0},
+      {"dump.txt", {"/s"}, 0},
+      {"check.txt", {"/c"}, 0},
+  };
+  for (const WholeReport& c : cases) {
+    const RunResult r = run_on_example(c.args);
+    EXPECT_EQ(r.status, c.status) << c.golden;
+    EXPECT_TRUE(r.out == read_text_file(kGolden + c.golden)) << c.golden << " differs";
+  }
+}
+
+// show.txt holds, for every record the listing names, a line
+// "### <group>|<type>" and then the output of /s /g <group> /t <type>.
+TEST(ExampleGolden, EveryRecordShownOnItsOwnIsByteIdentical) {
+  const std::string all = read_text_file(kGolden + "show.txt");
+  ASSERT_FALSE(all.empty());
+  std::size_t at = 0, shown = 0;
+  while (at < all.size()) {
+    ASSERT_EQ(all.compare(at, 4, "### "), 0) << "at byte " << at;
+    const std::size_t eol = all.find('\n', at);
+    const std::string names = all.substr(at + 4, eol - at - 4);
+    const std::size_t bar = names.find('|');
+    ASSERT_NE(bar, std::string::npos) << names;
+    // Each output ends with its form feed, right before the next "### ".
+    std::size_t next = all.find("\f### ", eol);
+    next = next == std::string::npos ? all.size() : next + 1;
+    const std::string expected = all.substr(eol + 1, next - eol - 1);
+    const RunResult r = run_on_example({"/s", "/g", names.substr(0, bar), "/t", names.substr(bar + 1)});
+    EXPECT_EQ(r.status, 0) << names;
+    EXPECT_TRUE(r.out == expected) << names << " differs";
+    ++shown;
+    at = next;
+  }
+  EXPECT_EQ(shown, 70u);
+}
+
+}  // namespace
+}  // namespace kalvero::test
