@@ -5,6 +5,7 @@
 #include "app/parser.h"
 #include "app/run_state.h"
 #include "report/check.h"
+#include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
 #include "store/store.h"
@@ -12,20 +13,6 @@
 namespace kalvero {
 
 namespace {
-
-constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
-constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
-constexpr const char* kViewing = "Viewing: %s\n\n";
-constexpr const char* kChecking = "Checking: %s\n\n";
-constexpr const char* kNoProblems = "No problems found.\n";
-constexpr const char* kProblems = "%lu problem(s) found.\n";
-constexpr const char* kFailedToOpen = "Failed to open %s\n";
-constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
-constexpr const char* kInvalidRecord = "Invalid Record specified.";
-constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" deleted.\n";
-constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
-constexpr const char* kDeleteNotUpdated =
-    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
 
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';
@@ -53,28 +40,24 @@ Address selected_address(const RunState& s) {
 }
 
 // The identifier, group name and type name a selection is reported under.
-struct SelectionNames {
-  unsigned id;
-  const char* group;
-  const char* type;
-};
-SelectionNames selection_names(const RunState& s) {
+RecordNames selection_names(const RunState& s) {
   const Address a = selected_address(s);
   const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + 37;
   return {static_cast<unsigned>(static_cast<std::uint16_t>(make_record_id(a.table, a.slot))),
           group_names[s.selected_group], type_names[type_index]};
 }
 
-int run_view(RunState& state, Store& store, Output& out) {
-  out.printf(kViewing, state.config_path.c_str());
+int run_view(RunState& state, Store& store, Printer& printer) {
+  printer.file(state.config_path);
   std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
   if (!handle) {
-    out.printf(kFailedToOpen, state.config_path.c_str());
+    printer.failed_to_open(state.config_path);
     return EXIT_FAILED;
   }
   if (handle->seek_end()) {
     const std::optional<std::uint64_t> end = handle->tell();
     state.file_size = end ? static_cast<std::uint32_t>(*end) : 0;
+    if (end) printer.file_size(*end);
   }
   // Loads the header into the store's cache; the reports read it from there
   // whether or not it passed its checks.
@@ -82,7 +65,7 @@ int run_view(RunState& state, Store& store, Output& out) {
 
   const bool full = state.option_flags & OPT_FULL_DUMP;
   const bool list = state.option_flags & OPT_LIST;
-  ViewContext view{out, store, handle.get(), state.file_size, {}};
+  ViewContext view{printer, store, handle.get(), state.file_size, {}};
   if (full) print_header_report(view);
   build_record_index(view, full);
   sort_record_index(view.index);
@@ -95,8 +78,7 @@ int run_view(RunState& state, Store& store, Output& out) {
     if (full) {
       print_deleted_records(view);
     } else if (state.record_shown == 0) {
-      const SelectionNames n = selection_names(state);
-      out.printf(kNotFound, n.id, n.group, n.type);
+      printer.record_not_found(selection_names(state));
       status = EXIT_FAILED;
     }
   }
@@ -104,47 +86,65 @@ int run_view(RunState& state, Store& store, Output& out) {
   return status;
 }
 
-int run_check(RunState& state, FileSystem& files, Output& out) {
-  out.printf(kChecking, state.config_path.c_str());
+int run_check(RunState& state, FileSystem& files, Printer& printer) {
+  printer.file(state.config_path);
   // Opened as it is: a file the store would reject is what needs checking.
   std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
   if (!size) {
-    out.printf(kFailedToOpen, state.config_path.c_str());
+    printer.failed_to_open(state.config_path);
     return EXIT_FAILED;
   }
-  const std::uint64_t problems = check_file(out, *file, *size);
+  printer.file_size(*size);
+  const std::uint64_t problems = check_file(printer, *file, *size);
   file->close();
-  if (problems == 0) {
-    out.write(kNoProblems);
-    return EXIT_OK;
-  }
-  out.printf(kProblems, static_cast<unsigned long>(problems));
-  return EXIT_FAILED;
+  printer.check_result(problems);
+  return problems == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
-int run_delete(RunState& state, Store& store, Output& out) {
+int run_delete(RunState& state, Store& store, Printer& printer) {
   if (state.selected_group < 0 || state.selected_type < 0) {
-    out.write(kInvalidRecord);
+    printer.invalid_record();
     return EXIT_FAILED;
   }
-  const SelectionNames n = selection_names(state);
+  const RecordNames n = selection_names(state);
   const Address a = selected_address(state);
+  DeleteOutcome outcome;
   switch (delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF)) {
     case DELETE_OK:
-      out.printf(kDeleted, n.id, n.group, n.type);
-      return EXIT_OK;
+      outcome = DeleteOutcome::Deleted;
+      break;
     case DELETE_NOT_FOUND:
-      out.printf(kDeleteNotFound, n.id, n.group, n.type);
-      return EXIT_FAILED;
+      outcome = DeleteOutcome::NotFound;
+      break;
     case DELETE_OPEN_FAILED:
-      out.printf(kFailedToOpen, state.config_path.c_str());
-      return EXIT_FAILED;
+      outcome = DeleteOutcome::OpenFailed;
+      break;
     default:
-      out.printf(kDeleteNotUpdated, n.id, n.group, n.type);
-      return EXIT_FAILED;
+      outcome = DeleteOutcome::NotUpdated;
+      break;
   }
+  printer.deletion(outcome, n, state.config_path);
+  return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
+}
+
+// What the document of a run names it.
+Command command_of(RunMode mode, std::uint16_t flags) {
+  switch (mode) {
+    case RunMode::Help:
+      return Command::Help;
+    case RunMode::Error:
+      return Command::Error;
+    case RunMode::Delete:
+      return Command::Delete;
+    case RunMode::Check:
+      return Command::Check;
+    case RunMode::View:
+      break;
+  }
+  if (flags & OPT_LIST) return Command::List;
+  return (flags & OPT_FULL_DUMP) ? Command::Dump : Command::Show;
 }
 
 }  // namespace
@@ -165,41 +165,44 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
 
   RunMode mode;
   if (result != 0) {
-    mode = MODE_ERROR;
+    mode = RunMode::Error;
   } else if (state.option_flags & OPT_HELP) {
-    mode = MODE_HELP;
+    mode = RunMode::Help;
   } else if (state.option_flags & OPT_CHECK) {
-    mode = MODE_CHECK;
+    mode = RunMode::Check;
   } else if (state.option_flags & (OPT_SHOW | OPT_LIST)) {
-    mode = MODE_VIEW;
+    mode = RunMode::View;
   } else if (state.option_flags & OPT_DELETE) {
-    mode = MODE_DELETE;
+    mode = RunMode::Delete;
   } else {
-    mode = MODE_HELP;
+    mode = RunMode::Help;
   }
 
   OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
   Output out(sink);
-  out.write(kBanner);
+  TextPrinter text(out);
+  Printer& printer = text;
+  printer.begin(command_of(mode, state.option_flags));
   int status = EXIT_OK;
   switch (mode) {
-    case MODE_HELP:
-      out.write(message_table[MESSAGE_USAGE]);
+    case RunMode::Help:
+      printer.usage(message_table[MESSAGE_USAGE]);
       break;
-    case MODE_ERROR:
-      out.printf(kErrorLine, message_table[-result], state.error_text.c_str());
+    case RunMode::Error:
+      printer.command_error(message_table[-result], state.error_text);
       status = EXIT_COMMAND_LINE;
       break;
-    case MODE_DELETE:
-      status = run_delete(state, store, out);
+    case RunMode::Delete:
+      status = run_delete(state, store, printer);
       break;
-    case MODE_VIEW:
-      status = run_view(state, store, out);
+    case RunMode::View:
+      status = run_view(state, store, printer);
       break;
-    case MODE_CHECK:
-      status = run_check(state, files, out);
+    case RunMode::Check:
+      status = run_check(state, files, printer);
       break;
   }
+  printer.end(status);
   if (!out.close()) status = EXIT_OUTPUT;
   return status;
 }

@@ -7,14 +7,12 @@
 // those bytes are not decoded.
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "decode/field.h"
 
 namespace kalvero {
-// The numeric fields' table, for the tests and for other printers of the record.
 
 namespace {
 
@@ -82,121 +80,124 @@ const ValueName kPaperSizeNames[] = {
 constexpr std::int32_t kLastStandardPaperSize = 50;
 
 const ValueName kPaperSources[] = {
-    {1, " (Upper)\n"},          {2, " (Lower)\n"},           {3, " (Middle)\n"},
-    {4, " (Manual)\n"},         {5, " (Envelope)\n"},        {6, " (Envelope Manual)\n"},
-    {7, " (Auto)\n"},           {8, " (Tractor)\n"},         {9, " (Small Format)\n"},
-    {10, " (Large Format)\n"},  {11, " (Large Capacity)\n"}, {14, " (Cassette)\n"},
+    {1, "Upper"},          {2, "Lower"},           {3, "Middle"},
+    {4, "Manual"},         {5, "Envelope"},        {6, "Envelope Manual"},
+    {7, "Auto"},           {8, "Tractor"},         {9, "Small Format"},
+    {10, "Large Format"},  {11, "Large Capacity"}, {14, "Cassette"},
 };
 
 // Signed 16-bit values arrive sign-extended to 32 bits.
 const ValueName kPrintQualities[] = {
-    {static_cast<std::uint32_t>(-4), " (High Resolution)\n"},
-    {static_cast<std::uint32_t>(-3), " (Medium Resolution)\n"},
-    {static_cast<std::uint32_t>(-2), " (Low Resolution)\n"},
-    {static_cast<std::uint32_t>(-1), " (Draft Resolution)\n"},
+    {static_cast<std::uint32_t>(-4), "High Resolution"},
+    {static_cast<std::uint32_t>(-3), "Medium Resolution"},
+    {static_cast<std::uint32_t>(-2), "Low Resolution"},
+    {static_cast<std::uint32_t>(-1), "Draft Resolution"},
 };
 
 const ValueName kColors[] = {
-    {1, " (Monochrome)\n"},
-    {2, " (Color)\n"},
+    {1, "Monochrome"},
+    {2, "Color"},
 };
 
 const ValueName kDuplexModes[] = {
-    {1, " (Simplex)\n"},
-    {2, " (Vertical)\n"},
-    {3, " (HORIZONTAL)\n"},
+    {1, "Simplex"},
+    {2, "Vertical"},
+    {3, "HORIZONTAL"},
 };
 
 const ValueName kTrueTypeOptions[] = {
-    {1, " (Print as Graphics)\n"},
-    {2, " (Download as Soft Fonts)\n"},
-    {3, " (Substitute Device Fonts)\n"},
+    {1, "Print as Graphics"},
+    {2, "Download as Soft Fonts"},
+    {3, "Substitute Device Fonts"},
 };
 
-// --- Annotators --------------------------------------------------------------
+// --- Namers ------------------------------------------------------------------
 
-void annotate_fields(Output& out, std::uint32_t mask) {
-  bool listed = false;
+void name_fields(std::uint32_t mask, Note& note) {
   for (const ValueName& bit : kFieldLabels) {
-    if ((mask & bit.value) == 0) continue;
-    out.write(listed ? "|" : "(");
-    out.write(bit.text);
-    listed = true;
+    if ((mask & bit.value) != 0) note.add(bit.text);
   }
-  out.write(listed ? ")\n" : "\n");
+  note.joiner = Joiner::Bar;
 }
 
-void annotate_paper_size(Output& out, std::uint32_t value) {
+void name_paper_size(std::uint32_t value, Note& note) {
   const auto size = static_cast<std::int32_t>(value);
   if (size > kLastStandardPaperSize) {
-    out.write(" (User Defined)\n");
+    note.add("User Defined");
     return;
   }
-  const char* name = lookup_name(kPaperSizeNames, value, nullptr);
-  if (name != nullptr) {
-    out.printf(" (%s)\n", name);
-  } else {
-    out.write("\n");
-  }
+  add_name(note, kPaperSizeNames, value);
 }
 
-void annotate_paper_source(Output& out, std::uint32_t value) {
-  out.write(lookup_name(kPaperSources, value, "\n"));
-}
-void annotate_print_quality(Output& out, std::uint32_t value) {
-  out.write(lookup_name(kPrintQualities, value, "\n"));
-}
-void annotate_color(Output& out, std::uint32_t value) { out.write(lookup_name(kColors, value, "\n")); }
-void annotate_duplex(Output& out, std::uint32_t value) { out.write(lookup_name(kDuplexModes, value, "\n")); }
-void annotate_true_type(Output& out, std::uint32_t value) {
-  out.write(lookup_name(kTrueTypeOptions, value, "\n"));
-}
+void name_paper_source(std::uint32_t v, Note& n) { add_name(n, kPaperSources, v); }
+void name_print_quality(std::uint32_t v, Note& n) { add_name(n, kPrintQualities, v); }
+void name_color(std::uint32_t v, Note& n) { add_name(n, kColors, v); }
+void name_duplex(std::uint32_t v, Note& n) { add_name(n, kDuplexModes, v); }
+void name_true_type(std::uint32_t v, Note& n) { add_name(n, kTrueTypeOptions, v); }
 
 // --- Layout ------------------------------------------------------------------
 
 // The numeric fields after the Device Name, positions from the record's start.
+constexpr FieldKind U16 = FieldKind::U16;
+constexpr FieldKind S16 = FieldKind::S16;
+constexpr Shown Dec = Shown::Decimal;
+
+// The numeric fields after the Device Name, positions from the record's start.
+// The Fields mask keeps one blank after its value whether or not it names a
+// bit, and its names follow that blank directly.
 const FieldRow kDeviceModeFields[] = {
-    {32, 2, FieldKind::U16, "  %-7lu  2        Spec Version            0x%x\n"},
-    {34, 2, FieldKind::U16, "  %-7lu  2        Driver Version          %u\n"},
-    {36, 2, FieldKind::U16, "  %-7lu  2        Size                    %u\n"},
-    {38, 2, FieldKind::U16, "  %-7lu  2        Driver Extra            %u\n"},
-    {40, 4, FieldKind::U32, "  %-7lu  4        Fields                  %lu ", annotate_fields},
-    {44, 2, FieldKind::S16, "  %-7lu  2        Orientation             %d\n"},
-    {46, 2, FieldKind::S16, "  %-7lu  2        Paper Size              %d", annotate_paper_size},
-    {48, 2, FieldKind::S16, "  %-7lu  2        Paper Length            %d\n"},
-    {50, 2, FieldKind::S16, "  %-7lu  2        Paper Width             %d\n"},
-    {52, 2, FieldKind::S16, "  %-7lu  2        Scale                   %d\n"},
-    {54, 2, FieldKind::S16, "  %-7lu  2        Copies                  %d\n"},
-    {56, 2, FieldKind::S16, "  %-7lu  2        Default Source          %d", annotate_paper_source},
-    {58, 2, FieldKind::S16, "  %-7lu  2        Print Quality           %d", annotate_print_quality},
-    {60, 2, FieldKind::S16, "  %-7lu  2        Color                   %d", annotate_color},
-    {62, 2, FieldKind::S16, "  %-7lu  2        Duplex                  %d", annotate_duplex},
-    {64, 2, FieldKind::S16, "  %-7lu  2        Y Resolution            %d\n"},
-    {66, 2, FieldKind::S16, "  %-7lu  2        True Type Option        %d", annotate_true_type},
+    {32, 2, U16, "Spec Version", Shown::Hex0x},
+    {34, 2, U16, "Driver Version"},
+    {36, 2, U16, "Size"},
+    {38, 2, U16, "Driver Extra"},
+    {40, 4, FieldKind::U32, "Fields", Dec, name_fields, 1, true},
+    {44, 2, S16, "Orientation"},
+    {46, 2, S16, "Paper Size", Dec, name_paper_size},
+    {48, 2, S16, "Paper Length"},
+    {50, 2, S16, "Paper Width"},
+    {52, 2, S16, "Scale"},
+    {54, 2, S16, "Copies"},
+    {56, 2, S16, "Default Source", Dec, name_paper_source},
+    {58, 2, S16, "Print Quality", Dec, name_print_quality},
+    {60, 2, S16, "Color", Dec, name_color},
+    {62, 2, S16, "Duplex", Dec, name_duplex},
+    {64, 2, S16, "Y Resolution"},
+    {66, 2, S16, "True Type Option", Dec, name_true_type},
 };
+
+const FieldRow kDeviceNameRow = {0, kDeviceNameWidth, FieldKind::Text, "Device Name"};
+// The driver's own bytes: the line shows only how many there are.
+const FieldRow kReservedRow = {kFixedSize, 0, FieldKind::None, "Reserved"};
+
 
 }  // namespace
 
-std::span<const FieldRow> device_mode_fields() { return kDeviceModeFields; }
+std::span<const FieldTable> device_mode_tables() {
+  static const FieldTable tables[] = {
+      {"device name", {&kDeviceNameRow, 1}, 0, kDeviceNameWidth},
+      {"device mode", kDeviceModeFields, kDeviceNameWidth, kFixedSize},
+      {"driver bytes", {&kReservedRow, 1}, kFixedSize, kFixedSize},
+  };
+  return tables;
+}
 
-void decode_device_mode(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
+void decode_device_mode(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
   const RecordBytes bytes(data, length);
 
   // Device Name: up to its NUL within its 32 bytes, or to the end of the data.
   // The line always shows, and the offset always moves by, the full width.
   if (bytes.size() == 0) return;
-  const std::string name(bytes.text(0, kDeviceNameWidth));
-  out.printf("  %-7lu  %-6u   Device Name             %s\n", static_cast<unsigned long>(offset),
-             static_cast<unsigned>(kDeviceNameWidth), name.c_str());
+  emit_sized(sink, kDeviceNameRow, offset, kDeviceNameWidth, bytes.text(0, kDeviceNameWidth),
+             bytes.bytes(0, kDeviceNameWidth));
   offset += kDeviceNameWidth;
 
-  if (!print_fields(out, bytes, 0, kDeviceModeFields, offset)) return;
+  if (!emit_fields(sink, bytes, 0, kDeviceModeFields, offset)) return;
 
   // The driver's own bytes: one line with their count, none of them read.
-  static_assert(kDriverExtraPos + 2 <= kFixedSize, "Driver Extra lies inside the printed fields");
+  static_assert(kDriverExtraPos + 2 <= kFixedSize, "Driver Extra lies inside the fields handed on");
   const unsigned driver_extra = bytes.u16(kDriverExtraPos);
   if (driver_extra == 0) return;
-  out.printf("  %-7lu  %-6u   Reserved\n", static_cast<unsigned long>(offset), driver_extra);
+  emit_sized(sink, kReservedRow, offset, driver_extra, {}, bytes.bytes(kFixedSize, driver_extra));
   offset += driver_extra;
 }
 

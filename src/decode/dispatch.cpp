@@ -71,4 +71,11 @@ DecoderChoice choose_decoder(int table, int slot) {
   return kViewDecoders[kind];
 }
 
+void decode_record(FieldSink& sink, int table, int slot, const std::uint8_t* data, std::uint32_t length,
+                   std::uint32_t& offset) {
+  const DecoderChoice decoder = choose_decoder(table, slot);
+  if (decoder.plain != nullptr) decoder.plain(sink, data, length, offset);
+  if (decoder.view != nullptr) decoder.view(sink, data, length, static_cast<std::uint16_t>(table), offset);
+}
+
 }  // namespace kalvero

@@ -1,5 +1,6 @@
 #include "decode/field.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace kalvero {
@@ -15,7 +16,13 @@ std::string_view RecordBytes::text(std::uint64_t pos, std::uint64_t max_width) c
   return std::string_view(reinterpret_cast<const char*>(start), n);
 }
 
-static unsigned width_of(FieldKind kind) {
+std::span<const std::uint8_t> RecordBytes::bytes(std::uint64_t pos, std::uint64_t n) const {
+  if (pos >= size_) return {};
+  const std::uint64_t left = size_ - pos;
+  return {data_ + pos, static_cast<std::size_t>(n < left ? n : left)};
+}
+
+unsigned kind_width(FieldKind kind) {
   switch (kind) {
     case FieldKind::U8:
     case FieldKind::S8:
@@ -25,12 +32,46 @@ static unsigned width_of(FieldKind kind) {
       return 2;
     case FieldKind::U32:
     case FieldKind::S32:
+    case FieldKind::Date:
+    case FieldKind::Time:
       return 4;
+    case FieldKind::Text:
+    case FieldKind::None:
+      return 0;
   }
-  return 4;
+  return 0;
 }
 
-std::uint32_t read_field(const RecordBytes& data, std::uint64_t pos, FieldKind kind) {
+bool kind_is_signed(FieldKind kind) {
+  return kind == FieldKind::S8 || kind == FieldKind::S16 || kind == FieldKind::S32;
+}
+
+const ValueName* find_value_name(std::span<const ValueName> names, std::uint32_t value) {
+  for (const ValueName& n : names) {
+    if (n.value == value) return &n;
+  }
+  return nullptr;
+}
+
+const char* lookup_name(std::span<const ValueName> names, std::uint32_t value, const char* fallback) {
+  const ValueName* n = find_value_name(names, value);
+  return n != nullptr ? n->text : fallback;
+}
+
+void add_name(Note& note, std::span<const ValueName> names, std::uint32_t value, const char* fallback) {
+  const ValueName* n = find_value_name(names, value);
+  if (n != nullptr) {
+    note.add(n->text);
+    if (n->gap != 0) note.gap = n->gap;
+  } else if (fallback != nullptr) {
+    note.add(fallback);
+  }
+}
+
+namespace {
+
+// The value as its 32-bit pattern, signed kinds sign-extended: what namers get.
+std::uint32_t read_pattern(const RecordBytes& data, std::uint64_t pos, FieldKind kind) {
   switch (kind) {
     case FieldKind::U8:
       return data.u8(pos);
@@ -42,107 +83,94 @@ std::uint32_t read_field(const RecordBytes& data, std::uint64_t pos, FieldKind k
       return static_cast<std::uint32_t>(static_cast<std::int32_t>(data.s16(pos)));
     case FieldKind::U32:
     case FieldKind::S32:
+    case FieldKind::Date:
+    case FieldKind::Time:
       return data.u32(pos);
+    case FieldKind::Text:
+    case FieldKind::None:
+      return 0;
   }
   return 0;
 }
 
-bool print_field(Output& out, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
-                 std::uint32_t& offset) {
+}  // namespace
+
+std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown) {
+  const std::uint32_t v = read_pattern(data, pos, kind);
+  if (shown == Shown::Widened) return static_cast<std::uint16_t>(v);
+  if (kind_is_signed(kind)) return static_cast<std::int32_t>(v);
+  return v;
+}
+
+bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
+                std::uint32_t& offset) {
   const std::uint64_t pos = base + row.pos;
   // A field is as wide as its length column, even where its value is read
   // from fewer bytes.
-  const unsigned need = row.size > width_of(row.kind) ? row.size : width_of(row.kind);
+  const unsigned need = row.size > kind_width(row.kind) ? row.size : kind_width(row.kind);
   if (!data.holds(pos, need)) return false;
-  const std::uint32_t v = read_field(data, pos, row.kind);
-  const unsigned long at = offset;
-  switch (row.kind) {
-    case FieldKind::U8:
-    case FieldKind::U16:
-      out.printf(row.format, at, static_cast<unsigned int>(v));
-      break;
-    case FieldKind::S8:
-    case FieldKind::S16:
-      out.printf(row.format, at, static_cast<int>(static_cast<std::int32_t>(v)));
-      break;
-    case FieldKind::U32:
-      out.printf(row.format, at, static_cast<unsigned long>(v));
-      break;
-    case FieldKind::S32:
-      out.printf(row.format, at, static_cast<long>(static_cast<std::int32_t>(v)));
-      break;
-  }
-  if (row.annotate != nullptr) row.annotate(out, v);
+  Field f;
+  f.row = &row;
+  f.offset = offset;
+  f.length = row.size;
+  f.raw = data.bytes(pos, row.size);
+  f.number = read_number(data, pos, row.kind, row.shown);
+  if (row.name != nullptr) row.name(read_pattern(data, pos, row.kind), f.note);
+  sink.field(f);
   offset += row.size;
   return true;
 }
 
-bool print_fields(Output& out, const RecordBytes& data, std::uint64_t base,
-                  std::span<const FieldRow> rows, std::uint32_t& offset) {
+bool emit_fields(FieldSink& sink, const RecordBytes& data, std::uint64_t base, std::span<const FieldRow> rows,
+                 std::uint32_t& offset) {
   for (const FieldRow& row : rows) {
-    if (!print_field(out, data, base, row, offset)) return false;
+    if (!emit_field(sink, data, base, row, offset)) return false;
   }
   return true;
 }
 
-// Returns the conversion after skipping flags and width, or nullptr; `p` is
-// left after it.
-static bool next_conversion(const char*& p, std::string_view& conv) {
-  while (*p != '\0') {
-    if (*p != '%') {
-      ++p;
-      continue;
-    }
-    if (p[1] == '%') {
-      p += 2;
-      continue;
-    }
-    const char* start = p++;
-    while (*p == '-' || *p == '0' || *p == '+' || *p == ' ' || *p == '#') ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == 'l') ++p;
-    if (*p == '\0') return false;
-    ++p;
-    conv = std::string_view(start, static_cast<std::size_t>(p - start));
-    return true;
-  }
-  return false;
+void emit_sized(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::uint32_t length,
+                std::string_view text, std::span<const std::uint8_t> raw) {
+  Field f;
+  f.row = &row;
+  f.offset = offset;
+  f.length = length;
+  f.text = text;
+  f.raw = raw;
+  sink.field(f);
 }
 
-static bool conversion_matches(std::string_view conv, FieldKind kind) {
-  const char last = conv.back();
-  const bool is_long = conv.size() >= 2 && conv[conv.size() - 2] == 'l';
-  switch (kind) {
-    case FieldKind::U8:
-    case FieldKind::U16:
-      return !is_long && (last == 'u' || last == 'x');
-    case FieldKind::S8:
-    case FieldKind::S16:
-      return !is_long && last == 'd';
-    case FieldKind::U32:
-      return is_long && (last == 'u' || last == 'x');
-    case FieldKind::S32:
-      return is_long && last == 'd';
-  }
-  return false;
+namespace {
+
+// Bytes of a packed date or time are signed 8-bit values, widened with their
+// sign.
+int packed_byte(std::uint32_t value, unsigned index) {
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(value >> (8 * index)));
 }
 
-bool field_row_is_consistent(const FieldRow& row) {
-  const char* p = row.format;
-  std::string_view conv;
-  if (!next_conversion(p, conv) || conv != "%-7lu") return false;
-  if (!next_conversion(p, conv) || !conversion_matches(conv, row.kind)) return false;
-  if (next_conversion(p, conv)) return false;
-  const std::string_view f(row.format);
-  const bool ends_line = !f.empty() && f.back() == '\n';
-  return ends_line == (row.annotate == nullptr);
+std::size_t cut(int n) { return n < 0 ? 0 : static_cast<std::size_t>(n) < 32 ? static_cast<std::size_t>(n) : 31; }
+
+}  // namespace
+
+std::size_t packed_date(std::uint32_t value, char (&out)[32]) {
+  const int day = packed_byte(value, 0);
+  const int month = packed_byte(value, 1);
+  const int year = packed_byte(value, 2) + 1900;
+  return cut(std::snprintf(out, sizeof out, "%d/%d/%d", month, day, year));
 }
 
-const char* lookup_name(std::span<const ValueName> names, std::uint32_t value, const char* fallback) {
-  for (const ValueName& n : names) {
-    if (n.value == value) return n.text;
+// The hours are compared unsigned, so a negative hour falls on the afternoon
+// side and loses 12 more.
+std::size_t packed_time(std::uint32_t value, char (&out)[32]) {
+  const auto hours = static_cast<std::int16_t>(packed_byte(value, 2));
+  const int minutes = packed_byte(value, 1);
+  const int seconds = packed_byte(value, 0);
+  const auto clock_hours = static_cast<std::uint16_t>(hours);
+  if (clock_hours <= 11) {
+    return cut(std::snprintf(out, sizeof out, "%02d:%02d:%02dAM", int{hours}, minutes, seconds));
   }
-  return fallback;
+  const auto shown = static_cast<std::int16_t>(clock_hours > 12 ? hours - 12 : hours);
+  return cut(std::snprintf(out, sizeof out, "%02d:%02d:%02dPM", int{shown}, minutes, seconds));
 }
 
 }  // namespace kalvero

@@ -8,7 +8,6 @@
 #include "decode/field.h"
 
 namespace kalvero {
-// The field tables, for the tests and for other printers of the records.
 
 namespace {
 
@@ -27,83 +26,84 @@ const ValueName kDisplayFlags[] = {
     {0x10000000, "ENABLED"},
 };
 
-void annotate_status(Output& out, std::uint32_t status) {
-  bool named = false;
+// The placement's name comes first, then the display flags', all joined by
+// " | ".
+void name_status(std::uint32_t status, Note& note) {
   for (const ValueName& flag : kPlacementFlags) {
     if ((status & flag.value) == 0) continue;
-    out.write(" (");
-    out.write(flag.text);
-    named = true;
+    note.add(flag.text);
     break;
   }
   for (const ValueName& flag : kDisplayFlags) {
-    if ((status & flag.value) == 0) continue;
-    out.write(named ? " | " : " (");
-    out.write(flag.text);
-    named = true;
+    if ((status & flag.value) != 0) note.add(flag.text);
   }
-  if (named) out.write(")");
-  out.write("\n");
+  note.joiner = Joiner::SpacedBar;
 }
 
 // --- Last Position and Monitor Size -----------------------------------------
 
 // Position codes; a code plus 10 names the same position.
 const ValueName kPositions[] = {
-    {1, " (LEFT)\n"}, {2, " (TOP)\n"}, {3, " (RIGHT)\n"}, {4, " (BOTTOM)\n"}, {5, " (FLOATING)\n"},
+    {1, "LEFT"}, {2, "TOP"}, {3, "RIGHT"}, {4, "BOTTOM"}, {5, "FLOATING"},
 };
 constexpr std::int32_t kPositionAlias = 10;
 
-void annotate_last_position(Output& out, std::uint32_t value) {
+void name_last_position(std::uint32_t value, Note& note) {
   std::int32_t code = static_cast<std::int32_t>(value);
   if (code >= kPositionAlias) code -= kPositionAlias;
-  out.write(lookup_name(kPositions, static_cast<std::uint32_t>(code), "\n"));
+  add_name(note, kPositions, static_cast<std::uint32_t>(code));
 }
 
 const ValueName kMonitorSizes[] = {
-    {1, "  (SMALL)\n"},
-    {2, "  (MEDIUM)\n"},
-    {3, "  (LARGE)\n"},
+    {1, "SMALL"},
+    {2, "MEDIUM"},
+    {3, "LARGE"},
 };
 
-void annotate_monitor_size(Output& out, std::uint32_t value) {
-  out.write(lookup_name(kMonitorSizes, value, "\n"));
-}
+void name_monitor_size(std::uint32_t value, Note& note) { add_name(note, kMonitorSizes, value); }
 
 // --- Layouts -----------------------------------------------------------------
 
+constexpr FieldKind S16 = FieldKind::S16;
+constexpr Shown Dec = Shown::Decimal;
+
 const FieldRow kIconBarFields[] = {
-    {0, 2, FieldKind::S16, "  %-7lu  2        x                       %d\n"},
-    {2, 2, FieldKind::S16, "  %-7lu  2        y                       %d\n"},
-    {4, 2, FieldKind::S16, "  %-7lu  2        cx                      %d\n"},
-    {6, 2, FieldKind::S16, "  %-7lu  2        cy                      %d\n"},
-    {8, 4, FieldKind::U32, "  %-7lu  4        Status                  %lx", annotate_status},
-    {12, 2, FieldKind::S16, "  %-7lu  2        Floating Rect - left    %d\n"},
-    {14, 2, FieldKind::S16, "  %-7lu  2        Floating Rect - top     %d\n"},
-    {16, 2, FieldKind::S16, "  %-7lu  2        Floating Rect - right   %d\n"},
-    {18, 2, FieldKind::S16, "  %-7lu  2        Floating Rect - bottom  %d\n"},
-    {20, 2, FieldKind::S16, "  %-7lu  2        Last Position           %d", annotate_last_position},
-    {22, 2, FieldKind::S16, "  %-7lu  2        Monitor Size            %d", annotate_monitor_size},
+    {0, 2, S16, "x"},
+    {2, 2, S16, "y"},
+    {4, 2, S16, "cx"},
+    {6, 2, S16, "cy"},
+    {8, 4, FieldKind::U32, "Status", Shown::Hex, name_status},
+    {12, 2, S16, "Floating Rect - left"},
+    {14, 2, S16, "Floating Rect - top"},
+    {16, 2, S16, "Floating Rect - right"},
+    {18, 2, S16, "Floating Rect - bottom"},
+    {20, 2, S16, "Last Position", Dec, name_last_position},
+    {22, 2, S16, "Monitor Size", Dec, name_monitor_size, 2},
 };
 
 const FieldRow kFrameRectFields[] = {
-    {0, 2, FieldKind::S16, "  %-7lu  2        Left                    %d\n"},
-    {2, 2, FieldKind::S16, "  %-7lu  2        Top                     %d\n"},
-    {4, 2, FieldKind::S16, "  %-7lu  2        Right                   %d\n"},
-    {6, 2, FieldKind::S16, "  %-7lu  2        Bottom                  %d\n"},
+    {0, 2, S16, "Left"},
+    {2, 2, S16, "Top"},
+    {4, 2, S16, "Right"},
+    {6, 2, S16, "Bottom"},
 };
 
 }  // namespace
 
-std::span<const FieldRow> icon_bar_fields() { return kIconBarFields; }
-std::span<const FieldRow> frame_rect_fields() { return kFrameRectFields; }
-
-void decode_icon_bar(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
-  print_fields(out, RecordBytes(data, length), 0, kIconBarFields, offset);
+std::span<const FieldTable> icon_bar_tables() {
+  static const FieldTable tables[] = {
+      {"quick icon", kIconBarFields, 0, 24},
+      {"frame rectangle", kFrameRectFields, 0, 8},
+  };
+  return tables;
 }
 
-void decode_frame_rect(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
-  print_fields(out, RecordBytes(data, length), 0, kFrameRectFields, offset);
+void decode_icon_bar(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
+  emit_fields(sink, RecordBytes(data, length), 0, kIconBarFields, offset);
+}
+
+void decode_frame_rect(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint32_t& offset) {
+  emit_fields(sink, RecordBytes(data, length), 0, kFrameRectFields, offset);
 }
 
 }  // namespace kalvero

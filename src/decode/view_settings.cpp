@@ -3,10 +3,9 @@
 //
 // Kinds 2 and 3 (Column Info, Search Column Info) share one decoder, and so do
 // kinds 5 and 6 (Collapsed Row, Search Collapsed Row): the search variants
-// print exactly the same lines.
+// hold exactly the same fields.
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "decode/field_tables.h"
@@ -16,51 +15,32 @@
 namespace kalvero {
 namespace {
 
-// A flags field shown bit by bit, top bit first: the line's text takes only the
-// running offset, the digits follow it, then `tail` ends the line. The field is
-// `size` bytes wide (the length column, the bounds check and the advance); its
-// 16 or 32 digits show the little-endian value of its first 2 or 4 bytes.
-struct BinaryRow {
-  std::uint32_t pos;
-  std::uint8_t size;
-  std::uint8_t digits;
-  const char* format;
-  const char* tail;
-};
-
-bool print_binary(Output& out, const RecordBytes& data, const BinaryRow& row, std::uint32_t& offset) {
-  if (!data.holds(row.pos, row.size)) return false;
-  const std::uint32_t value = row.digits == 16 ? data.u16(row.pos) : data.u32(row.pos);
-  out.printf(row.format, static_cast<unsigned long>(offset));
-  char bits[32];
-  for (unsigned i = 0; i < row.digits; ++i) {
-    bits[i] = ((value >> (row.digits - 1 - i)) & 1u) != 0 ? '1' : '0';
-  }
-  out.write(bits, row.digits);
-  out.write(row.tail);
-  offset += row.size;
-  return true;
-}
-
 // --- Window Position (kind 1), 18 bytes --------------------------------------
 
+constexpr FieldKind S16 = FieldKind::S16;
+constexpr FieldKind U16 = FieldKind::U16;
+constexpr FieldKind U32 = FieldKind::U32;
+constexpr Shown Dec = Shown::Decimal;
+
 const FieldRow kWindowRectFields[] = {
-    {0, 2, FieldKind::S16, "  %-7lu  2        Bounding Rect - Left    %d\n"},
-    {2, 2, FieldKind::S16, "  %-7lu  2        Bounding Rect - Top     %d\n"},
-    {4, 2, FieldKind::S16, "  %-7lu  2        Bounding Rect - Right   %d\n"},
-    {6, 2, FieldKind::S16, "  %-7lu  2        Bounding Rect - Bottom  %d\n"},
-    {8, 2, FieldKind::S16, "  %-7lu  2        Offset Rect - Left      %d\n"},
-    {10, 2, FieldKind::S16, "  %-7lu  2        Offset Rect - Top       %d\n"},
-    {12, 2, FieldKind::S16, "  %-7lu  2        Offset Rect - Right     %d\n"},
-    {14, 2, FieldKind::S16, "  %-7lu  2        Offset Rect - Bottom    %d\n"},
+    {0, 2, S16, "Bounding Rect - Left"},
+    {2, 2, S16, "Bounding Rect - Top"},
+    {4, 2, S16, "Bounding Rect - Right"},
+    {6, 2, S16, "Bounding Rect - Bottom"},
+    {8, 2, S16, "Offset Rect - Left"},
+    {10, 2, S16, "Offset Rect - Top"},
+    {12, 2, S16, "Offset Rect - Right"},
+    {14, 2, S16, "Offset Rect - Bottom"},
 };
 
-// Bit 0: the window is maximized; bit 1: it is minimized. The 44 blanks put
-// the explanations under the first digit.
-const BinaryRow kWindowStatus = {
-    16, 2, 16, "  %-7lu  2        Status (binary)         ",
-    "\n                                            bit 0 set -- window is maximized\n"
-    "                                            bit 1 set -- window is minimized\n"};
+// Bit 0: the window is maximized; bit 1: it is minimized. The explanations
+// stand under the field, below its first digit.
+constexpr const char* kWindowStatusLegend[] = {
+    "bit 0 set -- window is maximized",
+    "bit 1 set -- window is minimized",
+};
+const FieldRow kWindowStatus = {16, 2, U16, "Status (binary)", Shown::Binary, nullptr, 1, false, false,
+                                kWindowStatusLegend};
 
 // --- Column Info (kinds 2 and 3): 50-byte entries, one per column ------------
 
@@ -68,27 +48,26 @@ constexpr std::uint32_t kColumnEntrySize = 50;
 
 // The rectangle is stored Left, Right, Top, Bottom.
 const FieldRow kColumnRectFields[] = {
-    {0, 2, FieldKind::U16, "  %-7lu  2        Left                    %u\n"},
-    {2, 2, FieldKind::U16, "  %-7lu  2        Right                   %u\n"},
-    {4, 2, FieldKind::U16, "  %-7lu  2        Top                     %u\n"},
-    {6, 2, FieldKind::U16, "  %-7lu  2        Bottom                  %u\n"},
+    {0, 2, U16, "Left"},
+    {2, 2, U16, "Right"},
+    {4, 2, U16, "Top"},
+    {6, 2, U16, "Bottom"},
 };
 
 // Type and Flags are signed bytes, shown widened to 16 bits with their sign.
-constexpr std::uint32_t kColumnTypePos = 8;
-constexpr const char* kColumnTypeFormat = "  %-7lu  1        Type                    %u  (%s)\n";
-constexpr std::uint32_t kColumnFlagsPos = 9;
-constexpr const char* kColumnFlagsFormat = "  %-7lu  1        Flags                   %u\n";
+// The type's name depends on the table, so the walk fills it in.
+const FieldRow kColumnTypeRow = {8, 1, FieldKind::S8, "Type", Shown::Widened, nullptr, 2};
+const FieldRow kColumnFlagsRow = {9, 1, FieldKind::S8, "Flags", Shown::Widened};
 
 const FieldRow kColumnIdFields[] = {
-    {10, 4, FieldKind::U32, "  %-7lu  4        MEID                    %lu\n"},
-    {14, 4, FieldKind::U32, "  %-7lu  4        HME                     %lu\n"},
+    {10, 4, U32, "MEID"},
+    {14, 4, U32, "HME"},
 };
 
 // The title runs to its NUL, 32 bytes at most.
 constexpr std::uint32_t kColumnTitlePos = 18;
 constexpr std::uint32_t kColumnTitleWidth = 32;
-constexpr const char* kColumnTitleFormat = "  %-7lu  32       Column Title            \"%s\"\n";
+const FieldRow kColumnTitleRow = {kColumnTitlePos, kColumnTitleWidth, FieldKind::Text, "Column Title", Shown::Quoted};
 
 // Column type codes. Codes 20 to 22 and 40 to 42 name a mailbox's folder
 // columns in table 1 and other columns in every other table.
@@ -120,89 +99,96 @@ const char* column_type_name(std::int8_t code, std::uint16_t table) {
   return name != nullptr ? name : lookup_name(kColumnTypeNames, value, "Unknown");
 }
 
-// A signed byte as the 16-bit value its "%u" shows: 0x80 to 0xFF give 65408 to 65535.
-unsigned widened_byte(std::uint8_t byte) {
-  return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(byte)));
-}
+// Hands on the entry at data position `base`; false when a field did not fit.
+bool emit_column_entry(FieldSink& sink, const RecordBytes& data, std::uint64_t base, std::uint16_t table,
+                       std::uint32_t& offset) {
+  if (!emit_fields(sink, data, base, kColumnRectFields, offset)) return false;
 
-// Prints the entry at data position `base`; false when a field did not fit.
-bool print_column_entry(Output& out, const RecordBytes& data, std::uint64_t base, std::uint16_t table,
-                        std::uint32_t& offset) {
-  if (!print_fields(out, data, base, kColumnRectFields, offset)) return false;
+  // The type is always named, "Unknown" where its code has no name.
+  if (!data.holds(base + kColumnTypeRow.pos, 1)) return false;
+  Field type;
+  type.row = &kColumnTypeRow;
+  type.offset = offset;
+  type.length = kColumnTypeRow.size;
+  type.raw = data.bytes(base + kColumnTypeRow.pos, 1);
+  type.number = read_number(data, base + kColumnTypeRow.pos, kColumnTypeRow.kind, kColumnTypeRow.shown);
+  type.note.add(column_type_name(static_cast<std::int8_t>(data.u8(base + kColumnTypeRow.pos)), table));
+  sink.field(type);
+  offset += kColumnTypeRow.size;
 
-  if (!data.holds(base + kColumnTypePos, 1)) return false;
-  const std::uint8_t type = data.u8(base + kColumnTypePos);
-  out.printf(kColumnTypeFormat, static_cast<unsigned long>(offset), widened_byte(type),
-             column_type_name(static_cast<std::int8_t>(type), table));
-  offset += 1;
-
-  if (!data.holds(base + kColumnFlagsPos, 1)) return false;
-  out.printf(kColumnFlagsFormat, static_cast<unsigned long>(offset),
-             widened_byte(data.u8(base + kColumnFlagsPos)));
-  offset += 1;
-
-  if (!print_fields(out, data, base, kColumnIdFields, offset)) return false;
+  if (!emit_field(sink, data, base, kColumnFlagsRow, offset)) return false;
+  if (!emit_fields(sink, data, base, kColumnIdFields, offset)) return false;
 
   if (!data.holds(base + kColumnTitlePos, 1)) return false;
-  const std::string title(data.text(base + kColumnTitlePos, kColumnTitleWidth));
-  out.printf(kColumnTitleFormat, static_cast<unsigned long>(offset), title.c_str());
+  emit_sized(sink, kColumnTitleRow, offset, kColumnTitleWidth, data.text(base + kColumnTitlePos, kColumnTitleWidth),
+             data.bytes(base + kColumnTitlePos, kColumnTitleWidth));
   offset += kColumnTitleWidth;
   return true;
 }
 
 // --- Sort Order Info (kind 4) ------------------------------------------------
 
-void annotate_sort_direction(Output& out, std::uint32_t value) {
-  out.write(value != 0 ? "  (Ascending)\n" : "  (Descending)\n");
-}
+void name_sort_direction(std::uint32_t value, Note& note) { note.add(value != 0 ? "Ascending" : "Descending"); }
 
 const FieldRow kSortOrderFields[] = {
-    {0, 2, FieldKind::U16, "  %-7lu  2        Sort Order              %u", annotate_sort_direction},
+    {0, 2, U16, "Sort Order", Dec, name_sort_direction, 2},
 };
 
 // --- Collapsed Row (kinds 5 and 6) -------------------------------------------
 
 // The mask field is 8 bytes wide; its digits show bytes 0 to 3 as one 32-bit
 // value.
-const BinaryRow kCollapseMask = {0, 8, 32, "  %-7lu  8        Collapse Mask (binary)  ", "\n"};
+const FieldRow kCollapseMask = {0, 8, U32, "Collapse Mask (binary)", Shown::Binary};
 
 }  // namespace
 
-std::span<const FieldRow> window_rect_fields() { return kWindowRectFields; }
-std::span<const FieldRow> column_rect_fields() { return kColumnRectFields; }
-std::span<const FieldRow> column_id_fields() { return kColumnIdFields; }
-std::span<const FieldRow> sort_order_fields() { return kSortOrderFields; }
-
-void decode_window_position(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
-                            std::uint32_t& offset) {
-  const RecordBytes bytes(data, length);
-  if (!print_fields(out, bytes, 0, kWindowRectFields, offset)) return;
-  print_binary(out, bytes, kWindowStatus, offset);
+std::span<const FieldTable> view_settings_tables() {
+  static const FieldTable tables[] = {
+      {"window rectangles", kWindowRectFields, 0, 16},
+      {"window status", {&kWindowStatus, 1}, 16, 18},
+      {"column rectangle", kColumnRectFields, 0, 8},
+      {"column type", {&kColumnTypeRow, 1}, 8, 9},
+      {"column flags", {&kColumnFlagsRow, 1}, 9, 10},
+      {"column IDs", kColumnIdFields, 10, kColumnTitlePos},
+      {"column title", {&kColumnTitleRow, 1}, kColumnTitlePos, kColumnEntrySize},
+      {"sort order", kSortOrderFields, 0, 2},
+      {"collapse mask", {&kCollapseMask, 1}, 0, 8},
+  };
+  return tables;
 }
 
-void decode_column_info(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint16_t table,
+void decode_window_position(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
+                            std::uint32_t& offset) {
+  const RecordBytes bytes(data, length);
+  if (!emit_fields(sink, bytes, 0, kWindowRectFields, offset)) return;
+  emit_field(sink, bytes, 0, kWindowStatus, offset);
+}
+
+void decode_column_info(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint16_t table,
                         std::uint32_t& offset) {
   const RecordBytes bytes(data, length);
   // The length alone says how many entries there are; a last, short entry
-  // prints the fields that lie inside the data.
-  for (std::uint64_t base = 0; base < length; base += kColumnEntrySize) {
-    if (base != 0) {
-      // The blank line between entries belongs to the entry after it.
-      if (!bytes.holds(base + kColumnRectFields[0].pos, kColumnRectFields[0].size)) return;
-      out.write("\n");
-    }
-    if (!print_column_entry(out, bytes, base, table, offset)) return;
+  // hands on the fields that lie inside the data.
+  std::uint32_t index = 0;
+  for (std::uint64_t base = 0; base < length; base += kColumnEntrySize, ++index) {
+    // An entry after the first begins only when its first field is inside
+    // the data.
+    if (base != 0 && !bytes.holds(base + kColumnRectFields[0].pos, kColumnRectFields[0].size)) return;
+    sink.begin_group(GroupKind::Column, index);
+    const bool whole = emit_column_entry(sink, bytes, base, table, offset);
+    sink.end_group();
+    if (!whole) return;
   }
 }
 
-void decode_sort_order(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
+void decode_sort_order(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
                        std::uint32_t& offset) {
-  print_fields(out, RecordBytes(data, length), 0, kSortOrderFields, offset);
+  emit_fields(sink, RecordBytes(data, length), 0, kSortOrderFields, offset);
 }
 
-void decode_collapsed_row(Output& out, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
+void decode_collapsed_row(FieldSink& sink, const std::uint8_t* data, std::uint32_t length, std::uint16_t,
                           std::uint32_t& offset) {
-  print_binary(out, RecordBytes(data, length), kCollapseMask, offset);
+  emit_field(sink, RecordBytes(data, length), 0, kCollapseMask, offset);
 }
 
 }  // namespace kalvero

@@ -210,6 +210,45 @@ void Output::slow_printf(const char* format, std::va_list args) {
   write(std::string_view(big.data(), static_cast<std::size_t>(n)));
 }
 
+void Output::blanks(std::size_t n) {
+  static constexpr char kBlanks[] = "                                                                ";
+  while (n > 0) {
+    const std::size_t k = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
+    write(std::string_view(kBlanks, k));
+    n -= k;
+  }
+}
+
+void Output::write_left(std::string_view text, std::size_t width) {
+  write(text);
+  if (text.size() < width) blanks(width - text.size());
+}
+
+void Output::write_unsigned(std::uint64_t value, std::size_t width) {
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* s = digits(end, value, false);
+  write_left(std::string_view(s, static_cast<std::size_t>(end - s)), width);
+}
+
+void Output::write_signed(std::int64_t value, std::size_t width) {
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  const std::uint64_t magnitude = value < 0 ? 0ull - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* s = digits(end, magnitude, false);
+  if (value < 0) *--s = '-';
+  write_left(std::string_view(s, static_cast<std::size_t>(end - s)), width);
+}
+
+void Output::write_hex(std::uint64_t value, std::size_t min_digits) {
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* s = digits(end, value, true);
+  const auto n = static_cast<std::size_t>(end - s);
+  for (std::size_t i = n; i < min_digits; ++i) put('0');
+  write(std::string_view(s, n));
+}
+
 bool Output::flush() {
   drain();
   if (ok_ && !sink_->flush()) ok_ = false;

@@ -6,13 +6,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr const char* kNoDeleted = "No Deleted Records.\n\n";
-constexpr const char* kDeletedTitle = "Deleted Records:\n\n";
-constexpr const char* kDeletedColumns =
-    "  Position  Record ID          Status  Next     Prevous  Length \n"
-    "  --------  -----------------  ------  -------  -------  -------\n";
-constexpr const char* kDeletedRow = "  %-7lu   %-7lu  (0x%04lx)  0x%04x  %-7lu  %-7lu  %lu\n";
-
 // The header at a chain position, when all 20 bytes can be read there.
 std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
   if (position == 0 || as_signed(position) < 0) return std::nullopt;
@@ -86,15 +79,13 @@ std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std:
 }  // namespace
 
 void print_deleted_records(ViewContext& view) {
-  Output& out = view.out;
+  Printer& printer = view.printer;
   const FileHeader& h = view.store.header_cache;
+  printer.deleted_begin(h.first_deleted != 0);
   if (h.first_deleted == 0) {
-    out.write(kNoDeleted);
-    out.write("\f");
+    printer.deleted_end();
     return;
   }
-  out.write(kDeletedTitle);
-  out.write(kDeletedColumns);
   // Walk the chain backwards from its last record: at most record_count
   // links, never past a position already listed, and not past a header that
   // cannot be read in full.
@@ -104,15 +95,10 @@ void print_deleted_records(ViewContext& view) {
   for (std::uint64_t count = 0; count < steps && position != 0; ++count) {
     const std::optional<RecordHeader> r = header_at(view, position);
     if (!r) break;
-    if (r->status != 0) {
-      out.printf(kDeletedRow, static_cast<unsigned long>(position), static_cast<unsigned long>(r->record_id),
-                 static_cast<unsigned long>(r->record_id), static_cast<unsigned>(r->status),
-                 static_cast<unsigned long>(r->next), static_cast<unsigned long>(r->prev),
-                 static_cast<unsigned long>(block_length(view, position, r->next)));
-    }
+    if (r->status != 0) printer.deleted_record(position, *r, block_length(view, position, r->next));
     position = r->prev;
   }
-  out.write("\f");
+  printer.deleted_end();
 }
 
 }  // namespace kalvero

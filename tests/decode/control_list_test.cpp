@@ -26,7 +26,9 @@ std::string control_name(std::uint16_t id) {
   StringSink sink;
   {
     Output out(&sink);
-    print_control_name(out, id);
+    Note note;
+    name_control(id, note);
+    TextPrinter::write_note(out, note, 1, false);
   }
   return sink.text;
 }
@@ -331,11 +333,7 @@ TEST(ControlNames, ExactlyTheListedIdsAreNamed) {
   EXPECT_EQ(named, 132);
 }
 
-TEST(ControlListLayout, RowsMatchTheirConversionsAndPlaces) {
-  EXPECT_TRUE(field_row_is_consistent(kControlRecordLengthRow));
-  for (const FieldRow& row : kControlEntryRows) EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-  EXPECT_TRUE(field_row_is_consistent(kControlDataRow));
-  EXPECT_TRUE(field_row_is_consistent(kControlOffsetToDataRow));
+TEST(ControlListLayout, RowsSitAtTheirPlacesInTheEntry) {
   // Class, reserved, ID, text length, reserved, then the last word.
   EXPECT_EQ(kControlEntryRows[0].pos, 0u);
   EXPECT_EQ(kControlEntryRows[1].pos, 2u);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
@@ -323,16 +322,6 @@ TEST(DeviceMode, EveryAnnotatedValueEndsItsLine) {
     const auto d = run_decoder(decode_device_mode, data);
     ASSERT_EQ(std::count(d.text.begin(), d.text.end(), '\n'), 18) << "bit " << bit;
   }
-}
-
-TEST(DeviceMode, FieldTableRowsAreConsistentAndContiguous) {
-  std::uint32_t next = 32;
-  for (const FieldRow& row : device_mode_fields()) {
-    EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-    EXPECT_EQ(row.pos, next) << row.format;
-    next = row.pos + row.size;
-  }
-  EXPECT_EQ(next, 68u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
 
@@ -27,10 +26,6 @@ std::vector<std::uint8_t> device_names(std::uint16_t driver, std::uint16_t devic
 
 // "HPPCL\0LaserJet 4M\0LPT1:\0": the texts at positions 8, 14 and 26.
 const std::string kThreeTexts("HPPCL\0LaserJet 4M\0LPT1:\0", 24);
-
-TEST(DeviceNames, FieldTableIsConsistent) {
-  for (const FieldRow& row : device_names_fields()) EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-}
 
 TEST(DeviceNames, TextsFollowTheWordsAtOffsetsGrowingByTheirLengths) {
   const auto d = run_decoder(decode_device_names, device_names(8, 14, 26, 1, kThreeTexts), 520);

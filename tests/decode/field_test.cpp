@@ -28,33 +28,28 @@ TEST(RecordBytes, TextStopsAtNulWidthOrEnd) {
   EXPECT_EQ(b.text(6), "");
 }
 
-void annotate_two(Output& out, std::uint32_t v) { out.printf(v == 2 ? "  (Two)\n" : "\n"); }
+void name_two(std::uint32_t v, Note& note) {
+  if (v == 2) note.add("Two");
+}
 
-TEST(FieldRows, PrintInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
+TEST(FieldRows, AreHandedOnInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
   static const FieldRow rows[] = {
-      {0, 2, FieldKind::S16, "  %-7lu  2        Height                  %d\n"},
-      {2, 1, FieldKind::U8, "  %-7lu  1        Count                   %u", annotate_two},
-      {3, 4, FieldKind::U32, "  %-7lu  4        Big                     %lu\n"},
+      {0, 2, FieldKind::S16, "Height"},
+      {2, 1, FieldKind::U8, "Count", Shown::Decimal, name_two, 2},
+      {3, 4, FieldKind::U32, "Big"},
   };
-  for (const FieldRow& r : rows) EXPECT_TRUE(field_row_is_consistent(r)) << r.format;
   const std::uint8_t d[5] = {0xF3, 0xFF, 2, 9, 9};
   StringSink sink;
   std::uint32_t offset = 520;
   {
     Output out(&sink);
-    EXPECT_FALSE(print_fields(out, RecordBytes(d, 5), 0, rows, offset));
+    TextPrinter printer(out);
+    EXPECT_FALSE(emit_fields(printer, RecordBytes(d, 5), 0, rows, offset));
   }
   EXPECT_EQ(sink.text,
             "  520      2        Height                  -13\n"
             "  522      1        Count                   2  (Two)\n");
   EXPECT_EQ(offset, 523u);
-}
-
-TEST(FieldRows, ConsistencyCheckCatchesAMismatchedConversion) {
-  EXPECT_FALSE(field_row_is_consistent({0, 2, FieldKind::S16, "  %-7lu  2        X   %u\n"}));
-  EXPECT_FALSE(field_row_is_consistent({0, 4, FieldKind::U32, "  %-7lu  4        X   %u\n"}));
-  EXPECT_FALSE(field_row_is_consistent({0, 2, FieldKind::U16, "  %-7lu  2        X   %u"}));
-  EXPECT_TRUE(field_row_is_consistent({0, 2, FieldKind::U16, "  %-7lu  2        X   0x%04x\n"}));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
 
@@ -49,10 +48,6 @@ std::string line_at(const std::string& text, unsigned offset) {
     at = end + 1;
   }
   return "";
-}
-
-TEST(FontList, FieldTableIsConsistent) {
-  for (const FieldRow& row : font_entry_fields()) EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
 }
 
 TEST(FontList, OneEntryPrintsItsFourteenLines) {

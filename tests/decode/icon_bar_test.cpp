@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/decoders.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
@@ -164,19 +163,6 @@ TEST(FrameRect, TruncatedDataEndsAtTheFirstSideThatDoesNotFit) {
     EXPECT_EQ(d.text, full.text.substr(0, cut));
     EXPECT_EQ(d.offset, 520u + length / 2 * 2);
   }
-}
-
-TEST(IconBar, FieldTablesAreConsistent) {
-  for (auto rows : {icon_bar_fields(), frame_rect_fields()}) {
-    std::uint32_t next = 0;
-    for (const FieldRow& row : rows) {
-      EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-      EXPECT_EQ(row.pos, next) << row.format;
-      next = row.pos + row.size;
-    }
-  }
-  EXPECT_EQ(icon_bar_fields().size(), 11u);
-  EXPECT_EQ(frame_rect_fields().size(), 4u);
 }
 
 }  // namespace

@@ -260,7 +260,9 @@ TEST(PaneAnnotations, TextByKindAndValue) {
     StringSink sink;
     {
       Output out(&sink);
-      print_pane_annotation(out, c.kind, c.value);
+      Note note;
+      name_pane_value(c.kind, c.value, note);
+      TextPrinter::write_note(out, note, 1, false);
     }
     EXPECT_EQ(sink.text, c.text) << "kind " << c.kind << " value " << c.value;
   }
@@ -287,32 +289,6 @@ TEST(PaneAnnotations, SliderStyleByteIsTheHighByte) {
     const std::string text = run_decoder(decode_pane_info, b, 420).text;
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
   }
-}
-
-TEST(PaneInfoTables, RowsMatchTheirConversionsAndTileTheirRecords) {
-  const struct {
-    std::span<const FieldRow> rows;
-    std::uint32_t size;
-  } tables[] = {
-      {kPaneHeaderRows, kPaneHeaderSize},
-      {kPaneEntryRows, kPaneEntrySize},
-      {kSliderEntryRows, kSliderEntrySize},
-  };
-  for (const auto& t : tables) {
-    // The running offset advances by each row's size while its bytes are read
-    // at its position: the two agree only when the rows leave no gaps.
-    std::uint32_t next = 0;
-    for (const FieldRow& row : t.rows) {
-      EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-      EXPECT_EQ(row.pos, next) << row.format;
-      next = row.pos + row.size;
-    }
-    EXPECT_EQ(next, t.size);
-  }
-  EXPECT_EQ(kPaneHeaderRows[1].pos, kPaneCountPos);
-  EXPECT_EQ(kPaneHeaderRows[2].pos, kSliderCountPos);
-  EXPECT_EQ(kPaneHeaderRows[3].pos, kPaneListPos);
-  EXPECT_EQ(kPaneHeaderRows[4].pos, kSliderListPos);
 }
 
 }  // namespace

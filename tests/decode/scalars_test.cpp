@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
 
@@ -15,10 +14,6 @@ namespace {
 
 using test::PlainDecoder;
 using test::run_decoder;
-
-TEST(Scalars, MeidFieldTableIsConsistent) {
-  for (const FieldRow& row : meid_fields()) EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-}
 
 struct ScalarCase {
   const char* name;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/field_tables.h"
 #include "decode/field.h"
 #include "support/decode_support.h"
 
@@ -31,12 +30,6 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 std::string last_value(const std::string& text) {
   const std::size_t start = text.rfind('\n', text.size() - 2) + 1;
   return text.substr(start + 44);
-}
-
-TEST(ViewSettingsTables, EveryRowTakesTheOffsetAndOneValueOfItsKind) {
-  for (auto table : {window_rect_fields(), column_rect_fields(), column_id_fields(), sort_order_fields()}) {
-    for (const FieldRow& row : table) EXPECT_TRUE(field_row_is_consistent(row)) << row.format;
-  }
 }
 
 // --- Window Position ---------------------------------------------------------

@@ -19,7 +19,8 @@ std::string check(const std::vector<std::uint8_t>& bytes) {
   StringSink sink;
   {
     Output out(&sink);
-    check_file(out, *f, bytes.size());
+    TextPrinter printer(out);
+    check_file(printer, *f, bytes.size());
   }
   EXPECT_EQ(fs.files["/mem/c"], bytes) << "the check changed the file";
   return sink.text;

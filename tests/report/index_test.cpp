@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/text_printer.h"
 #include "report/view.h"
 #include "support/fixture.h"
 
@@ -20,12 +21,12 @@ using test::TempDir;
 class Indexed {
  public:
   Indexed(const std::vector<std::uint8_t>& bytes, bool sort)
-      : path_(dir_.write("dorvel.cfg", bytes)), store_(files_, path_), out_(&sink_) {
+      : path_(dir_.write("dorvel.cfg", bytes)), store_(files_, path_), out_(&sink_), printer_(out_) {
     handle_ = store_.store_open(OpenMode::ReadOnly);
     EXPECT_NE(handle_, nullptr);
     store_.find_record(handle_.get(), 0, nullptr, nullptr);
     view_ = std::make_unique<ViewContext>(
-        ViewContext{out_, store_, handle_.get(), static_cast<std::uint32_t>(bytes.size()), {}});
+        ViewContext{printer_, store_, handle_.get(), static_cast<std::uint32_t>(bytes.size()), {}});
     build_record_index(*view_, false);
     if (sort) sort_record_index(view_->index);
   }
@@ -43,6 +44,7 @@ class Indexed {
   Store store_;
   StringSink sink_;
   Output out_;
+  TextPrinter printer_;
   std::unique_ptr<File> handle_;
   std::unique_ptr<ViewContext> view_;
 };

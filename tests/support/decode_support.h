@@ -1,4 +1,5 @@
-// Runs one decoder on a few bytes and returns what it printed.
+// Runs one decoder on a few bytes and returns the text the text printer
+// makes of the fields it hands on.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +9,19 @@
 
 #include "decode/decoders.h"
 #include "io/output.h"
+#include "report/text_printer.h"
 
 namespace kalvero::test {
 
-using PlainDecoder = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint32_t&);
-using ViewDecoder = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t&);
+using PlainDecoder = void (*)(FieldSink&, const std::uint8_t*, std::uint32_t, std::uint32_t&);
+using ViewDecoder = void (*)(FieldSink&, const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t&);
 
 struct Decoded {
   std::string text;
   std::uint32_t offset;  // the running offset after the decoder returned
 };
 
-// Runs `call(out, data, length, offset)` on a copy of the bytes in a buffer
+// Runs `call(sink, data, length, offset)` on a copy of the bytes in a buffer
 // of exactly their size, so AddressSanitizer catches any read past it.
 template <typename Call>
 Decoded run_on_exact_copy(const std::vector<std::uint8_t>& bytes, std::uint32_t offset, Call call) {
@@ -27,10 +29,11 @@ Decoded run_on_exact_copy(const std::vector<std::uint8_t>& bytes, std::uint32_t 
   Decoded d;
   {
     Output out(&sink);
+    TextPrinter printer(out);
     std::vector<std::uint8_t> exact(bytes);
     const std::uint8_t* p = exact.empty() ? nullptr : exact.data();
     d.offset = offset;
-    call(out, p, static_cast<std::uint32_t>(exact.size()), d.offset);
+    call(printer, p, static_cast<std::uint32_t>(exact.size()), d.offset);
     out.flush();
   }
   d.text = sink.text;
@@ -43,8 +46,8 @@ inline Decoded run_decoder(PlainDecoder fn, const std::vector<std::uint8_t>& byt
 
 inline Decoded run_view_decoder(ViewDecoder fn, const std::vector<std::uint8_t>& bytes, std::uint16_t table,
                                 std::uint32_t offset = 520) {
-  return run_on_exact_copy(bytes, offset, [&](Output& out, const std::uint8_t* p, std::uint32_t n, std::uint32_t& o) {
-    fn(out, p, n, table, o);
+  return run_on_exact_copy(bytes, offset, [&](FieldSink& sink, const std::uint8_t* p, std::uint32_t n, std::uint32_t& o) {
+    fn(sink, p, n, table, o);
   });
 }
 

@@ -27,7 +27,7 @@ inline constexpr int ERR_MISSING_ARGUMENT = -3;
 inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
 inline constexpr int ERR_FILE_NOT_FOUND = -5;
 
-enum RunMode { MODE_HELP, MODE_VIEW, MODE_DELETE, MODE_CHECK, MODE_ERROR };
+enum class RunMode { Help, View, Delete, Check, Error };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "decode/field.h"
-#include "io/output.h"
 
 namespace kalvero {
 
@@ -16,12 +15,12 @@ inline constexpr std::uint32_t kControlEntrySize = 8;
 inline constexpr std::uint8_t kStandardControlClass = 0x80;
 inline constexpr std::uint8_t kTextControlClass = 0x81;  // always has text
 
-// Data offset 0; its format also ends the blank line under it.
+// Data offset 0; a blank line follows it.
 extern const FieldRow kControlRecordLengthRow;
-// An entry's first three lines, at entry offsets 0, 2 and 4; the reserved
-// bytes at 1 and 5 have no line of their own.
+// An entry's first three fields, at entry offsets 0, 2 and 4; the reserved
+// bytes at 1 and 5 are no fields of their own.
 extern const FieldRow kControlEntryRows[3];
-// An entry's last line, at entry offset 6: its value, or where its text lies.
+// An entry's last field, at entry offset 6: its value, or where its text lies.
 extern const FieldRow kControlDataRow;
 extern const FieldRow kControlOffsetToDataRow;
 
@@ -30,8 +29,7 @@ inline bool control_has_text(std::uint8_t control_class, std::uint8_t text_lengt
   return text_length != 0 || control_class == kTextControlClass;
 }
 
-// Finishes a Control ID line: " (<label>)\n" for a named control, "\n" alone
-// for any other ID.
-void print_control_name(Output& out, std::uint16_t id);
+// The name of a control by its ID, when it has one.
+void name_control(std::uint16_t id, Note& note);
 
 }  // namespace kalvero

@@ -1,16 +1,16 @@
-// Which decoder prints a record's data: Options records by slot, view
+// Which decoder walks a record's data: Options records by slot, view
 // records by view kind (the slot's low three bits, so a mobile slot shares
 // the decoder of its plain twin).
 #pragma once
 
 #include <cstdint>
 
-#include "io/output.h"
+#include "decode/field.h"
 
 namespace kalvero {
 
-using PlainDecoderFn = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint32_t&);
-using ViewDecoderFn = void (*)(Output&, const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t&);
+using PlainDecoderFn = void (*)(FieldSink&, const std::uint8_t*, std::uint32_t, std::uint32_t&);
+using ViewDecoderFn = void (*)(FieldSink&, const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t&);
 
 // At most one of the two is set; neither means the record has no data lines.
 struct DecoderChoice {
@@ -19,5 +19,9 @@ struct DecoderChoice {
 };
 
 DecoderChoice choose_decoder(int table, int slot);
+
+// Runs the record's decoder, if it has one, on its data bytes.
+void decode_record(FieldSink& sink, int table, int slot, const std::uint8_t* data, std::uint32_t length,
+                   std::uint32_t& offset);
 
 }  // namespace kalvero

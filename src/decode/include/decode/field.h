@@ -1,20 +1,21 @@
-// The pieces every record decoder is built from: bounds-checked access to one
-// record's data, and field tables walked by one loop that prints dump lines.
+// The field model every record decoder is built from: bounds-checked access
+// to one record's data, field rows that describe a fixed layout, and the
+// sink a decoder hands its typed fields to.
 //
-// A dump line is "  <offset>  <length> <description> <value><annotation>\n".
-// The decoders keep their line formats verbatim in their field tables; the
-// running offset goes first ("%-7lu"), the field's value second.
+// A decoder never writes text. It reads each field's bytes, turns them into
+// a value of the field's kind and, where the value has a name, the bare words
+// of that name, and hands the result to a FieldSink. The printers (text and
+// JSON, in the report layer) own every blank, bracket and newline.
 //
-// The bounds rule shared by every decoder: a field is printed only when all of
-// its bytes lie inside the record's data, and the first field that does not
-// ends the decoder's output for the record.
+// The bounds rule shared by every decoder: a field is handed on only when all
+// of its bytes lie inside the record's data, and the first field that does
+// not ends the decoder's walk of the record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-#include "io/output.h"
 
 namespace kalvero {
 
@@ -49,59 +50,135 @@ class RecordBytes {
   // no fixed width), and never past the end of the data. Expects pos < size().
   std::string_view text(std::uint64_t pos, std::uint64_t max_width = 0) const;
 
+  // Bytes pos .. pos + n - 1, cut at the end of the data.
+  std::span<const std::uint8_t> bytes(std::uint64_t pos, std::uint64_t n) const;
+
  private:
   const std::uint8_t* data_;
   std::uint32_t size_;
 };
 
-// How a field's bytes are read and handed to its format:
-//   U8, U16 -> unsigned int  ("%u", "%x", "%04x")
-//   S8      -> int           ("%d"), a byte read as signed
-//   S16     -> int           ("%d")
-//   U32     -> unsigned long ("%lu", "%lx")
-//   S32     -> long          ("%ld")
-enum class FieldKind : std::uint8_t { U8, S8, U16, S16, U32, S32 };
+// How a field's bytes are read:
+//   U8, S8, U16, S16, U32, S32  a little-endian number of that width and sign
+//   Text                        bytes up to a NUL
+//   Date, Time                  four packed bytes (see packed_date, packed_time)
+//   None                        a block whose bytes are not decoded
+enum class FieldKind : std::uint8_t { U8, S8, U16, S16, U32, S32, Text, Date, Time, None };
 
-// Prints the annotation that names a value, ending the line ("  (Bold)\n", or
-// "\n" alone when the value has no name).
-using Annotator = void (*)(Output& out, std::uint32_t value);
+// The width a number kind reads: 1, 2 or 4 bytes; 0 for the other kinds.
+unsigned kind_width(FieldKind kind);
+bool kind_is_signed(FieldKind kind);
 
-// One dump line of a fixed layout. `pos` is the field's position in the data,
-// relative to the base the table is walked from; `size` is the field's width,
-// the number in the line's length column and the running offset's advance.
-// `format` takes the running offset and then the value; without an annotator
-// it ends with "\n" itself.
+// How the value of a number is shown.
+enum class Shown : std::uint8_t {
+  Decimal,  // signed or unsigned as its kind
+  Hex,      // hexadecimal digits
+  Hex0x,    // hexadecimal digits after "0x"
+  Binary,   // every bit, the top one first: 16 digits for U16, 32 for U32
+  Widened,  // a signed byte taken as a 16-bit number and shown unsigned
+  Quoted,   // a text between double quotes
+  IdWithHex,  // a record ID, then its low 16 bits in hexadecimal
+};
+
+// How the words of a name with several parts are joined.
+enum class Joiner : std::uint8_t { And, Bar, SpacedBar };
+
+inline constexpr std::size_t kMaxNoteParts = 12;
+
+// The name of a value: its words, bare, in one or more parts.
+struct Note {
+  const char* parts[kMaxNoteParts] = {};
+  std::uint8_t count = 0;
+  std::uint8_t gap = 0;  // when not 0, the room before the name instead of the row's
+  Joiner joiner = Joiner::And;
+  void add(const char* part) {
+    if (count < kMaxNoteParts) parts[count++] = part;
+  }
+};
+
+// A value and its name. `gap`, when not 0, sets the room before this name
+// apart from the row's (a few names stand further from their value).
+struct ValueName {
+  std::uint32_t value;
+  const char* text;
+  std::uint8_t gap = 0;
+};
+const ValueName* find_value_name(std::span<const ValueName> names, std::uint32_t value);
+const char* lookup_name(std::span<const ValueName> names, std::uint32_t value, const char* fallback);
+// Adds the name of `value`, or `fallback` when it has none (nothing when the
+// fallback is nullptr).
+void add_name(Note& note, std::span<const ValueName> names, std::uint32_t value, const char* fallback = nullptr);
+
+// Fills the note of a value; the value comes as its 32-bit pattern, signed
+// kinds sign-extended.
+using Namer = void (*)(std::uint32_t value, Note& note);
+
+// One field of a fixed layout. `pos` is the field's position in the data,
+// relative to the base the row is walked from; `size` is the field's width:
+// the length the dump shows, the bytes that must lie inside the data and the
+// running offset's advance.
 struct FieldRow {
   std::uint32_t pos;
   std::uint8_t size;
   FieldKind kind;
-  const char* format;
-  Annotator annotate = nullptr;
+  const char* label;                 // the field's description
+  Shown shown = Shown::Decimal;
+  Namer name = nullptr;
+  std::uint8_t gap = 1;              // room between the value and its name
+  bool gap_always = false;           // the room stays when the value has no name
+  bool ends_section = false;         // a blank line follows the field
+  std::span<const char* const> legend = {};  // lines under the field that explain its value
 };
 
-// Reads a field's value as its kind says (the caller has checked bounds). The
-// value comes back as the 32-bit pattern; signed kinds are sign-extended.
-std::uint32_t read_field(const RecordBytes& data, std::uint64_t pos, FieldKind kind);
+// One field as a decoder hands it on.
+struct Field {
+  const FieldRow* row = nullptr;
+  std::uint32_t offset = 0;          // the file offset the dump shows for it
+  std::uint32_t length = 0;          // the length the dump shows
+  std::int64_t number = 0;           // numbers, dates and times: the value as shown
+  std::string_view text;             // texts: the bytes up to the NUL
+  std::span<const std::uint8_t> raw; // the field's bytes inside the data
+  Note note;
+};
 
-// Prints one row at the running offset and advances it by row.size. Returns
-// false, printing nothing, when the field's bytes are not all inside the data.
-bool print_field(Output& out, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
+// The parts of a record's data that hold lists of entries.
+enum class GroupKind : std::uint8_t { FontEntry, Control, ControlText, Pane, Slider, Column };
+
+// Where a decoder's fields go.
+class FieldSink {
+ public:
+  virtual ~FieldSink() = default;
+  virtual void field(const Field& f) = 0;
+  // Every group that is opened is closed before the decoder returns; groups
+  // do not nest.
+  virtual void begin_group(GroupKind kind, std::uint32_t index) = 0;
+  virtual void end_group() = 0;
+};
+
+// The number a row's bytes hold, as its line shows it (the caller has checked
+// the bounds).
+std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown);
+
+// Hands one row on at the running offset and advances it by row.size. Returns
+// false, handing nothing on, when the field's bytes are not all inside the
+// data.
+bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
+                std::uint32_t& offset);
+
+// Hands the rows on in order; stops at, and returns false for, the first row
+// that does not fit.
+bool emit_fields(FieldSink& sink, const RecordBytes& data, std::uint64_t base, std::span<const FieldRow> rows,
                  std::uint32_t& offset);
 
-// Prints the rows in order; stops at, and returns false for, the first row
-// that does not fit.
-bool print_fields(Output& out, const RecordBytes& data, std::uint64_t base,
-                  std::span<const FieldRow> rows, std::uint32_t& offset);
+// Hands on a text field or a block whose length is known only at run time.
+void emit_sized(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::uint32_t length,
+                std::string_view text, std::span<const std::uint8_t> raw);
 
-// Checks that a row's format takes exactly "%-7lu" and then one conversion
-// matching its kind; used by the tests over every field table.
-bool field_row_is_consistent(const FieldRow& row);
-
-// Value names: a sorted-or-not list of (value, text) pairs with a fallback.
-struct ValueName {
-  std::uint32_t value;
-  const char* text;
-};
-const char* lookup_name(std::span<const ValueName> names, std::uint32_t value, const char* fallback);
+// A packed date (byte 0 the day, byte 1 the month, byte 2 the year minus
+// 1900, each a signed byte) as "month/day/year"; a packed time (byte 0 the
+// seconds, 1 the minutes, 2 the hours of a 24-hour clock) as "hh:mm:ssAM" on
+// a 12-hour clock. Both write into `out` and return the text's length.
+std::size_t packed_date(std::uint32_t value, char (&out)[32]);
+std::size_t packed_time(std::uint32_t value, char (&out)[32]);
 
 }  // namespace kalvero

@@ -1,24 +1,35 @@
-// The fixed layouts of the record decoders as field tables, for anything
-// that walks a record's fields without printing the text dump (the tests
-// that check every row, and other output forms). The control list and pane
-// layout tables are in control_list.h and pane_info.h.
+// Every fixed layout the record decoders walk, as field tables, for anything
+// that needs to see them all (the test that checks each row against its
+// layout, a printer that lists the fields a record can hold).
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "decode/field.h"
 
 namespace kalvero {
 
-std::span<const FieldRow> font_entry_fields();    // one 50-byte font entry, before its face name
-std::span<const FieldRow> device_mode_fields();   // data offsets 32 to 67
-std::span<const FieldRow> device_names_fields();  // the four words
-std::span<const FieldRow> icon_bar_fields();
-std::span<const FieldRow> frame_rect_fields();
-std::span<const FieldRow> meid_fields();
-std::span<const FieldRow> window_rect_fields();
-std::span<const FieldRow> column_rect_fields();
-std::span<const FieldRow> column_id_fields();
-std::span<const FieldRow> sort_order_fields();
+// One fixed layout: its rows, in the order they are handed on, and the bytes
+// they cover, as positions from the base the rows are walked from.
+struct FieldTable {
+  const char* name;
+  std::span<const FieldRow> rows;
+  std::uint32_t begin;  // the first byte of the layout
+  std::uint32_t end;    // one past its last byte
+  bool gaps = false;    // some bytes between the rows belong to none of them
+};
+
+std::span<const FieldTable> field_tables();
+
+// Each decoder's own layouts, gathered by field_tables().
+std::span<const FieldTable> font_list_tables();
+std::span<const FieldTable> device_mode_tables();
+std::span<const FieldTable> device_names_tables();
+std::span<const FieldTable> icon_bar_tables();
+std::span<const FieldTable> control_list_tables();
+std::span<const FieldTable> scalar_tables();
+std::span<const FieldTable> pane_info_tables();
+std::span<const FieldTable> view_settings_tables();
 
 }  // namespace kalvero

@@ -1,13 +1,12 @@
 // The layout of a window's panes (view records of kind 0): a 22-byte header,
 // then the pane entries (28 bytes each) and the slider entries (24 bytes
-// each) wherever the header's list offsets put them. The fixed lines are kept
-// here as tables so that every printer of the record walks the same layout.
+// each) wherever the header's list offsets put them. The fixed fields are kept
+// here as tables so that every walker of the record sees the same layout.
 #pragma once
 
 #include <cstdint>
 
 #include "decode/field.h"
-#include "io/output.h"
 
 namespace kalvero {
 
@@ -36,10 +35,9 @@ enum class PaneAnnotation : std::uint8_t {
   AdjacentSlider = 6,  // adjacent slider indexes
 };
 
-// Finishes a line with the text that names `value` for annotation kind `kind`
-// (a PaneAnnotation number), if any, and the newline. The value is compared as
-// 16 bits, so -1 and 0xFFFF are the same value. Any other kind prints only the
-// newline.
-void print_pane_annotation(Output& out, unsigned kind, std::uint16_t value);
+// Adds the name of `value` for annotation kind `kind` (a PaneAnnotation
+// number), if it has one. The value is compared as 16 bits, so -1 and 0xFFFF
+// are the same value. Any other kind names nothing.
+void name_pane_value(unsigned kind, std::uint16_t value, Note& note);
 
 }  // namespace kalvero

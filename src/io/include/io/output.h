@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -70,6 +71,14 @@ class Output {
     if (used_ == kBufferSize) drain();
     buffer_[used_++] = c;
   }
+  void blanks(std::size_t n);
+  // `text` followed by blanks up to `width` characters; never cut.
+  void write_left(std::string_view text, std::size_t width);
+  // Numbers, left-justified in `width` characters ("%-*lu", "%-*ld").
+  void write_unsigned(std::uint64_t value, std::size_t width = 0);
+  void write_signed(std::int64_t value, std::size_t width = 0);
+  // Lower-case hexadecimal digits, at least `digits` of them ("%0*lx").
+  void write_hex(std::uint64_t value, std::size_t digits = 0);
 
   // False once any write, flush or close has failed.
   bool ok() const { return ok_; }

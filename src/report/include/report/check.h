@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "io/output.h"
 #include "io/file_api.h"
+#include "report/printer.h"
 
 namespace kalvero {
 
-// Prints one line per problem and returns how many were found. The caller
-// prints the lines around them.
-std::uint64_t check_file(Output& out, File& file, std::uint64_t file_size);
+// Hands every problem to the printer, in ascending file offset, and returns
+// how many were found.
+std::uint64_t check_file(Printer& printer, File& file, std::uint64_t file_size);
 
 }  // namespace kalvero

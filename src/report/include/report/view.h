@@ -1,22 +1,16 @@
-// What the reports of a show or list run share: the output, the open file,
-// the store's cached header, and the record index built from the tables.
+// The walks of a show or list run: the structure report, the listing, the
+// record dumps and the deleted records, each handing what it finds to the
+// run's printer. They share the open file, the store's cached header, and the
+// record index built from the tables.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "io/output.h"
+#include "report/printer.h"
 #include "store/store.h"
 
 namespace kalvero {
-
-// One present record: a slot whose offset is not 0.
-struct IndexEntry {
-  std::uint32_t offset;  // its RecordHeader; compared as signed
-  std::uint16_t length;  // its data length, from the slot
-  std::uint16_t table;
-  std::uint16_t slot;
-};
 
 // Filled entries in table and slot order until sorted, then in file order.
 // Only slots with a non-zero offset are entered, so the list never holds an
@@ -24,7 +18,7 @@ struct IndexEntry {
 using RecordIndex = std::vector<IndexEntry>;
 
 struct ViewContext {
-  Output& out;
+  Printer& printer;
   Store& store;
   File* handle;              // the read-only configuration file
   std::uint32_t file_size;   // taken right after opening
@@ -32,7 +26,7 @@ struct ViewContext {
 };
 
 // The record index (and, when `print` is set, the group table sections of the
-// structure report, each slot line printed as the slot is entered).
+// structure report, each handed to the printer as its table is read).
 void build_record_index(ViewContext& view, bool print);
 // Orders the entries by file offset with the exchange sort: equal offsets
 // are never exchanged, so their order is the one these steps leave.
@@ -43,7 +37,7 @@ void print_header_report(ViewContext& view);
 void print_record_listing(ViewContext& view);
 
 // Dumps every entry (full dump) or the one of table and slot; returns true
-// when at least one record was printed.
+// when at least one record was dumped.
 bool dump_records(ViewContext& view, bool full_dump, int table, int slot);
 void print_deleted_records(ViewContext& view);
 

@@ -1,0 +1,150 @@
+// The printer interface: everything a run reports, handed over as data. The
+// walks (the structure report, the listing, the record dumps, the deleted
+// records, the check) and the driver call it; a printer turns it into one
+// output form and owns every character of it. The text printer writes the
+// reports people read; a second printer can write the same walk another way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "decode/field.h"
+#include "format/format.h"
+
+namespace kalvero {
+
+// What the run does.
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error };
+
+// One present record: a slot whose offset is not 0.
+struct IndexEntry {
+  std::uint32_t offset;  // its RecordHeader; compared as signed
+  std::uint16_t length;  // its data length, from the slot
+  std::uint16_t table;
+  std::uint16_t slot;
+};
+
+// The identifier and names a selected record is reported under.
+struct RecordNames {
+  unsigned id;
+  const char* group;
+  const char* type;
+};
+
+// One table section of the structure report.
+struct TableSection {
+  int table;
+  std::uint32_t at;          // the header's entry for the table
+  std::int32_t length;       // the distance to the next table named in the header
+  bool present;              // the entry names a table (it is above 0)
+  std::size_t bytes_read;    // how many of the table's 776 bytes could be read
+  const GroupTable* slots;   // the bytes read, zeros after them
+};
+
+// A structure the check speaks of.
+enum class StructureKind : std::uint8_t { Header, Chain, Table, Record };
+struct Structure {
+  StructureKind kind = StructureKind::Header;
+  int table = -1;
+  int slot = -1;
+};
+
+// What the check can find wrong.
+enum class ProblemCode : std::uint8_t {
+  HeaderShort,
+  HeaderSignature,
+  HeaderVersion,
+  HeaderCrc,
+  TableOutsideFile,
+  TableCrc,
+  Overlap,
+  ZeroLength,
+  RecordOutsideFile,
+  RecordId,
+  RecordDeletedInSlot,
+  RecordDataCrc,
+  SameOffset,
+  NotOnChain,
+  ChainFirstOutside,
+  ChainNextOutside,
+  ChainPrev,
+  ChainLoop,
+  ChainEnd,
+  ChainCount,
+  ChainOrphan,
+  FirstDeletedNone,
+  FirstDeletedMissing,
+  FirstDeletedLive,
+};
+inline constexpr std::size_t kProblemCodeCount = static_cast<std::size_t>(ProblemCode::FirstDeletedLive) + 1;
+
+// A problem: where, which structure, what, and the numbers of its message
+// (or, for an overlap or a shared offset, the other structure).
+struct Problem {
+  std::uint64_t offset = 0;
+  Structure subject;
+  ProblemCode code = ProblemCode::HeaderShort;
+  std::uint64_t n[4] = {};
+  Structure other;
+};
+
+// The words of every problem: its stable code, its message, and which of its
+// numbers are the value found and the value expected (-1: none).
+struct ProblemText {
+  const char* code;
+  const char* message;  // takes n[0] .. n[3] as unsigned long, or the other structure
+  int found;
+  int expected;
+};
+const ProblemText& problem_text(ProblemCode code);
+
+// How a deletion ended.
+enum class DeleteOutcome : std::uint8_t { Deleted, NotFound, OpenFailed, NotUpdated };
+
+class Printer : public FieldSink {
+ public:
+  // The run: its start, and what ends it.
+  virtual void begin(Command command) = 0;
+  virtual void usage(const char* text) = 0;
+  virtual void command_error(const char* words, std::string_view argument) = 0;
+  // The file a view or check run works on; its size once it is open.
+  virtual void file(std::string_view path) = 0;
+  virtual void file_size(std::uint64_t size) = 0;
+  virtual void failed_to_open(std::string_view path) = 0;
+  virtual void end(int exit_status) = 0;
+
+  // The structure report.
+  virtual void file_header(const FileHeader& header) = 0;
+  virtual void table_section(const TableSection& section) = 0;
+  // The listing, in file order.
+  virtual void listing(std::span<const IndexEntry> records) = 0;
+
+  // One record dump: its title and header block, then its data fields
+  // through the FieldSink, then its end.
+  virtual void record_begin(const IndexEntry& entry, const RecordHeader& header) = 0;
+  virtual void record_end() = 0;
+  virtual void record_not_found(const RecordNames& names) = 0;
+
+  // The deleted-records report.
+  virtual void deleted_begin(bool any) = 0;
+  virtual void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) = 0;
+  virtual void deleted_end() = 0;
+
+  // The check.
+  virtual void problem(const Problem& problem) = 0;
+  virtual void check_result(std::uint64_t problems) = 0;
+
+  // A deletion.
+  virtual void invalid_record() = 0;
+  virtual void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) = 0;
+};
+
+// The fields of a record's 20-byte header, as its dump shows them.
+std::span<const FieldRow> record_header_rows();
+// Hands the header's six fields to `sink`, the first at `offset`.
+void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset);
+
+}  // namespace kalvero

@@ -1,0 +1,62 @@
+#include "report/printer.h"
+
+#include <array>
+
+namespace kalvero {
+
+namespace {
+
+// In the order of ProblemCode. Every message takes its numbers as unsigned
+// long; the two about another structure take its words instead.
+constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
+    {"header-short", "file is %lu bytes, shorter than the 116-byte header", 0, -1},
+    {"header-signature", "signature 0x%04lx, expected 0x4346 (\"FC\")", 0, -1},
+    {"header-version", "version %lu, expected 2002", 0, -1},
+    {"header-crc", "CRC 0x%08lx, expected 0x%08lx", 0, 1},
+    {"table-outside-file", "%lu bytes at %lu run past the end of the file at %lu", -1, -1},
+    {"table-crc", "CRC 0x%08lx, expected 0x%08lx", 0, 1},
+    {"overlap", "overlaps %s", -1, -1},
+    {"record-zero-length", "length 0 in its slot", -1, -1},
+    {"record-outside-file", "%lu bytes at %lu run past the end of the file at %lu", -1, -1},
+    {"record-id", "record ID %lu (0x%04lx), expected %lu (0x%04lx)", 0, 2},
+    {"record-deleted-in-slot", "status 0x%04lx, expected 0 (a live slot names a deleted record)", 0, -1},
+    {"record-data-crc", "data CRC 0x%08lx, expected 0x%08lx", 0, 1},
+    {"same-offset", "same offset as %s", -1, -1},
+    {"not-on-chain", "not on the chain", -1, -1},
+    {"chain-first-outside", "first record %lu lies outside the file", -1, -1},
+    {"chain-next-outside", "next %lu lies outside the file", -1, -1},
+    {"chain-prev", "prev %lu, expected %lu", 0, 1},
+    {"chain-loop", "next %lu returns to a record already on the chain", -1, -1},
+    {"chain-end", "ends at %lu, expected the last record %lu", 0, 1},
+    {"chain-count", "%lu records on the chain, expected the record count %lu", 0, 1},
+    {"chain-orphan", "live record ID %lu (0x%04lx) that no slot names (orphaned)", -1, -1},
+    {"first-deleted-none", "first deleted %lu, expected 0 (no record on the chain is deleted)", 0, -1},
+    {"first-deleted-missing", "first deleted 0, expected a deleted record such as %lu", -1, 0},
+    {"first-deleted-live", "first deleted %lu names no deleted record on the chain", 0, -1},
+}};
+
+constexpr FieldKind U16 = FieldKind::U16;
+constexpr FieldKind U32 = FieldKind::U32;
+
+const FieldRow kRecordHeaderRows[] = {
+    {0, 4, U32, "Record ID", Shown::IdWithHex},
+    {4, 2, U16, "Version"},
+    {6, 2, U16, "Status"},
+    {8, 4, U32, "Next Record"},
+    {12, 4, U32, "Prev Record"},
+    {16, 4, U32, "CRC"},
+};
+
+}  // namespace
+
+const ProblemText& problem_text(ProblemCode code) { return kProblemTexts[static_cast<std::size_t>(code)]; }
+
+std::span<const FieldRow> record_header_rows() { return kRecordHeaderRows; }
+
+void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset) {
+  const RecordHeader::Bytes bytes = header.encode();
+  emit_fields(sink, RecordBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0, kRecordHeaderRows,
+              offset);
+}
+
+}  // namespace kalvero

@@ -1,0 +1,444 @@
+#include "report/text_printer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "format/catalog.h"
+
+namespace kalvero {
+
+namespace {
+
+// --- The run -------------------------------------------------------------------
+
+constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
+constexpr const char* kViewing = "Viewing: %s\n\n";
+constexpr const char* kChecking = "Checking: %s\n\n";
+constexpr const char* kFailedToOpen = "Failed to open %s\n";
+constexpr const char* kNoProblems = "No problems found.\n";
+constexpr const char* kProblems = "%lu problem(s) found.\n";
+constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
+constexpr const char* kInvalidRecord = "Invalid Record specified.";
+constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" deleted.\n";
+constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
+constexpr const char* kDeleteNotUpdated =
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
+
+// --- The dump line ----------------------------------------------------------------
+//
+// "  <offset>  <length>   <description>           <value><note>\n": the offset
+// in 7 columns, the length in 6, the description in 24 (a field without a
+// value shows its description alone), all left-justified.
+constexpr std::size_t kOffsetWidth = 7;
+constexpr std::size_t kLengthWidth = 6;
+constexpr std::size_t kLabelWidth = 24;
+// Where the value starts; a field's explaining lines start there too.
+constexpr std::size_t kValueColumn = 2 + kOffsetWidth + 2 + kLengthWidth + 3 + kLabelWidth;
+
+constexpr const char* kRule =
+    "================================================================================\n";
+constexpr const char* kColumns =
+    "  OFFSET   LENGTH   DESCRIPTION             VALUE\n"
+    "  ______   ______   ___________             ____________________\n";
+constexpr const char* kHeaderRecord = "HEADER RECORD\n";
+constexpr const char* kDataRecord = "DATA RECORD\n";
+constexpr const char* kTitle = "%s (%s)";
+
+// --- The structure report -------------------------------------------------------
+
+constexpr const char* kHeaderTitle = "Header Record\n";
+constexpr const char* kHeaderLength = "  Header Record Length: %d\n";
+constexpr const char* kHeaderColumns =
+    "    Pos     Len   Item               Value\n"
+    "    ______  ____  _________________  _____\n";
+constexpr const char* kSignature = "    0       2     Signature          %s\n";
+constexpr const char* kVersion = "    2       2     Version            %d\n";
+constexpr const char* kRecordCount = "    4       4     Number of Recs     %ld\n";
+constexpr const char* kDeletedSize = "    8       4     Size of Deleted    %ld\n";
+constexpr const char* kFirstRecord = "    12      4     Offset to first    %ld\n";
+constexpr const char* kLastRecord = "    16      4     Offset to last     %ld\n";
+constexpr const char* kFirstDeleted = "    20      4     Offset to Deleted  %ld\n\n";
+constexpr const char* kIndexColumns =
+    "    Group Index Table\n"
+    "    Pos     Len   Group              Value\n"
+    "    ______  ____  _________________  _____\n";
+constexpr const char* kIndexLine = "    %-2d      4     %-17s  %-5ld    Length=%ld\n";
+constexpr const char* kNextTable = "\n    88      4     Next Table Offset  %ld\n";
+constexpr const char* kUnused = "    92      20    Unused\n";
+constexpr const char* kHeaderCrc = "    112     4     CRC Value          %lu\n";
+constexpr const char* kHeaderEnd = "    ___\n    116\n\f";
+
+constexpr const char* kTableHeadingPaired = "%s Record / %s Record\n";
+constexpr const char* kTableHeadingSingle = "%s Record Information\n";
+constexpr const char* kTableLength = "  %s Record Length: %ld\n";
+constexpr const char* kSlotHeading =
+    "    Pos     Len   Type                                  Offset  Length\n"
+    "    ______  ____  ____________________________________  ______  ______\n";
+constexpr const char* kSlotLine = "    %-5lu   4+2   %-36s  %-6lu  %d\n";
+constexpr const char* kReservedLine = "    %-5lu   4     Reserved                              %ld\n";
+constexpr const char* kCrcLine = "    %-5lu   4     CRC Value                             %lu\n";
+constexpr const char* kTableEnd = "    ___\n    %d\n\f";
+
+// --- The listing and the deleted records -------------------------------------------
+
+constexpr const char* kListingTitle = "Sorted by occurrence:\n\n";
+constexpr const char* kListingColumns =
+    "Group                    Type                              offset  length\n"
+    "-----------------------  --------------------------------  ------  ------\n";
+constexpr const char* kListingLine = "%-23s  %-32s  %-6lu  %-4u+%u\n";
+
+constexpr const char* kNoDeleted = "No Deleted Records.\n\n";
+constexpr const char* kDeletedTitle = "Deleted Records:\n\n";
+constexpr const char* kDeletedColumns =
+    "  Position  Record ID          Status  Next     Prevous  Length \n"
+    "  --------  -----------------  ------  -------  -------  -------\n";
+constexpr const char* kDeletedRow = "  %-7lu   %-7lu  (0x%04lx)  0x%04x  %-7lu  %-7lu  %lu\n";
+
+// --- The check ------------------------------------------------------------------------
+
+constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
+constexpr const char* kHeaderWords = "header";
+constexpr const char* kChainWords = "chain";
+constexpr const char* kTableWords = "table %d (%s)";
+constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
+
+long signed32(std::uint32_t v) { return static_cast<long>(as_signed(v)); }
+
+const char* joiner_text(Joiner j) {
+  switch (j) {
+    case Joiner::And:
+      return " & ";
+    case Joiner::Bar:
+      return "|";
+    case Joiner::SpacedBar:
+      return " | ";
+  }
+  return " ";
+}
+
+}  // namespace
+
+// --- Fields ----------------------------------------------------------------------------
+
+void TextPrinter::write_note(Output& out, const Note& note, std::uint8_t gap, bool gap_always) {
+  if (note.count > 0) {
+    out.blanks(note.gap != 0 ? note.gap : gap);
+    out.put('(');
+    for (std::uint8_t i = 0; i < note.count; ++i) {
+      if (i > 0) out.write(joiner_text(note.joiner));
+      out.write(note.parts[i]);
+    }
+    out.put(')');
+  } else if (gap_always) {
+    out.blanks(gap);
+  }
+  out.put('\n');
+}
+
+void TextPrinter::field(const Field& f) {
+  const FieldRow& row = *f.row;
+  out_.write("  ");
+  out_.write_unsigned(f.offset, kOffsetWidth);
+  out_.write("  ");
+  out_.write_unsigned(f.length, kLengthWidth);
+  out_.write("   ");
+  if (row.kind == FieldKind::None) {
+    out_.write(row.label);
+    out_.put('\n');
+    return;
+  }
+  out_.write_left(row.label, kLabelWidth);
+  switch (row.kind) {
+    case FieldKind::Text:
+      if (row.shown == Shown::Quoted) out_.put('"');
+      out_.write(f.text);
+      if (row.shown == Shown::Quoted) out_.put('"');
+      break;
+    case FieldKind::Date: {
+      char text[32];
+      out_.write(std::string_view(text, packed_date(static_cast<std::uint32_t>(f.number), text)));
+      out_.write("   (0x");
+      out_.write_hex(static_cast<std::uint32_t>(f.number));
+      out_.put(')');
+      break;
+    }
+    case FieldKind::Time: {
+      char text[32];
+      out_.write(std::string_view(text, packed_time(static_cast<std::uint32_t>(f.number), text)));
+      break;
+    }
+    default:
+      switch (row.shown) {
+        case Shown::Hex:
+          out_.write_hex(static_cast<std::uint64_t>(f.number));
+          break;
+        case Shown::Hex0x:
+          out_.write("0x");
+          out_.write_hex(static_cast<std::uint64_t>(f.number));
+          break;
+        case Shown::Binary: {
+          const unsigned digits = kind_width(row.kind) * 8;
+          char bits[32];
+          const auto value = static_cast<std::uint64_t>(f.number);
+          for (unsigned i = 0; i < digits; ++i) bits[i] = ((value >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
+          out_.write(std::string_view(bits, digits));
+          break;
+        }
+        case Shown::IdWithHex:
+          out_.write_signed(f.number);
+          out_.write("  (0x");
+          out_.write_hex(static_cast<std::uint64_t>(f.number) & 0xFFFF, 4);
+          out_.put(')');
+          break;
+        default:
+          out_.write_signed(f.number);
+          break;
+      }
+      break;
+  }
+  write_note(out_, f.note, row.gap, row.gap_always);
+  for (const char* line : row.legend) {
+    out_.blanks(kValueColumn);
+    out_.write(line);
+    out_.put('\n');
+  }
+  if (row.ends_section) out_.put('\n');
+}
+
+// The blank lines between the parts of a record: between two font entries,
+// two controls or two columns; before every pane and slider; before the
+// first control text.
+void TextPrinter::begin_group(GroupKind kind, std::uint32_t index) {
+  bool blank = false;
+  switch (kind) {
+    case GroupKind::FontEntry:
+    case GroupKind::Control:
+    case GroupKind::Column:
+      blank = index > 0;
+      break;
+    case GroupKind::Pane:
+    case GroupKind::Slider:
+      blank = true;
+      break;
+    case GroupKind::ControlText:
+      blank = !text_shown_;
+      text_shown_ = true;
+      break;
+  }
+  if (blank) out_.put('\n');
+}
+
+// --- The run -------------------------------------------------------------------------------
+
+void TextPrinter::begin(Command command) {
+  command_ = command;
+  out_.write(kBanner);
+}
+
+void TextPrinter::usage(const char* text) { out_.write(text); }
+
+void TextPrinter::command_error(const char* words, std::string_view argument) {
+  const std::string arg(argument);
+  out_.printf(kErrorLine, words, arg.c_str());
+}
+
+void TextPrinter::file(std::string_view path) {
+  const std::string p(path);
+  out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
+}
+
+void TextPrinter::failed_to_open(std::string_view path) {
+  const std::string p(path);
+  out_.printf(kFailedToOpen, p.c_str());
+}
+
+// --- The structure report ---------------------------------------------------------------
+
+void TextPrinter::file_header(const FileHeader& h) {
+  out_.write(kHeaderTitle);
+  out_.printf(kHeaderLength, 116);
+  out_.write(kHeaderColumns);
+  // The signature's two bytes as a text, ending early at a NUL.
+  char signature[3] = {static_cast<char>(h.signature & 0xFF), static_cast<char>(h.signature >> 8), '\0'};
+  out_.printf(kSignature, signature);
+  out_.printf(kVersion, static_cast<int>(static_cast<std::int16_t>(h.version)));
+  out_.printf(kRecordCount, signed32(h.record_count));
+  out_.printf(kDeletedSize, signed32(h.deleted_size));
+  out_.printf(kFirstRecord, signed32(h.first_record));
+  out_.printf(kLastRecord, signed32(h.last_record));
+  out_.printf(kFirstDeleted, signed32(h.first_deleted));
+
+  out_.write(kIndexColumns);
+  for (int k = 0; k < TABLE_COUNT; ++k) {
+    const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
+    out_.printf(kIndexLine, 24 + 4 * k, group_names[k], signed32(h.group_index[k]),
+                signed32(end - h.group_index[k]));
+  }
+  out_.printf(kNextTable, signed32(h.next_table_offset));
+  out_.write(kUnused);
+  out_.printf(kHeaderCrc, static_cast<unsigned long>(h.crc));
+  out_.write(kHeaderEnd);
+}
+
+void TextPrinter::table_section(const TableSection& s) {
+  const int t = s.table;
+  if (t >= 1 && t <= 6) {
+    out_.printf(kTableHeadingPaired, group_names[t], group_names[15 + t]);
+  } else {
+    out_.printf(kTableHeadingSingle, group_names[t]);
+  }
+  out_.printf(kTableLength, group_names[t], static_cast<long>(s.length));
+  if (!s.present) {
+    // The header names no table here.
+    out_.write("\f");
+    return;
+  }
+  out_.write(kSlotHeading);
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+    // Only slots read in full are shown.
+    if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
+    const TypeSlot& entry = s.slots->slots[slot];
+    out_.printf(kSlotLine, static_cast<unsigned long>(s.at + 6u * static_cast<unsigned>(slot)), slot_name(t, slot),
+                static_cast<unsigned long>(entry.offset), static_cast<int>(static_cast<std::int16_t>(entry.length)));
+  }
+  if (s.bytes_read >= 772) {
+    out_.printf(kReservedLine, static_cast<unsigned long>(s.at + 768u), static_cast<long>(as_signed(s.slots->reserved)));
+  }
+  if (s.bytes_read >= 776) {
+    out_.printf(kCrcLine, static_cast<unsigned long>(s.at + 772u), static_cast<unsigned long>(s.slots->crc));
+  }
+  out_.printf(kTableEnd, 776);
+}
+
+void TextPrinter::listing(std::span<const IndexEntry> records) {
+  out_.write(kListingTitle);
+  out_.write(kListingColumns);
+  for (const IndexEntry& e : records) {
+    const DisplayNames names = record_display_names(e.table, e.slot);
+    out_.printf(kListingLine, names.group, names.type, static_cast<unsigned long>(e.offset),
+                static_cast<unsigned>(e.length), static_cast<unsigned>(RECORD_HEADER_SIZE));
+  }
+  out_.write("\f");
+}
+
+// --- Record dumps ------------------------------------------------------------------------------
+
+void TextPrinter::record_begin(const IndexEntry& e, const RecordHeader& h) {
+  text_shown_ = false;
+  const DisplayNames names = record_display_names(e.table, e.slot);
+  char title[128];
+  const int n = std::snprintf(title, sizeof title, kTitle, names.group, names.type);
+  const int pad = n < 78 ? (78 - n) / 2 : 0;
+  out_.write("\n");
+  out_.write(kRule);
+  out_.printf("%*s%s\n", pad, "", title);
+  out_.write(kRule);
+  out_.write(kHeaderRecord);
+  out_.write(kColumns);
+  emit_record_header(*this, h, e.offset);
+  out_.write(kRule);
+  out_.write(kDataRecord);
+  out_.write(kColumns);
+}
+
+void TextPrinter::record_end() {
+  out_.write(kRule);
+  out_.write("\f");
+}
+
+void TextPrinter::record_line(const char* format, const RecordNames& n) { out_.printf(format, n.id, n.group, n.type); }
+
+void TextPrinter::record_not_found(const RecordNames& names) { record_line(kNotFound, names); }
+
+// --- Deleted records -------------------------------------------------------------------------
+
+void TextPrinter::deleted_begin(bool any) {
+  if (!any) {
+    out_.write(kNoDeleted);
+    return;
+  }
+  out_.write(kDeletedTitle);
+  out_.write(kDeletedColumns);
+}
+
+void TextPrinter::deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) {
+  out_.printf(kDeletedRow, static_cast<unsigned long>(position), static_cast<unsigned long>(r.record_id),
+              static_cast<unsigned long>(r.record_id), static_cast<unsigned>(r.status),
+              static_cast<unsigned long>(r.next), static_cast<unsigned long>(r.prev),
+              static_cast<unsigned long>(block_length));
+}
+
+void TextPrinter::deleted_end() { out_.write("\f"); }
+
+// --- The check ----------------------------------------------------------------------------------
+
+std::string TextPrinter::structure_words(const Structure& s) {
+  char buffer[160];
+  switch (s.kind) {
+    case StructureKind::Header:
+      return kHeaderWords;
+    case StructureKind::Chain:
+      return kChainWords;
+    case StructureKind::Table:
+      std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
+      return buffer;
+    case StructureKind::Record: {
+      const DisplayNames names = record_display_names(s.table, s.slot);
+      std::snprintf(buffer, sizeof buffer, kRecordWords, s.table, s.slot, names.group, names.type);
+      return buffer;
+    }
+  }
+  return {};
+}
+
+std::string TextPrinter::problem_words(const Problem& p) {
+  const ProblemText& text = problem_text(p.code);
+  char buffer[256];
+  if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
+    const std::string other = structure_words(p.other);
+    std::snprintf(buffer, sizeof buffer, text.message, other.c_str());
+  } else {
+    std::snprintf(buffer, sizeof buffer, text.message, static_cast<unsigned long>(p.n[0]),
+                  static_cast<unsigned long>(p.n[1]), static_cast<unsigned long>(p.n[2]),
+                  static_cast<unsigned long>(p.n[3]));
+  }
+  return buffer;
+}
+
+void TextPrinter::problem(const Problem& p) {
+  const std::string structure = structure_words(p.subject);
+  const std::string words = problem_words(p);
+  out_.printf(kProblemLine, static_cast<unsigned long>(p.offset), structure.c_str(), words.c_str());
+}
+
+void TextPrinter::check_result(std::uint64_t problems) {
+  if (problems == 0) {
+    out_.write(kNoProblems);
+  } else {
+    out_.printf(kProblems, static_cast<unsigned long>(problems));
+  }
+}
+
+// --- Deletion -------------------------------------------------------------------------------------
+
+void TextPrinter::invalid_record() { out_.write(kInvalidRecord); }
+
+void TextPrinter::deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) {
+  switch (outcome) {
+    case DeleteOutcome::Deleted:
+      record_line(kDeleted, names);
+      return;
+    case DeleteOutcome::NotFound:
+      record_line(kDeleteNotFound, names);
+      return;
+    case DeleteOutcome::OpenFailed:
+      failed_to_open(path);
+      return;
+    case DeleteOutcome::NotUpdated:
+      record_line(kDeleteNotUpdated, names);
+      return;
+  }
+}
+
+}  // namespace kalvero

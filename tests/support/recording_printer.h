@@ -1,0 +1,79 @@
+// A printer that keeps what a walk hands it, for tests that look at the
+// walk itself rather than at any output form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/printer.h"
+
+namespace kalvero::test {
+
+struct Recorded {
+  enum Kind { FieldEvent, GroupBegin, GroupEnd, RecordBegin, RecordEnd };
+  static Recorded of(Kind k) {
+    Recorded r;
+    r.kind = k;
+    return r;
+  }
+  Kind kind = FieldEvent;
+  std::string label;                 // fields: the row's label
+  std::uint32_t offset = 0;          // fields: the offset; records: the record's offset
+  std::uint32_t length = 0;          // fields: the length shown; records: the slot's data length
+  std::vector<std::uint8_t> raw;     // fields: the bytes handed on
+  GroupKind group = GroupKind::FontEntry;
+  std::uint32_t index = 0;           // groups: the entry's number
+  std::uint16_t table = 0, slot = 0; // records: where the index found them
+};
+
+class RecordingPrinter final : public Printer {
+ public:
+  std::vector<Recorded> events;
+
+  void field(const Field& f) override {
+    Recorded r = Recorded::of(Recorded::FieldEvent);
+    r.label = f.row->label;
+    r.offset = f.offset;
+    r.length = f.length;
+    r.raw.assign(f.raw.begin(), f.raw.end());
+    events.push_back(r);
+  }
+  void begin_group(GroupKind kind, std::uint32_t index) override {
+    Recorded r = Recorded::of(Recorded::GroupBegin);
+    r.group = kind;
+    r.index = index;
+    events.push_back(r);
+  }
+  void end_group() override { events.push_back(Recorded::of(Recorded::GroupEnd)); }
+  void record_begin(const IndexEntry& entry, const RecordHeader&) override {
+    Recorded r = Recorded::of(Recorded::RecordBegin);
+    r.offset = entry.offset;
+    r.length = entry.length;
+    r.table = entry.table;
+    r.slot = entry.slot;
+    events.push_back(r);
+  }
+  void record_end() override { events.push_back(Recorded::of(Recorded::RecordEnd)); }
+
+  void begin(Command) override {}
+  void usage(const char*) override {}
+  void command_error(const char*, std::string_view) override {}
+  void file(std::string_view) override {}
+  void file_size(std::uint64_t) override {}
+  void failed_to_open(std::string_view) override {}
+  void end(int) override {}
+  void file_header(const FileHeader&) override {}
+  void table_section(const TableSection&) override {}
+  void listing(std::span<const IndexEntry>) override {}
+  void record_not_found(const RecordNames&) override {}
+  void deleted_begin(bool) override {}
+  void deleted_record(std::uint32_t, const RecordHeader&, std::uint32_t) override {}
+  void deleted_end() override {}
+  void problem(const Problem&) override {}
+  void check_result(std::uint64_t) override {}
+  void invalid_record() override {}
+  void deletion(DeleteOutcome, const RecordNames&, std::string_view) override {}
+};
+
+}  // namespace kalvero::test
