@@ -35,13 +35,13 @@ bool Output::drain() {
   return ok_;
 }
 
-void Output::write(std::string_view text) {
-  if (text.size() > kBufferSize - used_) {
-    drain();
-    if (text.size() >= kBufferSize) {
-      if (ok_ && !sink_->write(text.data(), text.size())) ok_ = false;
-      return;
-    }
+// A text that does not fit in what is left of the buffer: the buffer goes
+// out first, and a text as long as the buffer goes straight to the sink.
+void Output::write_long(std::string_view text) {
+  drain();
+  if (text.size() >= kBufferSize) {
+    if (ok_ && !sink_->write(text.data(), text.size())) ok_ = false;
+    return;
   }
   std::memcpy(buffer_.get() + used_, text.data(), text.size());
   used_ += text.size();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,14 @@ class Output {
 
   // Formatted text; the format strings are the report's own, verbatim.
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    if (text.size() <= kBufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+    } else {
+      write_long(text);
+    }
+  }
   void write(const char* data, std::size_t size) { write(std::string_view(data, size)); }
   void put(char c) {
     if (used_ == kBufferSize) drain();
@@ -89,6 +97,7 @@ class Output {
 
  private:
   bool drain();
+  void write_long(std::string_view text);
   void slow_printf(const char* format, std::va_list args);
   void pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative);
   static constexpr std::size_t kBufferSize = 1 << 16;
