@@ -26,7 +26,7 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 28 lines, no line break after the last.
+// 28 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
@@ -55,7 +55,7 @@ const std::string kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
-    "                    current working directory.";
+    "                    current working directory.\n";
 
 // The host's files, seen from a chosen current directory. With opens_fail
 // no file is opened at all, and the paths asked for are kept.
