@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/long_options.h"
 #include "app/messages.h"
 #include "format/catalog.h"
 #include "app/parser.h"
@@ -151,11 +152,14 @@ int run_delete(RunState& state, Store& store, Output& out) {
 
 int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
                 OutputSink& standard_error) {
+  const LongOptions line = read_long_options(argc, argv);
+  if (line.version) return print_version(standard_output);
+
   RunState state;
   state.config_path = default_config_path(files);
   Store store(files, state.config_path);
 
-  const int result = parse_command_line(argc, argv, state, files, store);
+  const int result = parse_command_line(line.argc(), line.argv.data(), state, files, store);
   if (!state.output_failure.empty()) {
     Output err(&standard_error);
     err.write(state.output_failure);

@@ -145,6 +145,10 @@ TEST(DriverHelp, HelpModeLines) {
       {"@/dorvel.cfg"},
       {"/g", "Options", "/t", "Font"},
       {"/g", "Mailbox", "/t", "Font"},
+      // --help stands in the place of /?.
+      {"--help"},
+      {"/l", "--help", "/s", "@/none.cfg"},
+      {"/d", "/g", "Options", "/t", "Font", "--help"},
   };
   for (const std::vector<std::string>& line : lines) {
     for (Runner r : kRunners) {
@@ -171,6 +175,14 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
   const ErrorCase cases[] = {
       {{"/x", "/y"}, "ERROR: Invalid command line argument: /x.\n"},
       {{"/?x"}, "ERROR: Invalid command line argument: /?x.\n"},
+      // Only the exact long options are read; --help is /? here too, so the
+      // error after it still counts.
+      {{"--HELP"}, "ERROR: Invalid command line argument: --HELP.\n"},
+      {{"--helpx"}, "ERROR: Invalid command line argument: --helpx.\n"},
+      {{"--version=1"}, "ERROR: Invalid command line argument: --version=1.\n"},
+      {{"--"}, "ERROR: Invalid command line argument: --.\n"},
+      {{"--help", "/x"}, "ERROR: Invalid command line argument: /x.\n"},
+      {{"/s", "/g", "--help"}, "ERROR: Missing command line argument: <group name>.\n"},
       {{"/s", "/gMailbox"}, "ERROR: Invalid command line argument: /gMailbox.\n"},
       {{"/s", "/g", "Mailbox", "/t", "Content", "Column", "Info"}, "ERROR: Invalid command line argument: Content.\n"},
       {{"/oops", "x.txt"}, "ERROR: Invalid command line argument: /oops.\n"},
@@ -212,6 +224,7 @@ TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
       {{"/x", "/o", "out.txt"}, kBanner + "ERROR: Invalid command line argument: /x.\n", 2},
       {{"/o", "out.txt", "/s", "/g", "Options"}, kBanner + "ERROR: Missing command line argument: /t <data type>.\n", 2},
       {{"/?", "/ov", "out.txt"}, kBanner + kUsage, 0},
+      {{"--help", "/o", "out.txt"}, kBanner + kUsage, 0},
       {{"/s", "-OV", "out.txt"}, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n", 1},
       {{"/l", "/o", "out.txt"}, kBanner + "ERROR: File not found: @/dorvel.cfg.\n", 2},
   };
@@ -516,6 +529,39 @@ TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
       }
     }
   }
+}
+
+// --version prints its one line on standard output whatever else the line
+// holds: no banner, no error, no /o file created, no file read.
+TEST(DriverLongOptions, VersionWhateverTheLine) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--version"},
+      {"/s", "/g", "Fnt", "--version"},
+      {"/x", "/o", "@/out.txt", "--version"},
+      {"--help", "--version", "/?"},
+      {"/l", "@/none.cfg", "--version"},
+      {"/o", "--version"},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  for (const std::vector<std::string>& line : lines) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(line, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, "KALVERO 1.0\n");
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 0);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
+
+  StringSink out, err;
+  out.fail_writes();
+  const char* argv[] = {"kalvero", "--version"};
+  DirFileSystem files(d, true);
+  EXPECT_EQ(run_program(2, argv, files, out, err), 3);
+  EXPECT_TRUE(files.opened.empty());
 }
 
 }  // namespace
