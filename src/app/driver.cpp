@@ -5,6 +5,7 @@
 #include "format/catalog.h"
 #include "app/parser.h"
 #include "app/run_state.h"
+#include "app/suggest.h"
 #include "report/check.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -205,6 +206,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
   }
   if (!out.close()) status = EXIT_OUTPUT;
+  write_suggestions(standard_error, state.suggested_names);
   return status;
 }
 

@@ -564,5 +564,47 @@ TEST(DriverLongOptions, VersionWhateverTheLine) {
   EXPECT_TRUE(files.opened.empty());
 }
 
+// A /g or /t value that names nothing keeps its error line and status; the
+// closest names follow on standard error, only when the error shown is that
+// value's.
+TEST(DriverErrors, ClosestNamesOnStandardError) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+    std::string err;
+  } cases[] = {
+      {{"/s", "/g", "Options", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n",
+       "KALVERO: did you mean \"Font\"?\n"},
+      {{"/d", "/t", "Fnt", "/g", "Options"}, "ERROR: Invalid command line argument: Fnt.\n",
+       "KALVERO: did you mean \"Font\"?\n"},
+      {{"/s", "/g", "Mailbx", "/t", "Font"}, "ERROR: Invalid command line argument: Mailbx.\n",
+       "KALVERO: did you mean \"Mailbox\"?\n"},
+      {{"/s", "/g", "Options", "/t", "Last Run Rule Tate"}, "ERROR: Invalid command line argument: Last Run Rule Tate.\n",
+       "KALVERO: did you mean \"Last Run Rule Date\"?\nKALVERO: did you mean \"Last Run Rule Time\"?\n"},
+      {{"/s", "/g", "Mailbox", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n", ""},
+      {{"/s", "/g", "Xyzzy"}, "ERROR: Invalid command line argument: Xyzzy.\n", ""},
+      // An error of the /o walk is the one shown: no names for the other.
+      {{"/s", "/g", "Mailbx", "/oops"}, "ERROR: Invalid command line argument: /oops.\n", ""},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  for (const auto& c : cases) {
+    for (Runner r : kRunners) {
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(c.args));
+      const RunResult res = run(r, c.args, d);
+      EXPECT_EQ(res.out, kBanner + c.line);
+      EXPECT_EQ(res.err, c.err);
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+
+  // With /o the error line goes to the file and the names still to the screen.
+  const RunResult res = test::run_binary({"/s", "/g", "Options", "/t", "fnt", "/o", "out.txt"}, d);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, "KALVERO: did you mean \"Font\"?\n");
+  EXPECT_EQ(res.status, 2);
+  EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + "ERROR: Invalid command line argument: fnt.\n");
+}
+
 }  // namespace
 }  // namespace kalvero
