@@ -1,9 +1,11 @@
 #include "app/driver.h"
 
+#include "app/long_options.h"
 #include "app/messages.h"
 #include "format/catalog.h"
 #include "app/parser.h"
 #include "app/run_state.h"
+#include "app/suggest.h"
 #include "report/check.h"
 #include "report/text_printer.h"
 #include "report/view.h"
@@ -151,11 +153,14 @@ Command command_of(RunMode mode, std::uint16_t flags) {
 
 int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
                 OutputSink& standard_error) {
+  const LongOptions line = read_long_options(argc, argv);
+  if (line.version) return print_version(standard_output);
+
   RunState state;
   state.config_path = default_config_path(files);
   Store store(files, state.config_path);
 
-  const int result = parse_command_line(argc, argv, state, files, store);
+  const int result = parse_command_line(line.argc(), line.argv.data(), state, files, store);
   if (!state.output_failure.empty()) {
     Output err(&standard_error);
     err.write(state.output_failure);
@@ -204,6 +209,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   }
   printer.end(status);
   if (!out.close()) status = EXIT_OUTPUT;
+  write_suggestions(standard_error, state.suggested_names);
   return status;
 }
 

@@ -38,7 +38,7 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
-    "                    current working directory.",
+    "                    current working directory.\n",
 };
 
 }  // namespace kalvero

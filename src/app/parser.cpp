@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/suggest.h"
 #include "format/catalog.h"
 #include "store/store.h"
 
@@ -86,7 +87,13 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
           state.selected_type = static_cast<std::int16_t>(found);
           state.option_flags |= OPT_TYPE_GIVEN;
         }
-        if (found < 0) return fail(state, ERR_INVALID_ARGUMENT, name);
+        if (found < 0) {
+          const TypeFamily family = !(state.option_flags & OPT_GROUP_GIVEN) ? TypeFamily::Any
+                                    : state.selected_group == 0              ? TypeFamily::Options
+                                                                             : TypeFamily::View;
+          state.suggested_names = group ? closest_group_names(name) : closest_type_names(name, family);
+          return fail(state, ERR_INVALID_ARGUMENT, name);
+        }
         break;
       }
       case 'o':
@@ -146,6 +153,7 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
   if (second == 1) return 0;  // the driver stops on output_failure
   if (second != 0) {
     result = second;
+    state.suggested_names.clear();  // they belong to the first pass's error
   } else {
     state.error_text = first_text;
   }

@@ -26,7 +26,7 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 28 lines, no line break after the last.
+// 28 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
@@ -55,7 +55,7 @@ const std::string kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
-    "                    current working directory.";
+    "                    current working directory.\n";
 
 // The host's files, seen from a chosen current directory. With opens_fail
 // no file is opened at all, and the paths asked for are kept.
@@ -145,6 +145,10 @@ TEST(DriverHelp, HelpModeLines) {
       {"@/dorvel.cfg"},
       {"/g", "Options", "/t", "Font"},
       {"/g", "Mailbox", "/t", "Font"},
+      // --help stands in the place of /?.
+      {"--help"},
+      {"/l", "--help", "/s", "@/none.cfg"},
+      {"/d", "/g", "Options", "/t", "Font", "--help"},
   };
   for (const std::vector<std::string>& line : lines) {
     for (Runner r : kRunners) {
@@ -171,6 +175,14 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
   const ErrorCase cases[] = {
       {{"/x", "/y"}, "ERROR: Invalid command line argument: /x.\n"},
       {{"/?x"}, "ERROR: Invalid command line argument: /?x.\n"},
+      // Only the exact long options are read; --help is /? here too, so the
+      // error after it still counts.
+      {{"--HELP"}, "ERROR: Invalid command line argument: --HELP.\n"},
+      {{"--helpx"}, "ERROR: Invalid command line argument: --helpx.\n"},
+      {{"--version=1"}, "ERROR: Invalid command line argument: --version=1.\n"},
+      {{"--"}, "ERROR: Invalid command line argument: --.\n"},
+      {{"--help", "/x"}, "ERROR: Invalid command line argument: /x.\n"},
+      {{"/s", "/g", "--help"}, "ERROR: Missing command line argument: <group name>.\n"},
       {{"/s", "/gMailbox"}, "ERROR: Invalid command line argument: /gMailbox.\n"},
       {{"/s", "/g", "Mailbox", "/t", "Content", "Column", "Info"}, "ERROR: Invalid command line argument: Content.\n"},
       {{"/oops", "x.txt"}, "ERROR: Invalid command line argument: /oops.\n"},
@@ -212,6 +224,7 @@ TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
       {{"/x", "/o", "out.txt"}, kBanner + "ERROR: Invalid command line argument: /x.\n", 2},
       {{"/o", "out.txt", "/s", "/g", "Options"}, kBanner + "ERROR: Missing command line argument: /t <data type>.\n", 2},
       {{"/?", "/ov", "out.txt"}, kBanner + kUsage, 0},
+      {{"--help", "/o", "out.txt"}, kBanner + kUsage, 0},
       {{"/s", "-OV", "out.txt"}, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n", 1},
       {{"/l", "/o", "out.txt"}, kBanner + "ERROR: File not found: @/dorvel.cfg.\n", 2},
   };
@@ -516,6 +529,81 @@ TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
       }
     }
   }
+}
+
+// --version prints its one line on standard output whatever else the line
+// holds: no banner, no error, no /o file created, no file read.
+TEST(DriverLongOptions, VersionWhateverTheLine) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--version"},
+      {"/s", "/g", "Fnt", "--version"},
+      {"/x", "/o", "@/out.txt", "--version"},
+      {"--help", "--version", "/?"},
+      {"/l", "@/none.cfg", "--version"},
+      {"/o", "--version"},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  for (const std::vector<std::string>& line : lines) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(line, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, "KALVERO 1.0\n");
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 0);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
+
+  StringSink out, err;
+  out.fail_writes();
+  const char* argv[] = {"kalvero", "--version"};
+  DirFileSystem files(d, true);
+  EXPECT_EQ(run_program(2, argv, files, out, err), 3);
+  EXPECT_TRUE(files.opened.empty());
+}
+
+// A /g or /t value that names nothing keeps its error line and status; the
+// closest names follow on standard error, only when the error shown is that
+// value's.
+TEST(DriverErrors, ClosestNamesOnStandardError) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+    std::string err;
+  } cases[] = {
+      {{"/s", "/g", "Options", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n",
+       "KALVERO: did you mean \"Font\"?\n"},
+      {{"/d", "/t", "Fnt", "/g", "Options"}, "ERROR: Invalid command line argument: Fnt.\n",
+       "KALVERO: did you mean \"Font\"?\n"},
+      {{"/s", "/g", "Mailbx", "/t", "Font"}, "ERROR: Invalid command line argument: Mailbx.\n",
+       "KALVERO: did you mean \"Mailbox\"?\n"},
+      {{"/s", "/g", "Options", "/t", "Last Run Rule Tate"}, "ERROR: Invalid command line argument: Last Run Rule Tate.\n",
+       "KALVERO: did you mean \"Last Run Rule Date\"?\nKALVERO: did you mean \"Last Run Rule Time\"?\n"},
+      {{"/s", "/g", "Mailbox", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n", ""},
+      {{"/s", "/g", "Xyzzy"}, "ERROR: Invalid command line argument: Xyzzy.\n", ""},
+      // An error of the /o walk is the one shown: no names for the other.
+      {{"/s", "/g", "Mailbx", "/oops"}, "ERROR: Invalid command line argument: /oops.\n", ""},
+  };
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  for (const auto& c : cases) {
+    for (Runner r : kRunners) {
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(c.args));
+      const RunResult res = run(r, c.args, d);
+      EXPECT_EQ(res.out, kBanner + c.line);
+      EXPECT_EQ(res.err, c.err);
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+
+  // With /o the error line goes to the file and the names still to the screen.
+  const RunResult res = test::run_binary({"/s", "/g", "Options", "/t", "fnt", "/o", "out.txt"}, d);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, "KALVERO: did you mean \"Font\"?\n");
+  EXPECT_EQ(res.status, 2);
+  EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + "ERROR: Invalid command line argument: fnt.\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/output.h"
 
@@ -50,6 +51,9 @@ struct RunState {
   // Set when an /o file cannot be used at all: the run stops with this line
   // on standard error and exit status 3.
   std::string output_failure;
+  // When a /g or /t value names nothing: the names it comes closest to, for
+  // standard error after the error line.
+  std::vector<const char*> suggested_names;
 };
 
 }  // namespace kalvero

@@ -1,0 +1,29 @@
+// The two long options that every command-line tool of the system answers:
+// --help and --version.
+#pragma once
+
+#include <vector>
+
+#include "io/output.h"
+
+namespace kalvero {
+
+inline constexpr const char* VERSION_LINE = "KALVERO 1.0\n";
+
+// The command line once the long options are read: an argument that is
+// exactly "--help" stands in the place of "/?", so it is /? in every respect;
+// `version` is set when an argument is exactly "--version". Every other
+// argument, "--" ones included, is left for the parser.
+struct LongOptions {
+  std::vector<const char*> argv;  // argv[0] included
+  bool version = false;
+  int argc() const { return static_cast<int>(argv.size()); }
+};
+
+LongOptions read_long_options(int argc, const char* const* argv);
+
+// Prints the version line on standard output and nothing else; returns the
+// exit status (3 when the line cannot be written).
+int print_version(OutputSink& standard_output);
+
+}  // namespace kalvero

@@ -1,0 +1,27 @@
+#include "app/long_options.h"
+
+#include <cstring>
+
+#include "app/run_state.h"
+
+namespace kalvero {
+
+LongOptions read_long_options(int argc, const char* const* argv) {
+  LongOptions line;
+  line.argv.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
+  for (int i = 0; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (i > 0 && std::strcmp(arg, "--help") == 0) arg = "/?";
+    if (i > 0 && std::strcmp(arg, "--version") == 0) line.version = true;
+    line.argv.push_back(arg);
+  }
+  return line;
+}
+
+int print_version(OutputSink& standard_output) {
+  Output out(&standard_output);
+  out.write(VERSION_LINE);
+  return out.close() ? EXIT_OK : EXIT_OUTPUT;
+}
+
+}  // namespace kalvero

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# cpack -G DEB makes kalvero_1.0_<arch>.deb with its fields, the man page and
+# the completion; unpacked into a private root, the program runs from there.
+#   package_test.sh <build directory> <man page, or "">
+set -uo pipefail
+build=$1 page=$2
+command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack exits"; exit 1; }
+deb=$work/out/kalvero_1.0_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { ls "$work/out"; echo "FAIL: no $deb"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == kalvero ]] || fail "Package: $(field Package)"
+[[ $(field Version) == 1.0 ]] || fail "Version: $(field Version)"
+[[ $(field Section) == utils ]] || fail "Section: $(field Section)"
+[[ $(field Description | head -n1) == "inspect, check and edit the Dorvel mail configuration file" ]] ||
+  fail "Description synopsis: $(field Description | head -n1)"
+(($(field Description | wc -l) >= 2)) || fail "no extended description"
+[[ $(field Depends) == *libstdc++6* ]] || fail "Depends: $(field Depends)"
+[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/kalvero ./usr/share/bash-completion/completions/kalvero \
+    ./usr/share/doc/kalvero/README.md ./usr/share/doc/kalvero/dorvel.cfg; do
+  grep -qx -- "$file" <<<"$contents" || fail "$file not in the package"
+done
+if [[ -n $page ]]; then
+  grep -qx -- ./usr/share/man/man1/kalvero.1 <<<"$contents" || fail "the man page is not in the package"
+fi
+
+root=$work/root
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
+[[ $("$root/usr/bin/kalvero" --version) == "KALVERO 1.0" ]] || fail "the packaged program's --version"
+listing=$("$root/usr/bin/kalvero" /l "$root/usr/share/doc/kalvero/dorvel.cfg")
+[[ $listing == "$("$build/kalvero" /l "$root/usr/share/doc/kalvero/dorvel.cfg")" ]] ||
+  fail "the packaged program lists the example differently"
+bash -c 'source "$1" && complete -p kalvero' _ "$root/usr/share/bash-completion/completions/kalvero" >/dev/null ||
+  fail "the packaged completion does not load"
+
+((failures == 0)) && echo "package $(basename "$deb") as expected"
+((failures == 0))
