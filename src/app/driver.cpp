@@ -58,7 +58,7 @@ int run_view(RunState& state, Store& store, Printer& printer) {
   }
   if (handle->seek_end()) {
     const std::optional<std::uint64_t> end = handle->tell();
-    state.file_size = end ? static_cast<std::uint32_t>(*end) : 0;
+    state.file_size = end ? *end : 0;
     if (end) printer.file_size(*end);
   }
   // Loads the header into the store's cache; the reports read it from there

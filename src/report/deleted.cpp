@@ -71,7 +71,7 @@ std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std:
   } else if (live) {
     end = *live;
   } else {
-    end = view.file_size;
+    end = static_cast<std::uint32_t>(view.file_size);  // block lengths are 32-bit distances
   }
   return end - position;
 }

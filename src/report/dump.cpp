@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +21,11 @@ std::size_t read_record_bytes(File* handle, std::uint32_t offset, std::uint64_t 
 void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>& data) {
   RecordHeader::Bytes header_bytes{};  // header bytes that cannot be read show as 0
   read_record_bytes(view.handle, e.offset, 0, header_bytes.data(), header_bytes.size());
-  view.printer.record_begin(e, RecordHeader::decode(header_bytes));
+  // Where the record lies against the end of the file, from the file's size.
+  const std::uint64_t start = std::uint64_t{e.offset} + RECORD_HEADER_SIZE;
+  std::optional<std::uint64_t> header_cut;
+  if (start > view.file_size) header_cut = view.file_size;
+  view.printer.record_begin(e, RecordHeader::decode(header_bytes), header_cut);
   std::uint32_t offset = e.offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   // The decoder sees only the data bytes that could be read, in a block of
   // exactly that size, so a read past them is a read past the block, which
@@ -28,6 +34,10 @@ void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>&
   std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[got == 0 ? 1 : got]);
   std::memcpy(exact.get(), data.data(), got);
   decode_record(view.printer, e.table, e.slot, exact.get(), static_cast<std::uint32_t>(got), offset);
+  if (e.length > 0 && start + e.length > view.file_size) {
+    const std::uint64_t inside = view.file_size > start ? std::min<std::uint64_t>(view.file_size - start, e.length) : 0;
+    view.printer.record_data_cut(view.file_size, inside, e.length);
+  }
   view.printer.record_end();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "report/view.h"
@@ -32,10 +33,22 @@ void build_record_index(ViewContext& view, bool print) {
       if (static_cast<std::size_t>(6 * s + 6) > got) break;
       const TypeSlot& slot = table.slots[s];
       if (slot.offset != 0) {
-        view.index.push_back({slot.offset, slot.length, static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(s)});
+        const std::uint64_t end = std::uint64_t{slot.offset} + RECORD_HEADER_SIZE + slot.length;
+        view.index.push_back({slot.offset, slot.length, static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(s),
+                              end > view.file_size});
       }
     }
-    if (print) view.printer.table_section({t, at, table_length(h, t), present, got, &table});
+    if (print) {
+      TableSection section{t, at, table_length(h, t), present, got, &table, std::nullopt, SLOT_COUNT};
+      // Whether the table lies inside the file is a matter of the file's
+      // size, not of what the read returned.
+      if (present && std::uint64_t{at} + GROUP_TABLE_SIZE > view.file_size) {
+        section.file_ends = view.file_size;
+        const std::uint64_t inside = view.file_size > at ? view.file_size - at : 0;
+        section.slots_inside = static_cast<int>(std::min<std::uint64_t>(inside / 6, SLOT_COUNT));
+      }
+      view.printer.table_section(section);
+    }
   }
 }
 

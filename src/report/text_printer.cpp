@@ -4,6 +4,7 @@
 #include <string>
 
 #include "format/catalog.h"
+#include "format/text_bytes.h"
 
 namespace kalvero {
 
@@ -80,13 +81,24 @@ constexpr const char* kReservedLine = "    %-5lu   4     Reserved               
 constexpr const char* kCrcLine = "    %-5lu   4     CRC Value                             %lu\n";
 constexpr const char* kTableEnd = "    ___\n    %d\n\f";
 
+// --- Where a file cut short ends ------------------------------------------------------
+
+constexpr const char* kEndsInHeader = "  *** The file ends at offset %lu, inside the header: the fields after it show 0. ***\n";
+constexpr const char* kEndsInRecordHeader =
+    "  *** The file ends at offset %lu, inside this record's header: the fields after it show 0. ***\n";
+constexpr const char* kEndsInRecordData =
+    "  *** The file ends at offset %lu: %lu of this record's %u data bytes lie inside it. ***\n";
+constexpr const char* kEndsInTable =
+    "  *** The file ends at offset %lu, inside this table: %d of its 128 slots lie inside it. ***\n";
+constexpr const char* kRunsPastEnd = "  (runs past the end of the file)";
+
 // --- The listing and the deleted records -------------------------------------------
 
 constexpr const char* kListingTitle = "Sorted by occurrence:\n\n";
 constexpr const char* kListingColumns =
     "Group                    Type                              offset  length\n"
     "-----------------------  --------------------------------  ------  ------\n";
-constexpr const char* kListingLine = "%-23s  %-32s  %-6lu  %-4u+%u\n";
+constexpr const char* kListingLine = "%-23s  %-32s  %-6lu  %-4u+%u";
 
 constexpr const char* kNoDeleted = "No Deleted Records.\n\n";
 constexpr const char* kDeletedTitle = "Deleted Records:\n\n";
@@ -152,7 +164,7 @@ void TextPrinter::field(const Field& f) {
   switch (row.kind) {
     case FieldKind::Text:
       if (row.shown == Shown::Quoted) out_.put('"');
-      out_.write(f.text);
+      write_file_text(f.text);
       if (row.shown == Shown::Quoted) out_.put('"');
       break;
     case FieldKind::Date: {
@@ -206,6 +218,32 @@ void TextPrinter::field(const Field& f) {
   if (row.ends_section) out_.put('\n');
 }
 
+// Printable ASCII goes out as it is; any other byte as its Windows-1252
+// character in UTF-8, a control character in caret notation (^[ for ESC, ^?
+// for DEL) and a byte the code page leaves undefined as <81>, so that no
+// byte of the file can act on the terminal.
+void TextPrinter::write_file_text(std::string_view text) {
+  std::size_t plain = 0;
+  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+  out_.write(text.substr(0, plain));
+  for (std::size_t i = plain; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out_.put(static_cast<char>(byte));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out_.put('^');
+      out_.put(static_cast<char>(byte ^ 0x40));
+    } else if (const std::uint32_t c = windows1252_code_point(byte); c != 0) {
+      char utf8[4];
+      out_.write(std::string_view(utf8, utf8_encode(c, utf8)));
+    } else {
+      out_.put('<');
+      out_.write_hex(byte, 2);
+      out_.put('>');
+    }
+  }
+}
+
 // The blank lines between the parts of a record: between two font entries,
 // two controls or two columns; before every pane and slider; before the
 // first control text.
@@ -255,8 +293,9 @@ void TextPrinter::failed_to_open(std::string_view path) {
 
 // --- The structure report ---------------------------------------------------------------
 
-void TextPrinter::file_header(const FileHeader& h) {
+void TextPrinter::file_header(const FileHeader& h, std::optional<std::uint64_t> file_ends) {
   out_.write(kHeaderTitle);
+  if (file_ends) out_.printf(kEndsInHeader, static_cast<unsigned long>(*file_ends));
   out_.printf(kHeaderLength, 116);
   out_.write(kHeaderColumns);
   // The signature's two bytes as a text, ending early at a NUL.
@@ -308,6 +347,7 @@ void TextPrinter::table_section(const TableSection& s) {
   if (s.bytes_read >= 776) {
     out_.printf(kCrcLine, static_cast<unsigned long>(s.at + 772u), static_cast<unsigned long>(s.slots->crc));
   }
+  if (s.file_ends) out_.printf(kEndsInTable, static_cast<unsigned long>(*s.file_ends), s.slots_inside);
   out_.printf(kTableEnd, 776);
 }
 
@@ -318,13 +358,15 @@ void TextPrinter::listing(std::span<const IndexEntry> records) {
     const DisplayNames names = record_display_names(e.table, e.slot);
     out_.printf(kListingLine, names.group, names.type, static_cast<unsigned long>(e.offset),
                 static_cast<unsigned>(e.length), static_cast<unsigned>(RECORD_HEADER_SIZE));
+    if (e.past_end) out_.write(kRunsPastEnd);
+    out_.put('\n');
   }
   out_.write("\f");
 }
 
 // --- Record dumps ------------------------------------------------------------------------------
 
-void TextPrinter::record_begin(const IndexEntry& e, const RecordHeader& h) {
+void TextPrinter::record_begin(const IndexEntry& e, const RecordHeader& h, std::optional<std::uint64_t> file_ends) {
   text_shown_ = false;
   const DisplayNames names = record_display_names(e.table, e.slot);
   char title[128];
@@ -336,10 +378,16 @@ void TextPrinter::record_begin(const IndexEntry& e, const RecordHeader& h) {
   out_.write(kRule);
   out_.write(kHeaderRecord);
   out_.write(kColumns);
+  if (file_ends) out_.printf(kEndsInRecordHeader, static_cast<unsigned long>(*file_ends));
   emit_record_header(*this, h, e.offset);
   out_.write(kRule);
   out_.write(kDataRecord);
   out_.write(kColumns);
+}
+
+void TextPrinter::record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) {
+  out_.printf(kEndsInRecordData, static_cast<unsigned long>(file_ends), static_cast<unsigned long>(inside),
+              static_cast<unsigned>(length));
 }
 
 void TextPrinter::record_end() {

@@ -100,5 +100,28 @@ TEST(Scalars, ALongTextWithoutNulRunsToTheEndOfTheData) {
   EXPECT_EQ(d.text, "  520      127      User Name               " + name + "\n");
 }
 
+// No byte of a text can reach the terminal as a control: Windows-1252 goes
+// out as UTF-8, controls in caret notation, undefined bytes as <xx>.
+TEST(Scalars, TextsFromTheFileAreShownPrintably) {
+  const struct {
+    std::vector<std::uint8_t> bytes;
+    const char* shown;
+  } cases[] = {
+      {{'A', 0x1B, '[', '2', 'J'}, "A^[[2J"},
+      {{0x09, 0x01, 0x1F, 0x7F}, "^I^A^_^?"},
+      {{'J', 'o', 's', 0xE9}, "Jos\xC3\xA9"},
+      {{0x80, 0x9F, 0xA0, 0xFF}, "\xE2\x82\xAC\xC5\xB8\xC2\xA0\xC3\xBF"},
+      {{0x81, 0x8D, 0x8F, 0x90, 0x9D}, "<81><8d><8f><90><9d>"},
+      {{'~', ' ', '!'}, "~ !"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> data = c.bytes;
+    data.push_back(0);
+    EXPECT_EQ(run_decoder(decode_user_name, data, 520).text,
+              std::string("  520      127      User Name               ") + c.shown + "\n")
+        << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace kalvero

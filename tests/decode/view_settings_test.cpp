@@ -221,8 +221,14 @@ TEST(ColumnInfo, ALargeHostileRecordRunsToTheEndOfItsData) {
   EXPECT_EQ(count_of(d.text, "Left                    65535\n"), 1311u);  // 1310 whole entries and a 35-byte one
   EXPECT_EQ(count_of(d.text, "\n\n"), 1310u);
   EXPECT_EQ(count_of(d.text, "Type                    65535  (Unknown)\n"), 1311u);
-  EXPECT_EQ(count_of(d.text, "\"" + std::string(32, '\xFF') + "\"\n"), 1310u);
-  EXPECT_EQ(last_value(d.text), "\"" + std::string(17, '\xFF') + "\"\n");
+  // Byte 0xFF is the character U+00FF, written as UTF-8.
+  auto y = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xC3\xBF";
+    return s;
+  };
+  EXPECT_EQ(count_of(d.text, "\"" + y(32) + "\"\n"), 1310u);
+  EXPECT_EQ(last_value(d.text), "\"" + y(17) + "\"\n");
   EXPECT_EQ(d.offset, 520u + 1311u * 50u);
 }
 

@@ -26,8 +26,42 @@ bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Runs every read-only mode on the bytes and checks how each run ends.
-void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What a full dump of a file cut at `size` says about the cut: every line
+// that says where the file ends names `size`; a file cut inside its header
+// says so; and each record the listing marks as running past the end has a
+// dump that says where the file ends.
+void check_cut_report(const std::string& text, std::size_t size, const std::string& what) {
+  const std::string ends = "*** The file ends at offset ";
+  for (std::size_t at = text.find(ends); at != std::string::npos; at = text.find(ends, at + 1)) {
+    const std::size_t from = at + ends.size();
+    ASSERT_EQ(text.substr(from, text.find_first_of(",:", from) - from), std::to_string(size)) << what;
+  }
+  if (size < FILE_HEADER_SIZE) {
+    ASSERT_NE(text.find("Header Record\n  *** The file ends at offset " + std::to_string(size) + ", inside the header"),
+              std::string::npos)
+        << what;
+  }
+  std::size_t marked_dumps = 0;
+  const std::string title = "\nHEADER RECORD\n";
+  for (std::size_t at = text.find(title); at != std::string::npos;) {
+    const std::size_t next = text.find(title, at + 1);
+    if (text.substr(at, next == std::string::npos ? std::string::npos : next - at).find(ends) != std::string::npos) {
+      ++marked_dumps;
+    }
+    at = next;
+  }
+  ASSERT_EQ(count_of(text, "  (runs past the end of the file)\n"), marked_dumps) << what;
+}
+
+// Runs every read-only mode on the bytes and checks how each run ends, and
+// that no control character other than newline and form feed gets out.
+void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, bool cut = false) {
   struct Mode {
     std::vector<const char*> args;
     bool full_report;  // ends with a form feed unless the file cannot be opened
@@ -61,6 +95,13 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what) 
                       << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     }
     ASSERT_LE(status, unopened ? 2 : 1) << what;
+    for (char c : text) {
+      ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\f')
+          << what << " " << m.args[0] << ": control character " << int{c} << " in the output";
+    }
+    if (cut && !unopened && m.args.size() == 1 && m.args[0] == std::string("/s")) {
+      check_cut_report(text, bytes.size(), what);
+    }
     ASSERT_EQ(fs.files[kPath], bytes) << what << ": a read-only mode changed the file";
   }
 }
@@ -72,7 +113,7 @@ TEST_P(Sweep, TruncatedAtEveryLength) {
   ASSERT_GT(full.size(), 1000u);
   for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
     sweep_one(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
-              "cut at " + std::to_string(n));
+              "cut at " + std::to_string(n), n < full.size());
     if (HasFatalFailure()) return;
   }
 }

@@ -224,7 +224,11 @@ const UnreadableCase kUnreadableCases[] = {
        f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000});
        f.damage(truncate_to(2023));
      },
-     {.title = "Options (Empty Trash Date)", .at = 2000, .id = 28, .crc = kDateCrc}},
+     {.title = "Options (Empty Trash Date)",
+      .at = 2000,
+      .id = 28,
+      .crc = kDateCrc,
+      .data_cut = ends_in_record_data(2023, 3, 4)}},
     // Ten header bytes are in the file: the identifier, version, status and
     // the low half of the next link.
     {"HeaderCutShort",
@@ -232,18 +236,39 @@ const UnreadableCase kUnreadableCases[] = {
        f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000, .version = 9, .next = 0xABCD1234u});
        f.damage(truncate_to(2010));
      },
-     {.title = "Options (Empty Trash Date)", .at = 2000, .id = 28, .version = 9, .next = 0x1234}},
+     {.title = "Options (Empty Trash Date)",
+      .at = 2000,
+      .id = 28,
+      .version = 9,
+      .next = 0x1234,
+      .header_cut = ends_in_record_header(2010),
+      .data_cut = ends_in_record_data(2010, 0, 4)}},
     {"SlotPastTheEnd",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {50000, 4}; }); },
-     {.title = "Options (Empty Trash Date)", .at = 50000, .id = 0, .version = 0}},
+     {.title = "Options (Empty Trash Date)",
+      .at = 50000,
+      .id = 0,
+      .version = 0,
+      .header_cut = ends_in_record_header(892),
+      .data_cut = ends_in_record_data(892, 0, 4)}},
     {"SlotOffsetNegative",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0x80000000u, 4}; }); },
-     {.title = "Options (Empty Trash Date)", .at = 0x80000000u, .id = 0, .version = 0}},
+     {.title = "Options (Empty Trash Date)",
+      .at = 0x80000000u,
+      .id = 0,
+      .version = 0,
+      .header_cut = ends_in_record_header(892),
+      .data_cut = ends_in_record_data(892, 0, 4)}},
     // Header positions stay 32-bit: the CRC field of a header at 2^32 - 16
     // is shown at 0.
     {"SlotOffsetAtTheTop",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0xFFFFFFF0u, 65535}; }); },
-     {.title = "Options (Empty Trash Date)", .at = 0xFFFFFFF0u, .id = 0, .version = 0}},
+     {.title = "Options (Empty Trash Date)",
+      .at = 0xFFFFFFF0u,
+      .id = 0,
+      .version = 0,
+      .header_cut = ends_in_record_header(892),
+      .data_cut = ends_in_record_data(892, 0, 65535)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, Unreadable, ::testing::ValuesIn(kUnreadableCases),
@@ -255,7 +280,8 @@ TEST(Dump, HeaderPositionsStay32BitValues) {
   f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0xFFFFFFF0u, 4}; });
   FixtureFile file(f.build());
   const RunResult r = file.run({"/s", "/g", "Options", "/t", "Empty Trash Date"});
-  EXPECT_NE(r.out.find("  ______   ______   ___________             ____________________\n"
+  EXPECT_NE(r.out.find("  ______   ______   ___________             ____________________\n" +
+                       ends_in_record_header(892) +
                        "  4294967280  4        Record ID               0  (0x0000)\n"
                        "  4294967284  2        Version                 0\n"
                        "  4294967286  2        Status                  0\n"
@@ -352,7 +378,8 @@ TEST(Dump, DecoderSeesOnlyTheDataBytesInTheFile) {
                                                .at = 2000,
                                                .id = 0,
                                                .crc = crc32_update(data.data(), data.size(), 0),
-                                               .data_lines = lines}));
+                                               .data_lines = lines,
+                                               .data_cut = ends_in_record_data(2080, 60, 120)}));
 }
 
 }  // namespace

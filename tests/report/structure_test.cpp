@@ -123,11 +123,13 @@ TEST(Structure, FullDumpOfPresentAbsentAndShortTables) {
       "  Subject Dialog Record Length: 0\n\f"
       "Rule Notify Record Information\n"
       "  Rule Notify Record Length: 41100\n\f";
-  // Only the 16 slots read in full; no Reserved or CRC line.
+  // Only the 16 slots read in full; no Reserved or CRC line, but the line
+  // that says where the file ends.
   const std::string list_table =
       "List Record Information\n"
       "  List Record Length: -40200\n" +
-      kSlotHeading + slot_lines(kListTable, 16, single_table_slot_name, {{2, 33000, 0}}) + kTableEnd;
+      kSlotHeading + slot_lines(kListTable, 16, single_table_slot_name, {{2, 33000, 0}}) +
+      ends_in_table(41200, 16) + kTableEnd;
 
   const std::string listing = listing_text(
       "Options                  Phone Prefix                      900     3   +20\n"
@@ -329,6 +331,7 @@ TEST_P(ShortTableSection, ShowsWhatWasReadInFull) {
                         slot_lines(at, c.slots_shown, single_table_slot_name, filled);
   if (c.reserved_shown) section += reserved_line(at + 768, 77);
   if (c.crc_shown) section += crc_line(at + 772, crc);
+  if (c.bytes_kept < 776) section += ends_in_table(at + c.bytes_kept, c.slots_shown);
   section += kTableEnd;
   const std::size_t start = r.out.find("Rule Actions Record Information\n");
   ASSERT_NE(start, std::string::npos);
@@ -355,6 +358,21 @@ const ShortTableCase kShortTableCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Structure, ShortTableSection, ::testing::ValuesIn(kShortTableCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that ends inside its header says so under the title; the fields
+// past the end show 0 and the report goes on to its end.
+TEST(Structure, AFileCutInsideItsHeaderSaysWhereItEnds) {
+  Fixture f;
+  f.table(0, 116);
+  f.damage(truncate_to(10));
+  FixtureFile file(f.build());
+  const RunResult r = file.run({"/s"});
+  EXPECT_NE(r.out.find(file.lead() + "Header Record\n" + ends_in_header(10) + "  Header Record Length: 116\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    12      4     Offset to first    0\n"), std::string::npos);
+  EXPECT_EQ(r.out.back(), '\f');
+}
 
 }  // namespace
 }  // namespace kalvero::test

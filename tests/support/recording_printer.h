@@ -46,7 +46,7 @@ class RecordingPrinter final : public Printer {
     events.push_back(r);
   }
   void end_group() override { events.push_back(Recorded::of(Recorded::GroupEnd)); }
-  void record_begin(const IndexEntry& entry, const RecordHeader&) override {
+  void record_begin(const IndexEntry& entry, const RecordHeader&, std::optional<std::uint64_t>) override {
     Recorded r = Recorded::of(Recorded::RecordBegin);
     r.offset = entry.offset;
     r.length = entry.length;
@@ -63,7 +63,8 @@ class RecordingPrinter final : public Printer {
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view) override {}
   void end(int) override {}
-  void file_header(const FileHeader&) override {}
+  void file_header(const FileHeader&, std::optional<std::uint64_t>) override {}
+  void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}
   void table_section(const TableSection&) override {}
   void listing(std::span<const IndexEntry>) override {}
   void record_not_found(const RecordNames&) override {}

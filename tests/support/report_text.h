@@ -63,7 +63,28 @@ struct ExpectedRecord {
   std::uint32_t prev = 0;
   std::uint32_t crc = 0;
   std::string data_lines = "";
+  // The lines that say where a file cut short ends, when it ends inside the
+  // record's header or data (see ends_in_record_header, ends_in_record_data).
+  std::string header_cut = "";
+  std::string data_cut = "";
 };
+
+inline std::string ends_in_record_header(std::uint64_t at) {
+  return "  *** The file ends at offset " + std::to_string(at) +
+         ", inside this record's header: the fields after it show 0. ***\n";
+}
+inline std::string ends_in_record_data(std::uint64_t at, std::uint64_t inside, unsigned length) {
+  return "  *** The file ends at offset " + std::to_string(at) + ": " + std::to_string(inside) + " of this record's " +
+         std::to_string(length) + " data bytes lie inside it. ***\n";
+}
+inline std::string ends_in_table(std::uint64_t at, int slots) {
+  return "  *** The file ends at offset " + std::to_string(at) + ", inside this table: " + std::to_string(slots) +
+         " of its 128 slots lie inside it. ***\n";
+}
+inline std::string ends_in_header(std::uint64_t at) {
+  return "  *** The file ends at offset " + std::to_string(at) + ", inside the header: the fields after it show 0. ***\n";
+}
+inline const std::string kRunsPastEnd = "  (runs past the end of the file)";
 
 inline std::string header_line(std::uint32_t at, const char* width, const char* description,
                                const std::string& value) {
@@ -80,14 +101,14 @@ inline std::string record_text(const ExpectedRecord& r) {
   const std::string centred = std::string((78 - r.title.size()) / 2, ' ') + r.title + "\n";
   // Positions of the header fields are 32-bit file offsets.
   const auto plus = [&](std::uint32_t n) { return static_cast<std::uint32_t>(r.at + n); };
-  return "\n" + kRule80 + centred + kRule80 + "HEADER RECORD\n" + kDumpColumns +
+  return "\n" + kRule80 + centred + kRule80 + "HEADER RECORD\n" + kDumpColumns + r.header_cut +
          header_line(r.at, "4", "Record ID", std::to_string(r.id) + "  (0x" + hex4(r.id & 0xFFFF) + ")") +
          header_line(plus(4), "2", "Version", std::to_string(r.version)) +
          header_line(plus(6), "2", "Status", std::to_string(r.status)) +
          header_line(plus(8), "4", "Next Record", std::to_string(r.next)) +
          header_line(plus(12), "4", "Prev Record", std::to_string(r.prev)) +
          header_line(plus(16), "4", "CRC", std::to_string(r.crc)) + kRule80 + "DATA RECORD\n" + kDumpColumns +
-         r.data_lines + kRule80 + "\f";
+         r.data_lines + r.data_cut + kRule80 + "\f";
 }
 
 // The record listing, from rows already laid out.

@@ -43,7 +43,7 @@ struct RunState {
   std::int16_t selected_group = -1;
   std::int16_t selected_type = -1;
   std::uint16_t record_shown = 0;
-  std::uint32_t file_size = 0;
+  std::uint64_t file_size = 0;
 
   // The /o file, once the parser has created it; otherwise output goes to
   // standard output.

@@ -25,6 +25,7 @@ struct IndexEntry {
   std::uint16_t length;  // its data length, from the slot
   std::uint16_t table;
   std::uint16_t slot;
+  bool past_end = false;  // its header and data do not lie wholly inside the file
 };
 
 // The identifier and names a selected record is reported under.
@@ -42,6 +43,10 @@ struct TableSection {
   bool present;              // the entry names a table (it is above 0)
   std::size_t bytes_read;    // how many of the table's 776 bytes could be read
   const GroupTable* slots;   // the bytes read, zeros after them
+  // Set when the file ends inside the table: where, and how many of its
+  // slots lie wholly inside the file.
+  std::optional<std::uint64_t> file_ends;
+  int slots_inside = SLOT_COUNT;
 };
 
 // A structure the check speaks of.
@@ -117,14 +122,21 @@ class Printer : public FieldSink {
   virtual void end(int exit_status) = 0;
 
   // The structure report.
-  virtual void file_header(const FileHeader& header) = 0;
+  // `file_ends` is set when the file ends inside the header; the fields
+  // after that point hold 0.
+  virtual void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) = 0;
   virtual void table_section(const TableSection& section) = 0;
   // The listing, in file order.
   virtual void listing(std::span<const IndexEntry> records) = 0;
 
   // One record dump: its title and header block, then its data fields
-  // through the FieldSink, then its end.
-  virtual void record_begin(const IndexEntry& entry, const RecordHeader& header) = 0;
+  // through the FieldSink, then its end. `file_ends` is set when the file
+  // ends inside the record's 20-byte header (the fields after it hold 0).
+  virtual void record_begin(const IndexEntry& entry, const RecordHeader& header,
+                            std::optional<std::uint64_t> file_ends) = 0;
+  // After the fields of a record whose data runs past the end of the file:
+  // where the file ends, and how many of the data bytes lie inside it.
+  virtual void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) = 0;
   virtual void record_end() = 0;
   virtual void record_not_found(const RecordNames& names) = 0;
 

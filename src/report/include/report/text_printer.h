@@ -25,11 +25,13 @@ class TextPrinter final : public Printer {
   void failed_to_open(std::string_view path) override;
   void end(int) override {}
 
-  void file_header(const FileHeader& header) override;
+  void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
   void listing(std::span<const IndexEntry> records) override;
 
-  void record_begin(const IndexEntry& entry, const RecordHeader& header) override;
+  void record_begin(const IndexEntry& entry, const RecordHeader& header,
+                    std::optional<std::uint64_t> file_ends) override;
+  void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
   void record_not_found(const RecordNames& names) override;
 
@@ -54,6 +56,8 @@ class TextPrinter final : public Printer {
 
  private:
   void record_line(const char* format, const RecordNames& names);
+  // A text read from the file, every byte shown as a printable character.
+  void write_file_text(std::string_view text);
 
   Output& out_;
   Command command_ = Command::Help;

@@ -21,7 +21,7 @@ struct ViewContext {
   Printer& printer;
   Store& store;
   File* handle;              // the read-only configuration file
-  std::uint32_t file_size;   // taken right after opening
+  std::uint64_t file_size;   // taken right after opening
   RecordIndex index;
 };
 
