@@ -1,7 +1,7 @@
 # bash completion for kalvero                              -*- shell-script -*-
 #
 # Completes the options in both spellings (/l and -l), file names for the
-# configuration file and after /o, the group names after /g, and after /t
+# configuration file and after /o and /f, the group names after /g, and after /t
 # the types the group already on the line takes: the Options types after
 # /g Options, the view types otherwise. Names with blanks come back quoted.
 
@@ -157,7 +157,7 @@ _kalvero_view_types=(
   "Fake Mobile Srch Coll. Row"
 )
 
-_kalvero_options=(/s /l /c /d /g /t /o /ov /?)
+_kalvero_options=(/s /l /c /d /f /g /t /o /ov /?)
 
 # A word as typed, without its quotes and backslashes.
 _kalvero_unquote() {
@@ -203,7 +203,7 @@ _kalvero() {
   COMPREPLY=()
 
   case ${prev,,} in
-    /o | -o | /ov | -ov)
+    /o | -o | /ov | -ov | /f | -f)
       _kalvero_files "$cur"
       return
       ;;

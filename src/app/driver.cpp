@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "app/suggest.h"
 #include "report/check.h"
+#include "report/compare.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -131,6 +132,43 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
   return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
 }
 
+// Opens a file for a comparison as a view run opens it: its size taken and
+// its header loaded into its store's cache.
+std::unique_ptr<File> open_for_view(Store& store, std::uint64_t& size) {
+  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+  if (!handle) return nullptr;
+  size = 0;
+  if (handle->seek_end()) size = handle->tell().value_or(0);
+  store.find_record(handle.get(), 0, nullptr, nullptr);
+  return handle;
+}
+
+// The exit statuses of a comparison: 0 the same, 1 different, 2 a file that
+// cannot be opened.
+int run_compare(RunState& state, FileSystem& files, Store& store, Printer& printer) {
+  printer.comparing(state.config_path, state.other_path);
+  Store other(files, state.other_path);
+  std::uint64_t size_a = 0, size_b = 0;
+  std::unique_ptr<File> a = open_for_view(store, size_a);
+  std::unique_ptr<File> b = a ? open_for_view(other, size_b) : nullptr;
+  if (!a || !b) {
+    printer.failed_to_open(a ? state.other_path : state.config_path);
+    return EXIT_COMMAND_LINE;
+  }
+  ViewContext first{printer, store, a.get(), size_a, {}};
+  ViewContext second{printer, other, b.get(), size_b, {}};
+  std::optional<CompareSelection> only;
+  if (state.option_flags & OPT_GROUP_GIVEN) {
+    const Address at = selected_address(state);
+    only = CompareSelection{at.table, at.slot};
+  }
+  const std::uint64_t differences = compare_files(printer, first, second, only);
+  a->close();
+  b->close();
+  printer.compare_result(differences);
+  return differences == 0 ? EXIT_OK : EXIT_FAILED;
+}
+
 // What the document of a run names it.
 Command command_of(RunMode mode, std::uint16_t flags) {
   switch (mode) {
@@ -142,6 +180,8 @@ Command command_of(RunMode mode, std::uint16_t flags) {
       return Command::Delete;
     case RunMode::Check:
       return Command::Check;
+    case RunMode::Compare:
+      return Command::Compare;
     case RunMode::View:
       break;
   }
@@ -175,6 +215,8 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     mode = RunMode::Help;
   } else if (state.option_flags & OPT_CHECK) {
     mode = RunMode::Check;
+  } else if (state.option_flags & OPT_COMPARE) {
+    mode = RunMode::Compare;
   } else if (state.option_flags & (OPT_SHOW | OPT_LIST)) {
     mode = RunMode::View;
   } else if (state.option_flags & OPT_DELETE) {
@@ -205,6 +247,9 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
     case RunMode::Check:
       status = run_check(state, files, printer);
+      break;
+    case RunMode::Compare:
+      status = run_compare(state, files, store, printer);
       break;
   }
   printer.end(status);

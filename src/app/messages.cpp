@@ -12,6 +12,7 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "Record not found",
     "Permission denied to perform operation on record ID number",
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
+    "         /f <other filename> [/g <group name> /t <data type>]  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -26,6 +27,8 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /f <filename>    Compare with another configuration file, record by\n"
+    "                    record and field by field.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"

@@ -66,6 +66,12 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
         if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
         state.option_flags |= OPT_CHECK;
         break;
+      case 'f':
+        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
+        if (!is_name_argument(i + 1, argc, argv)) return fail(state, ERR_MISSING_ARGUMENT, "<other filename>");
+        state.other_path = argv[++i];
+        state.option_flags |= OPT_COMPARE;
+        break;
       case 's':
         if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
         state.option_flags |= OPT_SHOW;
@@ -135,6 +141,37 @@ int second_pass(int argc, const char* const* argv, RunState& state, FileSystem& 
   return 0;
 }
 
+// A /g and /t pair: both or neither, and a group and type of one family.
+// Returns 0 or an ERR_ code; `selected` tells whether the pair was given.
+int check_selection(RunState& state, bool& selected) {
+  const bool group = state.option_flags & OPT_GROUP_GIVEN;
+  const bool type = state.option_flags & OPT_TYPE_GIVEN;
+  selected = group && type;
+  if (group && type) {
+    int result = 0;
+    const bool options_type = state.selected_type <= 36;
+    if ((state.selected_group == 0) != options_type) {
+      result = fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
+    }
+    if (state.selected_type >= 37) state.selected_type = static_cast<std::int16_t>(state.selected_type - 37);
+    return result;
+  }
+  if (group) return fail(state, ERR_MISSING_ARGUMENT, "/t <data type>");
+  if (type) return fail(state, ERR_MISSING_ARGUMENT, "/g <group name>");
+  return 0;
+}
+
+// A comparison stands alone: no other mode goes with it.
+int compare_clash(RunState& state) {
+  const std::uint16_t flags = state.option_flags;
+  if (!(flags & OPT_COMPARE)) return 0;
+  if (flags & OPT_SHOW) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /s");
+  if (flags & OPT_DELETE) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /d");
+  if (flags & OPT_LIST) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /l");
+  if (flags & OPT_CHECK) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /c");
+  return 0;
+}
+
 const char* incompatible_modes(std::uint16_t flags) {
   const bool s = flags & OPT_SHOW, d = flags & OPT_DELETE, l = flags & OPT_LIST;
   if (s && d && l) return "/s, /d, and /l";
@@ -165,6 +202,7 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
   if (result != 0) return result;
   if (state.option_flags & OPT_HELP) return 0;
   if (const char* clash = incompatible_modes(state.option_flags)) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, clash);
+  if (const int clash = compare_clash(state); clash != 0) return clash;
   if (state.option_flags & OPT_CHECK) {
     // The check reads any file, even one the other modes reject, so the file
     // is not probed; the selection plays no part.
@@ -174,23 +212,23 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
     return 0;
   }
 
+  if (state.option_flags & OPT_COMPARE) {
+    // Both files are probed as a listing probes its file.
+    bool selected = false;
+    if (const int wrong = check_selection(state, selected); wrong != 0) return wrong;
+    if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
+    Store other(files, state.other_path);
+    if (!other.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.other_path);
+    return 0;
+  }
+
   if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) {
     if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
     return 0;
   }
 
-  const bool group = state.option_flags & OPT_GROUP_GIVEN;
-  const bool type = state.option_flags & OPT_TYPE_GIVEN;
-  if (group && type) {
-    const bool options_type = state.selected_type <= 36;
-    if ((state.selected_group == 0) != options_type) {
-      result = fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
-    }
-    if (state.selected_type >= 37) state.selected_type = static_cast<std::int16_t>(state.selected_type - 37);
-    return result;
-  }
-  if (group) return fail(state, ERR_MISSING_ARGUMENT, "/t <data type>");
-  if (type) return fail(state, ERR_MISSING_ARGUMENT, "/g <group name>");
+  bool selected = false;
+  if (const int wrong = check_selection(state, selected); wrong != 0 || selected) return wrong;
   if (state.option_flags & OPT_SHOW) {
     state.option_flags |= OPT_FULL_DUMP;
     return 0;

@@ -107,6 +107,20 @@ constexpr const char* kDeletedColumns =
     "  --------  -----------------  ------  -------  -------  -------\n";
 constexpr const char* kDeletedRow = "  %-7lu   %-7lu  (0x%04lx)  0x%04x  %-7lu  %-7lu  %lu\n";
 
+// --- The comparison --------------------------------------------------------------------
+
+constexpr const char* kComparing = "Comparing: %s\n     with: %s\n\n";
+constexpr const char* kHeaderDiffers = "File header\n";
+constexpr const char* kHeaderDifference = "  %-24s%ld  ->  %ld\n";
+constexpr const char* kCompareTitle = "%s (%s), table %u, slot %u%s\n";
+constexpr const char* kOnlyInFirst = ": only in the configuration file";
+constexpr const char* kOnlyInSecond = ": only in the other file";
+constexpr const char* kCompareColumns = "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n";
+constexpr const char* kNoField = "(none)";
+constexpr const char* kBlock = "(%u bytes)";
+constexpr const char* kNoDifferences = "No differences.\n";
+constexpr const char* kDifferences = "%lu difference(s).\n";
+
 // --- The check ------------------------------------------------------------------------
 
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
@@ -486,6 +500,87 @@ void TextPrinter::deletion(DeleteOutcome outcome, const RecordNames& names, std:
     case DeleteOutcome::NotUpdated:
       record_line(kDeleteNotUpdated, names);
       return;
+  }
+}
+
+// --- The comparison --------------------------------------------------------------------------
+
+std::string TextPrinter::shown_value(const Field& f) {
+  if (f.row->kind == FieldKind::None) {
+    char text[32];
+    std::snprintf(text, sizeof text, kBlock, static_cast<unsigned>(f.length));
+    return text;
+  }
+  // The field's own dump line, at offset and length 0 so that the value
+  // starts at its column.
+  StringSink sink;
+  {
+    Output out(&sink);
+    TextPrinter line(out);
+    Field g = f;
+    g.offset = 0;
+    g.length = 0;
+    line.field(g);
+  }
+  std::string value = sink.text.substr(0, sink.text.find('\n'));
+  value = value.size() > kValueColumn ? value.substr(kValueColumn) : std::string();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  return value;
+}
+
+void TextPrinter::comparing(std::string_view first, std::string_view second) {
+  const std::string a(first), b(second);
+  out_.printf(kComparing, a.c_str(), b.c_str());
+}
+
+void TextPrinter::compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) {
+  if (!header_differs_) out_.write(kHeaderDiffers);
+  header_differs_ = true;
+  out_.printf(kHeaderDifference, what == HeaderDifference::RecordCount ? "Number of Recs" : "Size of Deleted",
+              signed32(first), signed32(second));
+}
+
+void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
+  if (header_differs_) out_.put('\n');
+  header_differs_ = false;
+  const IndexEntry& e = first != nullptr ? *first : *second;
+  const DisplayNames names = record_display_names(e.table, e.slot);
+  const char* only = second == nullptr ? kOnlyInFirst : first == nullptr ? kOnlyInSecond : "";
+  out_.printf(kCompareTitle, names.group, names.type, static_cast<unsigned>(e.table), static_cast<unsigned>(e.slot),
+              only);
+  if (first != nullptr && second != nullptr) out_.write(kCompareColumns);
+}
+
+void TextPrinter::compare_field(const Field* first, const Field* second) {
+  out_.write("  ");
+  if (first != nullptr) {
+    out_.write_unsigned(first->offset, kOffsetWidth);
+  } else {
+    out_.write_left("-", kOffsetWidth);
+  }
+  out_.write("  ");
+  if (second != nullptr) {
+    out_.write_unsigned(second->offset, kOffsetWidth);
+  } else {
+    out_.write_left("-", kOffsetWidth);
+  }
+  out_.write("  ");
+  out_.write_left((first != nullptr ? first : second)->row->label, kLabelWidth);
+  out_.write(first != nullptr ? shown_value(*first) : kNoField);
+  out_.write("  ->  ");
+  out_.write(second != nullptr ? shown_value(*second) : kNoField);
+  out_.put('\n');
+}
+
+void TextPrinter::compare_record_end() { out_.put('\n'); }
+
+void TextPrinter::compare_result(std::uint64_t differences) {
+  if (header_differs_) out_.put('\n');
+  header_differs_ = false;
+  if (differences == 0) {
+    out_.write(kNoDifferences);
+  } else {
+    out_.printf(kDifferences, static_cast<unsigned long>(differences));
   }
 }
 

@@ -26,9 +26,10 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 28 lines, each ending in a line break.
+// 31 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
+    "         /f <other filename> [/g <group name> /t <data type>]  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -43,6 +44,8 @@ const std::string kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /f <filename>    Compare with another configuration file, record by\n"
+    "                    record and field by field.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"

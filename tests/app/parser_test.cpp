@@ -21,7 +21,7 @@ using test::Fixture;
 using test::TempDir;
 
 constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
-                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK;
+                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
 enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes };
@@ -98,6 +98,32 @@ const ParseCase kCases[] = {
     {"list_group_without_type", {"/l", "/g", "Mailbox"}, CfgFile::Valid, L | G, 1, -1, 0, ""},
     {"list_unknown_group", {"/l", "/g", "Nowhere"}, CfgFile::Valid, L | G, -1, -1, ERR_INVALID_ARGUMENT,
      "Nowhere"},
+
+    // Comparison: both files probed, no other mode beside it, the selection
+    // checked as for /s.
+    {"compare", {"/f", "@/other.cfg"}, CfgFile::Valid, Cmp, -1, -1, 0, ""},
+    {"compare_dash_upper", {"-F", "@/other.cfg"}, CfgFile::Valid, Cmp, -1, -1, 0, ""},
+    {"compare_without_name", {"/f"}, CfgFile::Valid, 0, -1, -1, ERR_MISSING_ARGUMENT, "<other filename>"},
+    {"compare_option_for_name", {"/f", "/l"}, CfgFile::Valid, 0, -1, -1, ERR_MISSING_ARGUMENT, "<other filename>"},
+    {"compare_other_missing", {"/f", "@/none.cfg"}, CfgFile::Valid, Cmp, -1, -1, ERR_FILE_NOT_FOUND, "@/none.cfg"},
+    {"compare_config_missing", {"/f", "@/other.cfg"}, CfgFile::Missing, Cmp, -1, -1, ERR_FILE_NOT_FOUND,
+     "@/dorvel.cfg"},
+    {"compare_config_wrong_signature", {"/f", "@/other.cfg"}, CfgFile::WrongSignature, Cmp, -1, -1,
+     ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+    {"compare_and_show", {"/f", "@/other.cfg", "/s"}, CfgFile::Valid, Cmp | S | F, -1, -1,
+     ERR_INCOMPATIBLE_ARGUMENTS, "/f and /s"},
+    {"compare_and_delete", {"/d", "/f", "@/other.cfg"}, CfgFile::Valid, Cmp | D, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
+     "/f and /d"},
+    {"compare_and_list", {"/l", "/f", "@/other.cfg"}, CfgFile::Valid, Cmp | L, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
+     "/f and /l"},
+    {"compare_and_check", {"/c", "/f", "@/other.cfg"}, CfgFile::Valid, Cmp | C, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
+     "/f and /c"},
+    {"compare_one_record", {"/f", "@/other.cfg", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
+     Cmp | G | T, 1, 34, 0, ""},
+    {"compare_group_without_type", {"/f", "@/other.cfg", "/g", "Options"}, CfgFile::Valid, Cmp | G, 0, -1,
+     ERR_MISSING_ARGUMENT, "/t <data type>"},
+    {"compare_mismatched_selection", {"/f", "@/other.cfg", "/g", "Options", "/t", "Content Column Info"},
+     CfgFile::Valid, Cmp | G | T, 0, 34, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
 
     // No mode: the file check, then the usage text.
     {"file_name_alone", {"@/other.cfg"}, CfgFile::Missing, 0, -1, -1, 0, "", "@/other.cfg"},

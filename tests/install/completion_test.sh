@@ -32,18 +32,19 @@ expect() {
 }
 
 # Options in both spellings, in any case; the long options.
-expect "/s|/l|/c|/d|/g|/t|/o|/ov|/?" kalvero /
+expect "/s|/l|/c|/d|/f|/g|/t|/o|/ov|/?" kalvero /
 expect "/o|/ov" kalvero /o
 expect "/l" kalvero /L
-expect "-s|-l|-c|-d|-g|-t|-o|-ov|-?|--help|--version" kalvero -
+expect "-s|-l|-c|-d|-f|-g|-t|-o|-ov|-?|--help|--version" kalvero -
 expect "-ov" kalvero /s -OV
 expect "--help|--version" kalvero --
 expect "--version" kalvero /l --v
 
-# File names: the configuration file, after /o, and a path that begins with /.
+# File names: the configuration file, after /o and /f, and a path that begins with /.
 expect "dorvel.cfg|dump.txt" kalvero /l d
 expect "dump.txt" kalvero /s /o du
 expect "dump.txt" kalvero /s -OV du
+expect "sub/other.cfg" kalvero /f sub/o
 expect "sub/other.cfg" kalvero /l sub/
 expect "$work/sub" kalvero /l "$work/su"
 # A / with a word that is no option is the start of a path.

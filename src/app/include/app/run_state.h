@@ -20,6 +20,7 @@ inline constexpr std::uint16_t OPT_LIST = 0x0080;
 inline constexpr std::uint16_t OPT_GROUP_GIVEN = 0x0100;
 inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
 inline constexpr std::uint16_t OPT_CHECK = 0x0400;
+inline constexpr std::uint16_t OPT_COMPARE = 0x0800;
 
 // Result codes of parse_command_line; the message_table entry of a code is
 // its absolute value.
@@ -28,7 +29,7 @@ inline constexpr int ERR_MISSING_ARGUMENT = -3;
 inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
 inline constexpr int ERR_FILE_NOT_FOUND = -5;
 
-enum class RunMode { Help, View, Delete, Check, Error };
+enum class RunMode { Help, View, Delete, Check, Compare, Error };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;
@@ -38,6 +39,7 @@ inline constexpr int EXIT_OUTPUT = 3;         // output could not be written
 
 struct RunState {
   std::string config_path;
+  std::string other_path;  // the file /f compares with
   std::string error_text;
   std::uint16_t option_flags = 0;
   std::int16_t selected_group = -1;

@@ -17,7 +17,7 @@
 namespace kalvero {
 
 // What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error };
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare };
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
@@ -106,6 +106,9 @@ struct ProblemText {
 };
 const ProblemText& problem_text(ProblemCode code);
 
+// The file header values a comparison looks at.
+enum class HeaderDifference : std::uint8_t { RecordCount, DeletedSize };
+
 // How a deletion ended.
 enum class DeleteOutcome : std::uint8_t { Deleted, NotFound, OpenFailed, NotUpdated };
 
@@ -148,6 +151,17 @@ class Printer : public FieldSink {
   // The check.
   virtual void problem(const Problem& problem) = 0;
   virtual void check_result(std::uint64_t problems) = 0;
+
+  // A comparison of two files: their paths; the header values that differ;
+  // then each record with a difference (one of the entries is nullptr when
+  // only one file holds the record), its differing fields (nullptr on the
+  // side that lacks the field) and its end; and the count.
+  virtual void comparing(std::string_view first, std::string_view second) = 0;
+  virtual void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) = 0;
+  virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
+  virtual void compare_field(const Field* first, const Field* second) = 0;
+  virtual void compare_record_end() = 0;
+  virtual void compare_result(std::uint64_t differences) = 0;
 
   // A deletion.
   virtual void invalid_record() = 0;

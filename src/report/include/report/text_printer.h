@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "io/output.h"
 #include "report/printer.h"
@@ -42,6 +43,17 @@ class TextPrinter final : public Printer {
   void problem(const Problem& problem) override;
   void check_result(std::uint64_t problems) override;
 
+  void comparing(std::string_view first, std::string_view second) override;
+  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override;
+  void compare_record(const IndexEntry* first, const IndexEntry* second) override;
+  void compare_field(const Field* first, const Field* second) override;
+  void compare_record_end() override;
+  void compare_result(std::uint64_t differences) override;
+
+  // A field's value as its dump line shows it, with its name: the line from
+  // the value column on, without trailing blanks or the newline.
+  static std::string shown_value(const Field& f);
+
   void invalid_record() override;
   void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override;
 
@@ -62,6 +74,7 @@ class TextPrinter final : public Printer {
   Output& out_;
   Command command_ = Command::Help;
   bool text_shown_ = false;  // a control text of the current record is out
+  bool header_differs_ = false;  // the file header section of a comparison is open
 };
 
 }  // namespace kalvero
