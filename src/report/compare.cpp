@@ -1,9 +1,10 @@
 #include "report/compare.h"
 
-#include <map>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "decode/dispatch.h"
@@ -14,13 +15,27 @@ namespace {
 
 // Where a field comes in its record's walk: the list entry it belongs to (a
 // font entry, a control, a pane...) and its place there, or its place among
-// the fields outside any list; and its description. Two files' fields are
-// the same field when these agree, so an entry one file has and the other
-// lacks leaves the entries after it matched.
-using FieldPlace = std::tuple<int, std::uint32_t, std::uint32_t, std::string_view>;
+// the fields outside any list, packed into one number. Two files' fields are
+// the same field when their places and descriptions agree, so an entry one
+// file has and the other lacks leaves the entries after it matched.
+using FieldPlace = std::uint64_t;
+FieldPlace place_of(int group, std::uint32_t index, std::uint32_t ordinal) {
+  return (std::uint64_t(group + 1) << 56) | (std::uint64_t{index & 0xFFFFFFF} << 28) | (ordinal & 0xFFFFFFF);
+}
 
+// A field as kept for the comparison: its name's parts live in the
+// collector's list, so that a long record's fields stay small.
 struct Collected {
-  Field field;
+  const FieldRow* row;
+  std::uint32_t offset;
+  std::uint32_t length;
+  std::int64_t number;
+  std::string_view text;
+  std::span<const std::uint8_t> raw;
+  std::uint32_t note_at;
+  std::uint8_t note_count;
+  std::uint8_t note_gap;
+  Joiner joiner;
   FieldPlace place;
 };
 
@@ -30,9 +45,14 @@ struct Collected {
 class FieldCollector final : public FieldSink {
  public:
   std::vector<Collected> fields;
+  std::vector<const char*> note_parts;
+
   void field(const Field& f) override {
     const std::uint32_t ordinal = group_ < 0 ? top_++ : in_group_++;
-    fields.push_back({f, {group_, group_index_, ordinal, f.row->label}});
+    const auto at = static_cast<std::uint32_t>(note_parts.size());
+    note_parts.insert(note_parts.end(), f.note.parts, f.note.parts + f.note.count);
+    fields.push_back({f.row, f.offset, f.length, f.number, f.text, f.raw, at, f.note.count, f.note.gap,
+                      f.note.joiner, place_of(group_, group_index_, ordinal)});
   }
   void begin_group(GroupKind kind, std::uint32_t index) override {
     group_ = static_cast<int>(kind);
@@ -44,6 +64,21 @@ class FieldCollector final : public FieldSink {
     group_index_ = 0;
   }
 
+  // The field as the decoder handed it on.
+  Field expand(const Collected& c) const {
+    Field f;
+    f.row = c.row;
+    f.offset = c.offset;
+    f.length = c.length;
+    f.number = c.number;
+    f.text = c.text;
+    f.raw = c.raw;
+    for (std::uint8_t i = 0; i < c.note_count; ++i) f.note.add(note_parts[c.note_at + i]);
+    f.note.gap = c.note_gap;
+    f.note.joiner = c.joiner;
+    return f;
+  }
+
  private:
   int group_ = -1;
   std::uint32_t group_index_ = 0;
@@ -51,34 +86,54 @@ class FieldCollector final : public FieldSink {
   std::uint32_t top_ = 0;
 };
 
-// One record of one file, read and decoded.
+// One record of one file: its bytes, then its fields once decoded.
 struct Walked {
+  const IndexEntry* entry = nullptr;
   RecordHeader header;
-  std::vector<Collected> header_fields;
-  std::vector<Collected> fields;
-  std::unique_ptr<std::uint8_t[]> data;
+  FieldCollector header_fields;
+  FieldCollector fields;
+  std::vector<std::uint8_t> data;  // the data bytes that could be read
+  std::unique_ptr<std::uint8_t[]> exact;
   RecordHeader::Bytes header_bytes{};
 };
 
-void walk_record(ViewContext& view, const IndexEntry& e, Walked& w) {
+void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
+  w.entry = &e;
+  w.data.resize(e.length);
   // Offsets of 2^31 or more are no positions: nothing is read there.
   std::size_t got = 0;
-  w.data.reset(new std::uint8_t[e.length == 0 ? 1 : e.length]);
   if (as_signed(e.offset) >= 0) {
     read_at(view.handle, e.offset, w.header_bytes.data(), w.header_bytes.size());
-    got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.get(), e.length);
+    got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.data(), e.length);
   }
+  w.data.resize(got);
   w.header = RecordHeader::decode(w.header_bytes);
-  FieldCollector header;
-  emit_record_header(header, w.header, e.offset);
-  w.header_fields = std::move(header.fields);
-  FieldCollector data;
-  std::uint32_t offset = e.offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
-  decode_record(data, e.table, e.slot, w.data.get(), static_cast<std::uint32_t>(got), offset);
-  w.fields = std::move(data.fields);
+  emit_record_header(w.header_fields, w.header, e.offset);
 }
 
-bool same_value(const Field& a, const Field& b) {
+void decode_fields(Walked& w) {
+  // The decoder gets a block of exactly the bytes read.
+  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[w.data.empty() ? 1 : w.data.size()]);
+  std::copy(w.data.begin(), w.data.end(), exact.get());
+  std::uint32_t offset = w.entry->offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  decode_record(w.fields, w.entry->table, w.entry->slot, exact.get(), static_cast<std::uint32_t>(w.data.size()),
+                offset);
+  // The fields point into the block: keep it with them.
+  w.exact = std::move(exact);
+}
+
+// A record's data bytes as one block.
+const FieldRow kRecordDataRow = {0, 0, FieldKind::None, "Record Data"};
+Field whole_data(const Walked& w) {
+  Field f;
+  f.row = &kRecordDataRow;
+  f.offset = w.entry->offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  f.length = w.entry->length;
+  f.raw = std::span<const std::uint8_t>(w.data.data(), w.data.size());
+  return f;
+}
+
+bool same_value(const Collected& a, const Collected& b) {
   switch (a.row->kind) {
     case FieldKind::Text:
       return a.text == b.text;
@@ -108,6 +163,7 @@ class RecordComparison {
     printer_.compare_field(a, b);
     ++count_;
   }
+  std::uint64_t count() const { return count_; }
   std::uint64_t finish() {
     if (open_) printer_.compare_record_end();
     return count_;
@@ -124,31 +180,58 @@ class RecordComparison {
 std::uint64_t compare_record(Printer& printer, ViewContext& first, ViewContext& second, const IndexEntry& a,
                              const IndexEntry& b) {
   Walked wa, wb;
-  walk_record(first, a, wa);
-  walk_record(second, b, wb);
+  read_record(first, a, wa);
+  read_record(second, b, wb);
   RecordComparison cmp(printer, &a, &b);
-  for (std::size_t i = 0; i < wa.header_fields.size() && i < wb.header_fields.size(); ++i) {
-    const Field& fa = wa.header_fields[i].field;
-    const Field& fb = wb.header_fields[i].field;
-    if (header_field_compared(i) && !same_value(fa, fb)) cmp.difference(&fa, &fb);
+  const std::vector<Collected>& ha = wa.header_fields.fields;
+  const std::vector<Collected>& hb = wb.header_fields.fields;
+  for (std::size_t i = 0; i < ha.size() && i < hb.size(); ++i) {
+    if (header_field_compared(i) && !same_value(ha[i], hb[i])) {
+      const Field fa = wa.header_fields.expand(ha[i]), fb = wb.header_fields.expand(hb[i]);
+      cmp.difference(&fa, &fb);
+    }
   }
+  // The same data bytes in the same slot decode to the same values.
+  if (wa.data == wb.data) return cmp.finish();
+  decode_fields(wa);
+  decode_fields(wb);
+  const std::vector<Collected>& fa = wa.fields.fields;
+  const std::vector<Collected>& fb = wb.fields.fields;
   // The first file's fields in walk order, each with the other file's field
   // of the same place, then the other file's fields the first lacks.
-  std::map<FieldPlace, std::size_t> in_second;
-  for (std::size_t k = 0; k < wb.fields.size(); ++k) in_second.emplace(wb.fields[k].place, k);
-  std::vector<bool> matched(wb.fields.size(), false);
-  for (const Collected& ca : wa.fields) {
-    const auto found = in_second.find(ca.place);
-    if (found == in_second.end()) {
-      cmp.difference(&ca.field, nullptr);
+  std::vector<std::pair<FieldPlace, std::uint32_t>> in_second;
+  in_second.reserve(fb.size());
+  for (std::size_t k = 0; k < fb.size(); ++k) in_second.emplace_back(fb[k].place, static_cast<std::uint32_t>(k));
+  std::sort(in_second.begin(), in_second.end());
+  std::vector<bool> matched(fb.size(), false);
+  for (const Collected& ca : fa) {
+    const auto found = std::lower_bound(in_second.begin(), in_second.end(), std::make_pair(ca.place, 0u));
+    const bool same_place = found != in_second.end() && found->first == ca.place &&
+                            std::strcmp(fb[found->second].row->label, ca.row->label) == 0;
+    if (!same_place) {
+      const Field a1 = wa.fields.expand(ca);
+      cmp.difference(&a1, nullptr);
       continue;
     }
     matched[found->second] = true;
-    const Field& fb = wb.fields[found->second].field;
-    if (!same_value(ca.field, fb)) cmp.difference(&ca.field, &fb);
+    const Collected& cb = fb[found->second];
+    if (!same_value(ca, cb)) {
+      const Field a1 = wa.fields.expand(ca), b1 = wb.fields.expand(cb);
+      cmp.difference(&a1, &b1);
+    }
   }
-  for (std::size_t k = 0; k < wb.fields.size(); ++k) {
-    if (!matched[k]) cmp.difference(nullptr, &wb.fields[k].field);
+  for (std::size_t k = 0; k < fb.size(); ++k) {
+    if (!matched[k]) {
+      const Field b1 = wb.fields.expand(fb[k]);
+      cmp.difference(nullptr, &b1);
+    }
+  }
+  if (cmp.count() == 0) {
+    // The bytes differ where no field shows them (a record without decoded
+    // fields, or bytes between or after its fields): the data as a whole is
+    // the difference.
+    const Field da = whole_data(wa), db = whole_data(wb);
+    cmp.difference(&da, &db);
   }
   return cmp.finish();
 }

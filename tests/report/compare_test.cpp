@@ -159,5 +159,22 @@ TEST(Compare, ALongerControlListListsTheExtraEntry) {
                          "5 difference(s).\n");
 }
 
+// A record without decoded fields whose bytes differ is one difference: its
+// data as a whole.
+TEST(Compare, BytesNoFieldShowsAreTheRecordDataAsAWhole) {
+  const Copy a;
+  Copy b;
+  std::vector<std::uint8_t> data = b.record_data(0, 31);  // Phone Prefix has no decoded fields
+  data[0] ^= 0x01;
+  b.move_to_end(0, 31, data);
+  const Compared c = compare(a.bytes, b.bytes);
+  EXPECT_EQ(c.r.out, lead(c) +
+                         "Options (Phone Prefix), table 0, slot 31\n"
+                         "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n"
+                         "  13402    18064    Record Data             (3 bytes)  ->  (3 bytes)\n"
+                         "\n"
+                         "1 difference(s).\n");
+}
+
 }  // namespace
 }  // namespace kalvero::test
