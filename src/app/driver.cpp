@@ -7,6 +7,7 @@
 #include "report/check.h"
 #include "report/view.h"
 #include "store/delete.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kalvero {
@@ -26,6 +27,29 @@ constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" delete
 constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
 constexpr const char* kDeleteNotUpdated =
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
+constexpr const char* kDeleteHalfChanged =
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore it.\n";
+constexpr const char* kInUse = "%s is in use by another KALVERO run; nothing was changed.\n";
+constexpr const char* kInTheWay = "%s is in the way: a file of that name that KALVERO did not write.\n";
+constexpr const char* kRestored = "Restored %s from an interrupted deletion.\n";
+constexpr const char* kHalfChanged =
+    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
+    "it.\n";
+constexpr const char* kJournalMismatch =
+    "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
+    "for a person to look at.\n";
+
+// Says on standard error what the run found left by an interrupted deletion;
+// true when that is a problem of the file.
+bool report_recovery(const RunState& state, Recovery recovery) {
+  if (state.error_sink == nullptr) return false;
+  Output err(state.error_sink);
+  if (recovery == Recovery::Restored) err.printf(kRestored, state.config_path.c_str());
+  if (recovery == Recovery::ReadOnly) err.printf(kHalfChanged, state.config_path.c_str());
+  if (recovery == Recovery::Mismatch) err.printf(kJournalMismatch, journal_path(state.config_path).c_str());
+  err.flush();
+  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+}
 
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';
@@ -67,7 +91,13 @@ SelectionNames selection_names(const RunState& s) {
 
 int run_view(RunState& state, Store& store, Output& out) {
   out.printf(kViewing, state.config_path.c_str());
-  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+  Guarded guarded = open_guarded(store.files(), state.config_path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) {
+    out.printf(kInUse, state.config_path.c_str());
+    return EXIT_FAILED;
+  }
+  report_recovery(state, guarded.recovery);
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
   if (!handle) {
     out.printf(kFailedToOpen, state.config_path.c_str());
     return EXIT_FAILED;
@@ -107,14 +137,20 @@ int run_view(RunState& state, Store& store, Output& out) {
 int run_check(RunState& state, FileSystem& files, Output& out) {
   out.printf(kChecking, state.config_path.c_str());
   // Opened as it is: a file the store would reject is what needs checking.
-  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  Guarded guarded = open_guarded(files, state.config_path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) {
+    out.printf(kInUse, state.config_path.c_str());
+    return EXIT_FAILED;
+  }
+  const std::uint64_t left_over = report_recovery(state, guarded.recovery) ? 1 : 0;
+  std::unique_ptr<File> file = std::move(guarded.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
   if (!size) {
     out.printf(kFailedToOpen, state.config_path.c_str());
     return EXIT_FAILED;
   }
-  const std::uint64_t problems = check_file(out, *file, *size);
+  const std::uint64_t problems = check_file(out, *file, *size) + left_over;
   file->close();
   if (problems == 0) {
     out.write(kNoProblems);
@@ -131,7 +167,10 @@ int run_delete(RunState& state, Store& store, Output& out) {
   }
   const SelectionNames n = selection_names(state);
   const Address a = selected_address(state);
-  switch (delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF)) {
+  Recovery recovery = Recovery::None;
+  const int deleted = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  if (recovery != Recovery::ReadOnly) report_recovery(state, recovery);
+  switch (deleted) {
     case DELETE_OK:
       out.printf(kDeleted, n.id, n.group, n.type);
       return EXIT_OK;
@@ -140,6 +179,18 @@ int run_delete(RunState& state, Store& store, Output& out) {
       return EXIT_FAILED;
     case DELETE_OPEN_FAILED:
       out.printf(kFailedToOpen, state.config_path.c_str());
+      return EXIT_FAILED;
+    case DELETE_BUSY:
+      out.printf(kInUse, state.config_path.c_str());
+      return EXIT_FAILED;
+    case DELETE_IN_THE_WAY:
+      out.printf(kInTheWay, journal_path(state.config_path).c_str());
+      return EXIT_FAILED;
+    case DELETE_READ_ONLY:
+      out.printf(kHalfChanged, state.config_path.c_str());
+      return EXIT_FAILED;
+    case DELETE_HALF_CHANGED:
+      out.printf(kDeleteHalfChanged, n.id, n.group, n.type);
       return EXIT_FAILED;
     default:
       out.printf(kDeleteNotUpdated, n.id, n.group, n.type);
@@ -153,6 +204,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
                 OutputSink& standard_error) {
   RunState state;
   state.config_path = default_config_path(files);
+  state.error_sink = &standard_error;
   Store store(files, state.config_path);
 
   const int result = parse_command_line(argc, argv, state, files, store);

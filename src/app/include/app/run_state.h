@@ -50,6 +50,8 @@ struct RunState {
   // Set when an /o file cannot be used at all: the run stops with this line
   // on standard error and exit status 3.
   std::string output_failure;
+  // Standard error, for what a run finds left by an interrupted deletion.
+  OutputSink* error_sink = nullptr;
 };
 
 }  // namespace kalvero
