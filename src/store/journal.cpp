@@ -306,6 +306,8 @@ Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode 
     if (there && !*there) return g;
   }
   g.recovery = recover(files, config_path, jpath, *g.file, exclusive, there.has_value());
+  // The caller reads from the start, as from a file just opened.
+  if (!g.file->seek(0)) g.file.reset();
   if (g.recovery == Recovery::Restored && !exclusive && !again) {
     // The roll-back went through another handle; read the file afresh, under
     // the shared lock again.

@@ -33,6 +33,7 @@ const char* loss_name(Loss loss) {
     case Loss::Kept: return "kept";
     case Loss::Dropped: return "dropped";
     case Loss::Torn: return "torn";
+    case Loss::Reordered: return "reordered";
   }
   return "?";
 }
@@ -158,7 +159,8 @@ FaultyFileSystem::Verdict FaultyFileSystem::next(FileEvent event) {
     return Verdict::Go;
   }
   bool fail = (fail_at_ && *fail_at_ == n) ||
-              (fail_kind_at_ && fail_kind_at_->first == event.op && fail_kind_at_->second == kind_n);
+              (fail_kind_at_ && fail_kind_at_->first == event.op && fail_kind_at_->second == kind_n) ||
+              (fail_from_ && n >= *fail_from_);
   if (event.op == FileOp::Open && fail_open_mode_ && *fail_open_mode_ == event.mode) fail = true;
   if (fail) fault_hit_ = true;
   event.failed = fail;
@@ -182,12 +184,14 @@ void FaultyFileSystem::note_write(const std::string& path, std::uint64_t at, con
   note_seen(path);
   const auto* p = static_cast<const std::uint8_t*>(data);
   tracked_[path].pending.push_back({false, at, std::vector<std::uint8_t>(p, p + size), ++writes_noted_});
+  last_written_ = path;
 }
 
 void FaultyFileSystem::note_truncate(const std::string& path, std::uint64_t size) {
   if (!stop_at_) return;
   note_seen(path);
   tracked_[path].pending.push_back({true, size, {}, ++writes_noted_});
+  last_written_ = path;
 }
 
 void FaultyFileSystem::note_flushed(const std::string& path) {
@@ -208,14 +212,14 @@ void FaultyFileSystem::settle() {
     }
   }
   for (auto& [path, t] : tracked_) {
-    const bool exists = loss_ == Loss::Dropped ? t.durable_exists : t.exists_now;
+    const bool exists = loss_ == Loss::Dropped || loss_ == Loss::Reordered ? t.durable_exists : t.exists_now;
     std::error_code ec;
     if (!exists) {
       std::filesystem::remove(path, ec);
       continue;
     }
     std::vector<std::uint8_t> bytes = t.durable;
-    if (loss_ != Loss::Dropped) {
+    if (loss_ == Loss::Kept || loss_ == Loss::Torn || (loss_ == Loss::Reordered && path == last_written_)) {
       for (const Pending& p : t.pending) {
         if (p.truncate) {
           bytes.resize(p.at, 0);

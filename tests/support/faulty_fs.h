@@ -22,10 +22,11 @@
 // process had died; settle() then puts on disk what a machine that lost its
 // power at that moment would show. Each file holds what it held at its last
 // flush (or when first seen), plus the writes and truncations made since:
-// all of them (Loss::Kept), none (Loss::Dropped), or all with the last write
-// cut to the first half of its bytes (Loss::Torn). Files created or removed
-// since the last sync of their directory are, with Loss::Dropped, as they
-// were at that sync.
+// all of them (Loss::Kept), none (Loss::Dropped), all with the last write
+// cut to the first half of its bytes (Loss::Torn), or those of the file
+// written last only (Loss::Reordered: the device wrote out of order). Files
+// created or removed since the last sync of their directory are, with
+// Loss::Dropped and Loss::Reordered, as they were at that sync.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +48,7 @@ inline constexpr std::size_t kFileOpCount = 15;
 
 const char* file_op_name(FileOp op);
 
-enum class Loss { Kept, Dropped, Torn };
+enum class Loss { Kept, Dropped, Torn, Reordered };
 const char* loss_name(Loss loss);
 
 // One operation as it happened.
@@ -72,6 +73,8 @@ class FaultyFileSystem final : public FileSystem {
   void fail_nth_of(FileOp op, std::size_t n);
   // Every open in this mode fails.
   void fail_open(OpenMode mode);
+  // The n-th operation and every one after it fail (a device gone bad).
+  void fail_from(std::size_t n) { fail_from_ = n; }
   // The run stops dead after its n-th operation, losing what `loss` says.
   void stop_after(std::size_t n, Loss loss);
   // Lock waits are this many milliseconds instead of what the run asks.
@@ -132,6 +135,7 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<std::pair<FileOp, std::size_t>> fail_kind_at_;
   std::vector<std::size_t> kind_counts_ = std::vector<std::size_t>(kFileOpCount, 0);
   std::optional<OpenMode> fail_open_mode_;
+  std::optional<std::size_t> fail_from_;
   std::optional<std::size_t> stop_at_;
   Loss loss_ = Loss::Kept;
   std::optional<int> lock_wait_;
@@ -139,6 +143,7 @@ class FaultyFileSystem final : public FileSystem {
   bool dead_ = false;
   std::map<std::string, Tracked> tracked_;
   std::size_t writes_noted_ = 0;
+  std::string last_written_;
 };
 
 }  // namespace kalvero::test
