@@ -237,8 +237,13 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   {
     std::unique_ptr<File> jf = files.open(jpath, OpenMode::ReadOnly);
     if (!jf) return surely_there ? Recovery::ReadOnly : Recovery::None;
-    // One byte more than a journal may hold tells an oversized one.
-    for (std::size_t got = 1; got != 0 && n < bytes.size(); n += got) got = jf->read(bytes.data() + n, bytes.size() - n);
+    // The magic first: a file that does not begin with it is read no further.
+    // Then one byte more than a journal may hold, to tell an oversized one.
+    const auto read_up_to = [&](std::size_t limit) {
+      for (std::size_t got = 1; got != 0 && n < limit; n += got) got = jf->read(bytes.data() + n, limit - n);
+    };
+    read_up_to(JOURNAL_MAGIC.size());
+    if (n == JOURNAL_MAGIC.size() && std::memcmp(bytes.data(), JOURNAL_MAGIC.data(), n) == 0) read_up_to(bytes.size());
     jf->close();
   }
   Journal journal;

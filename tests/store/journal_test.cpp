@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -468,13 +469,25 @@ TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
           EXPECT_EQ(file(), *beside);
           EXPECT_EQ(test::read_file(journal), planted);
           break;
-        case Expect::Ignored:
+        case Expect::Ignored: {
+          // Of a file that is not ours, nothing past the magic's length is asked for.
+          FaultyFileSystem fs;
+          run_in_process({"/l", path}, &fs);
+          std::size_t asked = 0;
+          bool in_journal = false;
+          for (const test::FileEvent& e : fs.events()) {
+            if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
+            if (e.op == test::FileOp::Close) in_journal = false;
+            if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+          }
+          EXPECT_LE(asked, JOURNAL_MAGIC.size());
           EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
           EXPECT_EQ(d.err, "");
           EXPECT_EQ(d.status, 1);
           EXPECT_EQ(file(), *beside);
           EXPECT_EQ(test::read_file(journal), planted);
           break;
+        }
       }
     }
   }
