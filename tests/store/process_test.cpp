@@ -64,6 +64,10 @@ const Target kTargets[] = {
 
 const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
 
+// strace in front of a run; leak checking (of a sanitizer build) does not
+// work under ptrace.
+const std::string kStrace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null ";
+
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,11 +88,32 @@ class ProcessTest : public ::testing::Test {
   // Runs kalvero under strace, killed at the n-th call of `call`; true when
   // it was killed (when it makes fewer calls, it runs to its end).
   bool killed_at(const std::string& call, int n, const std::vector<std::string>& args) const {
-    const std::string script = "cd " + quote(dir.path().string()) + " && strace -f -qq -o /dev/null -e trace=" + call +
+    const std::string script = "cd " + quote(dir.path().string()) + " && " + kStrace + "-e trace=" + call +
                                " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " " + kalvero(args) +
                                " >/dev/null 2>&1";
     const int status = sh(script);
     return status == -1 || status == 128 + 9;
+  }
+  // Runs kalvero under strace and gives the number, among its write calls,
+  // of its first write of `size` bytes (a sanitizer build makes writes of
+  // its own, so the number is looked up rather than known).
+  int write_number(const std::vector<std::string>& args, std::size_t size) const {
+    const std::string trace = (dir.path() / "trace.txt").string();
+    sh("cd " + quote(dir.path().string()) + " && " + kStrace + "-o " + quote(trace) + " -e trace=write " +
+       kalvero(args) + " >/dev/null 2>&1");
+    const std::string text = test::read_text_file(trace);
+    const std::string wanted = ", " + std::to_string(size) + ") = " + std::to_string(size);
+    int n = 0;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (line.find("write(") == std::string::npos) continue;
+      ++n;
+      if (line.find(wanted) != std::string::npos) return n;
+    }
+    ADD_FAILURE() << "no write of " << size << " bytes in\n" << text;
+    return 0;
   }
   std::vector<std::string> delete_args(const Target& t) const { return {"/d", "/g", t.group, "/t", t.type, "dorvel.cfg"}; }
 
@@ -130,10 +155,12 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
   for (const Target& t : kTargets) {
     SCOPED_TRACE(t.name);
     const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
-    // Killed at its third write, the deletion leaves the file half-changed:
+    // Killed at its header write, the deletion leaves the file half-changed:
     // the table (or the appended table) written, the header not.
     put(original);
-    ASSERT_TRUE(killed_at("write", 3, delete_args(t)));
+    const int header_write = write_number(delete_args(t), 116);
+    put(original);
+    ASSERT_TRUE(killed_at("write", header_write, delete_args(t)));
     const std::vector<std::uint8_t> half = file();
     const std::vector<std::uint8_t> journal = test::read_file(path + "-journal");
     ASSERT_NE(half, original);
@@ -174,7 +201,9 @@ TEST_F(ProcessTest, TwoDeletionsAtOnceBothStand) {
   const std::string cd = "cd " + quote(dir.path().string()) + " || exit 9; ";
   // The first round holds the first deletion inside its lock for half a
   // second (strace delays its table write), so the second surely waits.
-  const std::string slow = "strace -f -qq -o /dev/null -e trace=write -e inject=write:delay_enter=500000:when=3 ";
+  put(original);
+  const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
+                           std::to_string(write_number(a, 776)) + " ";
   const int rounds = 12;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -206,13 +235,16 @@ TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {
   const std::vector<std::uint8_t> done = file();
   const std::string after = run_binary({"/s", "dorvel.cfg"}, dir.path().string()).out;
   put(original);
+  const int table_write = write_number(del, 776);
+  put(original);
 
   // The deletion stops for a second before its table write, with its
   // status word written: the file is half-changed on disk all that time.
   // Readers start in that second; a copy made then shows the half state.
   const int readers = 4;
   std::string script = "cd " + quote(dir.path().string()) +
-                       " || exit 9; { strace -f -qq -o /dev/null -e trace=write -e inject=write:delay_enter=1000000:when=3 " +
+                       " || exit 9; { " + kStrace + "-e trace=write -e inject=write:delay_enter=1000000:when=" +
+                       std::to_string(table_write) + " " +
                        kalvero(del) + " >d.out 2>&1; } & sleep 0.4; cp dorvel.cfg mid.cfg;";
   for (int i = 0; i < readers; ++i) script += " " + kalvero({"/s", "dorvel.cfg"}) + " >r" + std::to_string(i) + ".out 2>&1 &";
   script += " wait";
