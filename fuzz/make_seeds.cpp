@@ -1,11 +1,15 @@
 // Writes the fuzz seed corpus: one small file per record type and one per
-// kind of damage, built with the test fixture writer.
+// kind of damage, built with the test fixture writer; and files followed by
+// the journal a deletion of theirs writes, as a crash leaves them.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
+#include "store/journal.h"
 #include "support/fixture.h"
+#include "support/memory_fs.h"
 
 using kalvero::test::Fixture;
 using kalvero::test::RecordSpec;
@@ -37,6 +41,59 @@ Fixture base() {
   return f;
 }
 
+// The file as a deletion (args) leaves it, run in memory.
+std::vector<std::uint8_t> deleted(const std::vector<std::uint8_t>& file, std::vector<const char*> args) {
+  kalvero::test::MemoryFileSystem fs;
+  fs.files["/mem/dorvel.cfg"] = file;
+  args.insert(args.begin(), "kalvero");
+  args.push_back("/mem/dorvel.cfg");
+  kalvero::StringSink out, err;
+  kalvero::run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
+  return fs.files["/mem/dorvel.cfg"];
+}
+
+kalvero::JournalRegion region(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                              std::uint32_t at, std::size_t n) {
+  kalvero::JournalRegion r;
+  r.offset = at;
+  for (std::size_t i = 0; i < n; ++i) {
+    r.original.push_back(at + i < before.size() ? before[at + i] : 0);
+    r.updated.push_back(after[at + i]);
+  }
+  return r;
+}
+
+std::vector<std::uint8_t> joined(std::vector<std::uint8_t> file, const std::vector<std::uint8_t>& journal) {
+  file.insert(file.end(), journal.begin(), journal.end());
+  return file;
+}
+
+// Seeds of a deletion's journal beside the file before, half-way and after,
+// and cut short.
+void save_journals(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& original,
+                   std::vector<const char*> args, std::uint32_t table_at, int slot) {
+  const std::vector<std::uint8_t> done = deleted(original, std::move(args));
+  kalvero::Journal j;
+  j.size_before = original.size();
+  j.size_after = done.size();
+  std::vector<std::uint8_t> half = original;
+  if (done.size() == original.size()) {
+    const std::uint32_t record = kalvero::get_u32(&original[table_at + 6 * static_cast<std::size_t>(slot)]);
+    j.regions.push_back(region(original, done, record + 6, 2));
+    j.regions.push_back(region(original, done, table_at, kalvero::GROUP_TABLE_SIZE));
+    half[record + 6] = half[record + 7] = 0xFF;
+  } else {
+    j.regions.push_back(region(original, done, static_cast<std::uint32_t>(original.size()), kalvero::GROUP_TABLE_SIZE));
+    half.resize(done.size(), 0);
+  }
+  j.regions.push_back(region(original, done, 0, kalvero::FILE_HEADER_SIZE));
+  const std::vector<std::uint8_t> journal = kalvero::encode_journal(j);
+  save(dir, name + "-before", joined(original, journal));
+  save(dir, name + "-half", joined(half, journal));
+  save(dir, name + "-after", joined(done, journal));
+  save(dir, name + "-cut", joined(original, std::vector<std::uint8_t>(journal.begin(), journal.begin() + 100)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,5 +123,10 @@ int main(int argc, char** argv) {
   save(dir, "slot-past-end", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].offset = 900000; }).build());
   save(dir, "zero-length-slot", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].length = 0; }).build());
   save(dir, "looped-chain", base().edit_header([](kalvero::FileHeader& h) { h.record_count = 1000; }).build());
+  const Fixture b = base();
+  save_journals(dir, "journal-options", b.build(), {"/d", "/g", "Options", "/t", "Font"}, b.table_offset(0), 0);
+  save_journals(dir, "journal-mobile", b.build(), {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"},
+                b.table_offset(3), 8);
+  save_journals(dir, "journal-new-table", b.build(), {"/d", "/g", "Rules", "/t", "Generic Pane Info"}, 0, 0);
   return 0;
 }

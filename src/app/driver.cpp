@@ -11,11 +11,34 @@
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kalvero {
 
 namespace {
+
+// What a run writes on standard error about what an interrupted deletion
+// left beside the file.
+constexpr const char* kRestored = "Restored %s from an interrupted deletion.\n";
+constexpr const char* kHalfChanged =
+    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
+    "it.\n";
+constexpr const char* kJournalMismatch =
+    "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
+    "for a person to look at.\n";
+
+// Says on standard error what the run found left by an interrupted deletion;
+// true when that is a problem of the file.
+bool report_recovery(const RunState& state, const std::string& path, Recovery recovery) {
+  if (state.error_sink == nullptr) return false;
+  Output err(state.error_sink);
+  if (recovery == Recovery::Restored) err.printf(kRestored, path.c_str());
+  if (recovery == Recovery::ReadOnly) err.printf(kHalfChanged, path.c_str());
+  if (recovery == Recovery::Mismatch) err.printf(kJournalMismatch, journal_path(path).c_str());
+  err.flush();
+  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+}
 
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';
@@ -52,7 +75,13 @@ RecordNames selection_names(const RunState& s) {
 
 int run_view(RunState& state, Store& store, Printer& printer) {
   printer.file(state.config_path);
-  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+  Guarded guarded = open_guarded(store.files(), state.config_path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) {
+    printer.in_use(state.config_path);
+    return EXIT_FAILED;
+  }
+  report_recovery(state, state.config_path, guarded.recovery);
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
   if (!handle) {
     printer.failed_to_open(state.config_path);
     return EXIT_FAILED;
@@ -92,7 +121,13 @@ int run_view(RunState& state, Store& store, Printer& printer) {
 int run_check(RunState& state, FileSystem& files, Printer& printer) {
   printer.file(state.config_path);
   // Opened as it is: a file the store would reject is what needs checking.
-  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  Guarded guarded = open_guarded(files, state.config_path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) {
+    printer.in_use(state.config_path);
+    return EXIT_FAILED;
+  }
+  const std::uint64_t left_over = report_recovery(state, state.config_path, guarded.recovery) ? 1 : 0;
+  std::unique_ptr<File> file = std::move(guarded.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
   if (!size) {
@@ -100,7 +135,7 @@ int run_check(RunState& state, FileSystem& files, Printer& printer) {
     return EXIT_FAILED;
   }
   printer.file_size(*size);
-  const std::uint64_t problems = check_file(printer, *file, *size);
+  const std::uint64_t problems = check_file(printer, *file, *size) + left_over;
   file->close();
   printer.check_result(problems);
   return problems == 0 ? EXIT_OK : EXIT_FAILED;
@@ -113,18 +148,34 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
   }
   const RecordNames n = selection_names(state);
   const Address a = selected_address(state);
-  DeleteOutcome outcome;
-  switch (delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF)) {
-    case DELETE_OK:
+  Recovery recovery = Recovery::None;
+  const DeleteResult result = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  if (recovery != Recovery::ReadOnly) report_recovery(state, state.config_path, recovery);
+  DeleteOutcome outcome = DeleteOutcome::NotUpdated;
+  switch (result) {
+    case DeleteResult::Deleted:
       outcome = DeleteOutcome::Deleted;
       break;
-    case DELETE_NOT_FOUND:
+    case DeleteResult::NotFound:
       outcome = DeleteOutcome::NotFound;
       break;
-    case DELETE_OPEN_FAILED:
+    case DeleteResult::OpenFailed:
       outcome = DeleteOutcome::OpenFailed;
       break;
-    default:
+    case DeleteResult::Busy:
+      outcome = DeleteOutcome::Busy;
+      break;
+    case DeleteResult::InTheWay:
+      outcome = DeleteOutcome::InTheWay;
+      break;
+    case DeleteResult::ReadOnly:
+      outcome = DeleteOutcome::ReadOnly;
+      break;
+    case DeleteResult::HalfChanged:
+      outcome = DeleteOutcome::HalfChanged;
+      break;
+    case DeleteResult::NotUpdated:
+    case DeleteResult::Mismatch:
       outcome = DeleteOutcome::NotUpdated;
       break;
   }
@@ -132,10 +183,16 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
   return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
 }
 
-// Opens a file for a comparison as a view run opens it: its size taken and
+// Opens a file for a comparison as a view run opens it, under its lock and
+// after what an interrupted deletion left is dealt with: its size taken and
 // its header loaded into its store's cache.
-std::unique_ptr<File> open_for_view(Store& store, std::uint64_t& size) {
-  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+std::unique_ptr<File> open_for_view(const RunState& state, Store& store, const std::string& path,
+                                    std::uint64_t& size, bool& busy) {
+  Guarded guarded = open_guarded(store.files(), path, OpenMode::ReadOnly);
+  busy = guarded.recovery == Recovery::Busy;
+  if (busy) return nullptr;
+  report_recovery(state, path, guarded.recovery);
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
   if (!handle) return nullptr;
   size = 0;
   if (handle->seek_end()) size = handle->tell().value_or(0);
@@ -149,10 +206,16 @@ int run_compare(RunState& state, FileSystem& files, Store& store, Printer& print
   printer.comparing(state.config_path, state.other_path);
   Store other(files, state.other_path);
   std::uint64_t size_a = 0, size_b = 0;
-  std::unique_ptr<File> a = open_for_view(store, size_a);
-  std::unique_ptr<File> b = a ? open_for_view(other, size_b) : nullptr;
+  bool busy = false;
+  std::unique_ptr<File> a = open_for_view(state, store, state.config_path, size_a, busy);
+  std::unique_ptr<File> b = a ? open_for_view(state, other, state.other_path, size_b, busy) : nullptr;
   if (!a || !b) {
-    printer.failed_to_open(a ? state.other_path : state.config_path);
+    const std::string& path = a ? state.other_path : state.config_path;
+    if (busy) {
+      printer.in_use(path);
+    } else {
+      printer.failed_to_open(path);
+    }
     return EXIT_COMMAND_LINE;
   }
   ViewContext first{printer, store, a.get(), size_a, {}};
@@ -198,6 +261,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
 
   RunState state;
   state.config_path = default_config_path(files);
+  state.error_sink = &standard_error;
   Store store(files, state.config_path);
 
   const int result = parse_command_line(line.argc(), line.argv.data(), state, files, store);

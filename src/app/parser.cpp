@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/suggest.h"
 #include "format/catalog.h"
+#include "store/journal.h"
 #include "store/store.h"
 
 namespace kalvero {
@@ -27,6 +30,14 @@ char option_letter(const char* arg) {
 // A name argument after /g or /t, or a file name after /o.
 bool is_name_argument(int i, int argc, const char* const* argv) {
   return i < argc && argv[i][0] != '\0' && !begins_option(argv[i]);
+}
+
+// True when two names spell the same path, whether or not it exists.
+bool same_name(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::absolute(a, ea).lexically_normal();
+  const std::filesystem::path pb = std::filesystem::absolute(b, eb).lexically_normal();
+  return !ea && !eb && pa == pb;
 }
 
 int fail(RunState& state, int code, const std::string& text) {
@@ -129,6 +140,11 @@ int second_pass(int argc, const char* const* argv, RunState& state, FileSystem& 
     // run is asked to read.
     if (files.same_file(name, state.config_path)) {
       state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
+      return 1;
+    }
+    // Nor the journal a deletion keeps beside it, there or not.
+    if (files.same_file(name, journal_path(state.config_path)) || same_name(name, journal_path(state.config_path))) {
+      state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
       return 1;
     }
     std::unique_ptr<OutputSink> sink = files.create_output(name);

@@ -1,12 +1,18 @@
 #include "io/file_api.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +80,48 @@ class HostFile final : public File {
     return std::fclose(f) == 0;
   }
 
+  bool truncate(std::uint64_t size) override {
+    if (f_ == nullptr || std::fflush(f_) != 0) return false;
+#if defined(_WIN32)
+    return _chsize_s(_fileno(f_), static_cast<long long>(size)) == 0;
+#else
+    return ftruncate(fileno(f_), static_cast<off_t>(size)) == 0;
+#endif
+  }
+
+  LockResult lock(LockKind kind, int timeout_ms) override {
+    if (f_ == nullptr) return LockResult::Failed;
+#if defined(_WIN32)
+    (void)kind;
+    (void)timeout_ms;
+    return LockResult::Locked;
+#else
+    // Asked without waiting, again every few milliseconds until the time is up.
+    const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (flock(fileno(f_), operation) == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return LockResult::Failed;
+      if (std::chrono::steady_clock::now() >= deadline) return LockResult::Busy;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Bytes read ahead before the lock was had may be stale: flushing a
+    // stream drops its read-ahead.
+    if (std::fflush(f_) != 0) return LockResult::Failed;
+    return LockResult::Locked;
+#endif
+  }
+
+  bool unlock() override {
+    if (f_ == nullptr) return false;
+#if defined(_WIN32)
+    return true;
+#else
+    return flock(fileno(f_), LOCK_UN) == 0;
+#endif
+  }
+
  private:
   std::FILE* f_;
 };
@@ -107,6 +155,54 @@ std::optional<std::string> HostFileSystem::current_directory() {
   std::filesystem::path p = std::filesystem::current_path(ec);
   if (ec) return std::nullopt;
   return p.string();
+}
+
+std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
+#if defined(_WIN32)
+  std::FILE* f = std::fopen(path.c_str(), "wxb+");
+#else
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "r+b");
+  if (f == nullptr) ::close(fd);
+#endif
+  if (f == nullptr) return nullptr;
+  return std::make_unique<HostFile>(f);
+}
+
+bool HostFileSystem::remove(const std::string& path) {
+#if defined(_WIN32)
+  return std::remove(path.c_str()) == 0;
+#else
+  return ::unlink(path.c_str()) == 0;
+#endif
+}
+
+std::optional<bool> HostFileSystem::exists(const std::string& path) {
+#if defined(_WIN32)
+  std::error_code ec;
+  const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+  if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+  return there;
+#else
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return std::nullopt;
+#endif
+}
+
+bool HostFileSystem::sync_directory(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return true;
+#else
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+#endif
 }
 
 }  // namespace kalvero

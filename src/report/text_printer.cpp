@@ -5,6 +5,7 @@
 
 #include "format/catalog.h"
 #include "format/text_bytes.h"
+#include "store/journal.h"
 
 namespace kalvero {
 
@@ -25,6 +26,13 @@ constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" delete
 constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
 constexpr const char* kDeleteNotUpdated =
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
+constexpr const char* kDeleteHalfChanged =
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore it.\n";
+constexpr const char* kInUse = "%s is in use by another KALVERO run; nothing was changed.\n";
+constexpr const char* kInTheWay = "%s is in the way: a file of that name that KALVERO did not write.\n";
+constexpr const char* kHalfChangedLeft =
+    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
+    "it.\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -500,8 +508,22 @@ void TextPrinter::deletion(DeleteOutcome outcome, const RecordNames& names, std:
     case DeleteOutcome::NotUpdated:
       record_line(kDeleteNotUpdated, names);
       return;
+    case DeleteOutcome::Busy:
+      in_use(path);
+      return;
+    case DeleteOutcome::InTheWay:
+      out_.printf(kInTheWay, journal_path(std::string(path)).c_str());
+      return;
+    case DeleteOutcome::ReadOnly:
+      out_.printf(kHalfChangedLeft, std::string(path).c_str());
+      return;
+    case DeleteOutcome::HalfChanged:
+      record_line(kDeleteHalfChanged, names);
+      return;
   }
 }
+
+void TextPrinter::in_use(std::string_view path) { out_.printf(kInUse, std::string(path).c_str()); }
 
 // --- The comparison --------------------------------------------------------------------------
 

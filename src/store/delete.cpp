@@ -6,58 +6,71 @@ namespace kalvero {
 
 namespace {
 
-// The regions written so far, with the bytes they held before.
-class UndoLog {
- public:
-  explicit UndoLog(File* handle) : handle_(handle) {}
+template <typename Bytes>
+JournalRegion region(std::uint32_t offset, const Bytes& before, const Bytes& after) {
+  return {offset, std::vector<std::uint8_t>(before.begin(), before.end()),
+          std::vector<std::uint8_t>(after.begin(), after.end())};
+}
 
-  // Records what `position` holds now, then writes `bytes` there.
-  bool write(std::uint32_t position, const std::uint8_t* original, const std::uint8_t* bytes, std::size_t size) {
-    regions_.push_back({position, std::vector<std::uint8_t>(original, original + size)});
-    return handle_->seek(as_signed(position)) && handle_->write(bytes, size) == size;
+std::optional<std::uint64_t> file_size(File* handle) {
+  if (!handle->seek_end()) return std::nullopt;
+  return handle->tell();
+}
+
+// A table the header does not have is appended empty at the end of the file
+// and the header names it.
+JournaledWrite append_empty_table(Store& store, File* handle, int table) {
+  const std::optional<std::uint64_t> size = file_size(handle);
+  if (!size || as_signed(static_cast<std::uint32_t>(*size)) <= 0 || *size > 0x7FFFFFFFu) {
+    return JournaledWrite::NotWritten;
   }
+  const std::uint32_t at = static_cast<std::uint32_t>(*size);
+  FileHeader header_after = store.header_cache;
+  header_after.group_index[table] = at;
+  header_after.crc = header_after.compute_crc();
+  GroupTable empty;
+  empty.crc = empty.compute_crc();
+  const GroupTable::Bytes nothing{};
 
-  // Puts every written region back, newest first, and pushes that to disk.
-  void roll_back() {
-    for (auto it = regions_.rbegin(); it != regions_.rend(); ++it) {
-      if (handle_->seek(as_signed(it->position))) handle_->write(it->bytes.data(), it->bytes.size());
-    }
-    handle_->flush();
+  Journal journal;
+  journal.size_before = *size;
+  journal.size_after = *size + GROUP_TABLE_SIZE;
+  journal.regions = {region(at, nothing, empty.encode()), region(0, store.header_cache.encode(), header_after.encode())};
+  const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
+  if (result == JournaledWrite::Written) {
+    store.header_cache = header_after;
+    if (!store.table_cache[table]) store.table_cache[table] = std::make_unique<GroupTable>();
+    *store.table_cache[table] = empty;
+    store.table_filled[table] = true;
   }
-
- private:
-  struct Region {
-    std::uint32_t position;
-    std::vector<std::uint8_t> bytes;
-  };
-  File* handle_;
-  std::vector<Region> regions_;
-};
+  return result;
+}
 
 }  // namespace
 
-bool delete_record(Store& store, File* handle, RecordId id) {
-  if (handle == nullptr) return false;
+JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
+  if (handle == nullptr) return JournaledWrite::NotWritten;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
 
   // Everything is read and checked before anything is written.
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
-  if (!store.find_record(handle, id, &offset, &length)) return false;
+  if (!store.find_record(handle, id, &offset, &length)) return JournaledWrite::NotWritten;
   RecordHeader record;
-  if (!store.read_record_header(handle, id, &record)) return false;
-  if (!store.read_file_header(handle)) return false;
+  if (!store.read_record_header(handle, id, &record)) return JournaledWrite::NotWritten;
+  if (!store.read_file_header(handle)) return JournaledWrite::NotWritten;
   GroupTable* cached_table = nullptr;
-  if (!store.read_group_table(handle, table, &cached_table)) return false;
+  if (!store.read_group_table(handle, table, &cached_table)) return JournaledWrite::NotWritten;
   const std::uint32_t table_at = store.header_cache.group_index[table];
-  if (as_signed(offset) < 0 || as_signed(table_at) <= 0) return false;
+  if (as_signed(offset) < 0 || as_signed(table_at) <= 0) return JournaledWrite::NotWritten;
+  const std::optional<std::uint64_t> size = file_size(handle);
+  if (!size) return JournaledWrite::NotWritten;
 
   // The bytes as they are in the file now, and as they will be.
   const RecordHeader::Bytes record_before = record.encode();
-  RecordHeader deleted = record;
-  deleted.status = 0xFFFF;
-  const RecordHeader::Bytes record_after = deleted.encode();
+  const std::array<std::uint8_t, 2> status_before = {record_before[6], record_before[7]};
+  const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
   const FileHeader header_before = store.header_cache;
   FileHeader header_after = header_before;
@@ -70,35 +83,55 @@ bool delete_record(Store& store, File* handle, RecordId id) {
   table_after.slots[slot] = TypeSlot{};
   table_after.crc = table_after.compute_crc();
 
-  const FileHeader::Bytes header_old = header_before.encode(), header_new = header_after.encode();
-  const GroupTable::Bytes table_old = table_before.encode(), table_new = table_after.encode();
-
-  // The record's status, the header, the table, and the header once more
-  // (as a table write always rewrites it), then all of it to the device.
-  UndoLog undo(handle);
-  const bool written =
-      undo.write(offset, record_before.data(), record_after.data(), record_after.size()) &&
-      undo.write(0, header_old.data(), header_new.data(), header_new.size()) &&
-      undo.write(table_at, table_old.data(), table_new.data(), table_new.size()) &&
-      undo.write(0, header_new.data(), header_new.data(), header_new.size()) && handle->flush();
-  if (!written) {
-    undo.roll_back();
-    return false;
+  // The record's status word, the table, then the header.
+  Journal journal;
+  journal.size_before = journal.size_after = *size;
+  journal.regions = {region(offset + 6, status_before, status_after),
+                     region(table_at, table_before.encode(), table_after.encode()),
+                     region(0, header_before.encode(), header_after.encode())};
+  // A record that lies in the header or its own table is no record a
+  // deletion may write: the journal could not be rolled back.
+  if (!journal_is_deletion(journal)) return JournaledWrite::NotWritten;
+  const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
+  if (result == JournaledWrite::Written) {
+    store.header_cache = header_after;
+    store.header_valid = true;
+    *cached_table = table_after;
+  } else {
+    store.header_valid = false;
+    store.table_filled[table] = false;
   }
-  store.header_cache = header_after;
-  store.header_valid = true;
-  *cached_table = table_after;
-  return true;
+  return result;
 }
 
-int delete_record_by_id(Store& store, RecordId id) {
-  std::unique_ptr<File> handle = store.store_open(OpenMode::ReadWrite);
-  if (!handle) return DELETE_OPEN_FAILED;
-  int result;
-  if (!store.find_record(handle.get(), id, nullptr, nullptr)) {
-    result = DELETE_NOT_FOUND;
+DeleteResult delete_record_by_id(Store& store, RecordId id, Recovery* recovery) {
+  Guarded guarded = open_guarded(store.files(), store.config_path(), OpenMode::ReadWrite);
+  if (recovery != nullptr) *recovery = guarded.recovery;
+  switch (guarded.recovery) {
+    case Recovery::Busy: return DeleteResult::Busy;
+    case Recovery::InTheWay: return DeleteResult::InTheWay;
+    case Recovery::Mismatch: return DeleteResult::Mismatch;
+    case Recovery::ReadOnly: return DeleteResult::ReadOnly;
+    default: break;
+  }
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
+  if (!handle) return DeleteResult::OpenFailed;
+  DeleteResult result;
+  const int table = record_id_table(id);
+  if (!store.read_file_header(handle.get())) {
+    result = DeleteResult::NotFound;
+  } else if (store.header_cache.group_index[table] == 0) {
+    // The table is appended empty: the record is not found either way.
+    result = append_empty_table(store, handle.get(), table) == JournaledWrite::HalfChanged ? DeleteResult::HalfChanged
+                                                                                           : DeleteResult::NotFound;
+  } else if (!store.find_record(handle.get(), id, nullptr, nullptr)) {
+    result = DeleteResult::NotFound;
   } else {
-    result = delete_record(store, handle.get(), id) ? DELETE_OK : DELETE_NOT_UPDATED;
+    switch (delete_record(store, handle.get(), id)) {
+      case JournaledWrite::Written: result = DeleteResult::Deleted; break;
+      case JournaledWrite::NotWritten: result = DeleteResult::NotUpdated; break;
+      default: result = DeleteResult::HalfChanged; break;
+    }
   }
   handle->close();
   return result;

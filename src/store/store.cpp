@@ -2,8 +2,9 @@
 
 namespace kalvero {
 
-std::unique_ptr<File> Store::store_open(OpenMode mode) {
-  std::unique_ptr<File> f = files_.open(config_path_, mode);
+std::unique_ptr<File> Store::store_open(OpenMode mode) { return store_accept(files_.open(config_path_, mode)); }
+
+std::unique_ptr<File> Store::store_accept(std::unique_ptr<File> f) {
   if (!f) return nullptr;
   std::uint8_t head[4] = {};
   const bool read_all = f->read(head, 2) == 2 && f->read(head + 2, 2) == 2;

@@ -359,21 +359,48 @@ struct Step {
 };
 
 // The operations of one deletion, in order, and what a failure of each
-// must lead to: the opening checks; the header and the table, read before
-// anything is written (a failure there means the record cannot be found);
-// the record header, read before anything is written; then the four writes,
-// each after its seek (the record header, the file header, the table, the
-// file header again), and the flush to the device; the close comes after
-// everything is on the device.
+// must lead to: the opening, the exclusive lock (a file system that cannot
+// lock is worked on without) and the look for a journal left beside the file
+// (one that cannot be told is looked for and not found); the signature
+// checks; the header and the table, read before anything is written (a
+// failure there means the record cannot be found); the record header and the
+// file's size, read before anything is written; the journal written, made
+// durable and its directory entry too; the record's status word, the table
+// and the header written in place and made durable; the journal's removal,
+// made durable, which is the moment the deletion stands. Any failure up to
+// there leaves the file as it was and no journal; the close comes after.
 std::vector<Step> deletion_steps(std::uint32_t table_at, std::uint32_t record_at) {
   const std::string t = std::to_string(table_at), r = std::to_string(record_at);
+  const std::string status = std::to_string(record_at + 6);
+  const std::string j = "dorvel.cfg-journal";
   using O = Outcome;
-  return {{"open read-write", O::FailedToOpen}, {"read 2", O::FailedToOpen},  {"read 2", O::FailedToOpen},
-          {"seek 0", O::NotFound},              {"read 116", O::NotFound},    {"seek " + t, O::NotFound},
-          {"read 776", O::NotFound},            {"seek " + r, O::NotUpdated}, {"read 20", O::NotUpdated},
-          {"seek " + r, O::NotUpdated},         {"write 20", O::NotUpdated},  {"seek 0", O::NotUpdated},
-          {"write 116", O::NotUpdated},         {"seek " + t, O::NotUpdated}, {"write 776", O::NotUpdated},
-          {"seek 0", O::NotUpdated},            {"write 116", O::NotUpdated}, {"flush", O::NotUpdated},
+  return {{"open read-write dorvel.cfg", O::FailedToOpen},
+          {"lock exclusive", O::Deleted},
+          {"exists " + j, O::Deleted},
+          {"read 2", O::FailedToOpen},
+          {"read 2", O::FailedToOpen},
+          {"seek 0", O::NotFound},
+          {"read 116", O::NotFound},
+          {"seek " + t, O::NotFound},
+          {"read 776", O::NotFound},
+          {"seek " + r, O::NotUpdated},
+          {"read 20", O::NotUpdated},
+          {"seek_end", O::NotUpdated},
+          {"tell", O::NotUpdated},
+          {"create " + j, O::NotUpdated},
+          {"write 1848", O::NotUpdated},
+          {"flush", O::NotUpdated},
+          {"close", O::NotUpdated},
+          {"sync_dir " + j, O::NotUpdated},
+          {"seek " + status, O::NotUpdated},
+          {"write 2", O::NotUpdated},
+          {"seek " + t, O::NotUpdated},
+          {"write 776", O::NotUpdated},
+          {"seek 0", O::NotUpdated},
+          {"write 116", O::NotUpdated},
+          {"flush", O::NotUpdated},
+          {"remove " + j, O::NotUpdated},
+          {"sync_dir " + j, O::NotUpdated},
           {"close", O::Deleted}};
 }
 
@@ -442,6 +469,7 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
     ASSERT_EQ(fs.events().at(n - 1).describe(), step.event + " (failed)");
     EXPECT_EQ(r.out, kBanner + line_for(step.outcome));
     EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     if (step.outcome == Outcome::Deleted) {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(now, done);

@@ -29,6 +29,10 @@ class HugeFileSystem final : public FileSystem {
   std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return host_.current_directory(); }
+  std::unique_ptr<File> create_new(const std::string&) override { return nullptr; }
+  bool remove(const std::string&) override { return false; }
+  std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
+  bool sync_directory(const std::string&) override { return false; }
 
  private:
   class HugeFile final : public File {
@@ -55,6 +59,9 @@ class HugeFileSystem final : public FileSystem {
     std::size_t write(const void*, std::size_t) override { return 0; }
     bool flush() override { return true; }
     bool close() override { return true; }
+    bool truncate(std::uint64_t) override { return false; }
+    LockResult lock(LockKind, int) override { return LockResult::Locked; }
+    bool unlock() override { return true; }
 
    private:
     std::vector<std::uint8_t> head_;

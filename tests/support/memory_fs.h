@@ -1,11 +1,14 @@
 // A file system held in memory: fast, private, and exact about sizes, for the
-// fuzz target and the sweep tests.
+// fuzz target and the sweep tests. Locks are always had (one run at a time);
+// `writes` counts the writes and truncations made to each file.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,27 @@ class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::map<std::string, std::string> outputs;  // what /o files received
+  std::map<std::string, std::size_t> writes;
+  std::set<std::string> read_only;  // opened read-write, these fail
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     auto it = files.find(path);
     if (it == files.end()) return nullptr;
-    return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite);
+    if (mode == OpenMode::ReadWrite && read_only.count(path) != 0) return nullptr;
+    return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]);
   }
+  std::unique_ptr<File> create_new(const std::string& path) override {
+    if (files.count(path) != 0) return nullptr;
+    ++writes[path];
+    return std::make_unique<MemoryFile>(files[path], true, writes[path]);
+  }
+  bool remove(const std::string& path) override {
+    if (files.erase(path) == 0) return false;
+    ++writes[path];
+    return true;
+  }
+  std::optional<bool> exists(const std::string& path) override { return files.count(path) != 0; }
+  bool sync_directory(const std::string&) override { return true; }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override {
     outputs[path].clear();
     return std::make_unique<Sink>(outputs[path]);
@@ -35,7 +53,8 @@ class MemoryFileSystem final : public FileSystem {
  private:
   class MemoryFile final : public File {
    public:
-    MemoryFile(std::vector<std::uint8_t>& bytes, bool writable) : bytes_(bytes), writable_(writable) {}
+    MemoryFile(std::vector<std::uint8_t>& bytes, bool writable, std::size_t& writes)
+        : bytes_(bytes), writable_(writable), writes_(writes) {}
     bool seek(std::int64_t position) override {
       if (position < 0) return false;
       pos_ = static_cast<std::uint64_t>(position);
@@ -55,6 +74,7 @@ class MemoryFileSystem final : public FileSystem {
     }
     std::size_t write(const void* data, std::size_t size) override {
       if (!writable_) return 0;
+      ++writes_;
       if (bytes_.size() < pos_ + size) bytes_.resize(pos_ + size, 0);
       std::memcpy(bytes_.data() + pos_, data, size);
       pos_ += size;
@@ -62,10 +82,19 @@ class MemoryFileSystem final : public FileSystem {
     }
     bool flush() override { return true; }
     bool close() override { return true; }
+    bool truncate(std::uint64_t size) override {
+      if (!writable_) return false;
+      ++writes_;
+      bytes_.resize(size, 0);
+      return true;
+    }
+    LockResult lock(LockKind, int) override { return LockResult::Locked; }
+    bool unlock() override { return true; }
 
    private:
     std::vector<std::uint8_t>& bytes_;
     bool writable_;
+    std::size_t& writes_;
     std::uint64_t pos_ = 0;
   };
 

@@ -62,6 +62,7 @@ class RecordingPrinter final : public Printer {
   void file(std::string_view) override {}
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view) override {}
+  void in_use(std::string_view) override {}
   void end(int) override {}
   void file_header(const FileHeader&, std::optional<std::uint64_t>) override {}
   void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}

@@ -56,6 +56,8 @@ struct RunState {
   // When a /g or /t value names nothing: the names it comes closest to, for
   // standard error after the error line.
   std::vector<const char*> suggested_names;
+  // Standard error, for what a run finds left by an interrupted deletion.
+  OutputSink* error_sink = nullptr;
 };
 
 }  // namespace kalvero

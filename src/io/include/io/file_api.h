@@ -15,6 +15,10 @@ namespace kalvero {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
+// Advisory locks: many shared holders or one exclusive holder of a file.
+enum class LockKind { Shared, Exclusive };
+enum class LockResult { Locked, Busy, Failed };
+
 // An open file in binary mode. Seeks are absolute; a negative position fails.
 class File {
  public:
@@ -29,6 +33,14 @@ class File {
   // Pushes written bytes to the device (fsync where the platform has it).
   virtual bool flush() = 0;
   virtual bool close() = 0;
+  // Sets the file's size, writing buffered bytes first. In-place writes and
+  // this keep the file's inode, owner and permissions.
+  virtual bool truncate(std::uint64_t size) = 0;
+  // Takes an advisory lock on the whole file, or changes the kind held
+  // (which lets go before taking the new kind). Waits up to timeout_ms for
+  // other holders; Busy when they kept it that long. Closing lets go.
+  virtual LockResult lock(LockKind kind, int timeout_ms) = 0;
+  virtual bool unlock() = 0;
 };
 
 class FileSystem {
@@ -41,15 +53,30 @@ class FileSystem {
   // True when both names refer to the same existing file.
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
   virtual std::optional<std::string> current_directory() = 0;
+  // Creates a file that does not exist yet, for reading and writing;
+  // nullptr when it exists or cannot be made.
+  virtual std::unique_ptr<File> create_new(const std::string& path) = 0;
+  // Removes the directory entry (never a directory).
+  virtual bool remove(const std::string& path) = 0;
+  // Whether an entry of that name exists; nullopt when that cannot be told.
+  virtual std::optional<bool> exists(const std::string& path) = 0;
+  // Makes the entries of the directory holding `path` durable: files
+  // created in it and removed from it.
+  virtual bool sync_directory(const std::string& path) = 0;
 };
 
-// The real platform: stdio streams and std::filesystem.
+// The real platform: stdio streams and std::filesystem; flock, fsync and
+// unlink on POSIX.
 class HostFileSystem final : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
+  std::unique_ptr<File> create_new(const std::string& path) override;
+  bool remove(const std::string& path) override;
+  std::optional<bool> exists(const std::string& path) override;
+  bool sync_directory(const std::string& path) override;
 };
 
 }  // namespace kalvero

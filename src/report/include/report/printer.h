@@ -110,7 +110,16 @@ const ProblemText& problem_text(ProblemCode code);
 enum class HeaderDifference : std::uint8_t { RecordCount, DeletedSize };
 
 // How a deletion ended.
-enum class DeleteOutcome : std::uint8_t { Deleted, NotFound, OpenFailed, NotUpdated };
+enum class DeleteOutcome : std::uint8_t {
+  Deleted,
+  NotFound,
+  OpenFailed,
+  NotUpdated,   // found, but the file was left as it was
+  Busy,         // another run held the file's lock too long
+  InTheWay,     // a file of the journal's name that is no journal
+  ReadOnly,     // an interrupted deletion's roll-back could not be written
+  HalfChanged,  // a write and putting it back failed; the next run restores the file
+};
 
 class Printer : public FieldSink {
  public:
@@ -122,6 +131,8 @@ class Printer : public FieldSink {
   virtual void file(std::string_view path) = 0;
   virtual void file_size(std::uint64_t size) = 0;
   virtual void failed_to_open(std::string_view path) = 0;
+  // Another run holds the file's lock: nothing was read or changed.
+  virtual void in_use(std::string_view path) = 0;
   virtual void end(int exit_status) = 0;
 
   // The structure report.

@@ -24,6 +24,7 @@ class TextPrinter final : public Printer {
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view path) override;
+  void in_use(std::string_view path) override;
   void end(int) override {}
 
   void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override;

@@ -23,6 +23,8 @@ class Store {
   // Opens config_path in binary mode, never creating it, and accepts it only
   // when it starts with the signature "FC" and version 2002 exactly.
   std::unique_ptr<File> store_open(OpenMode mode);
+  // The same check on a file opened already (nullptr passes through).
+  std::unique_ptr<File> store_accept(std::unique_ptr<File> f);
   // True when the file can be opened read-only and passes the check above.
   bool store_probe();
 
@@ -53,6 +55,7 @@ class Store {
   std::array<bool, TABLE_COUNT> table_filled{};
 
   const std::string& config_path() const { return config_path_; }
+  FileSystem& files() { return files_; }
 
  private:
   FileSystem& files_;

@@ -1,0 +1,333 @@
+#include "store/journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "format/format.h"
+
+namespace kalvero {
+
+std::string journal_path(const std::string& config_path) { return config_path + "-journal"; }
+
+std::vector<std::uint8_t> encode_journal(const Journal& journal) {
+  std::size_t total = JOURNAL_HEAD_SIZE + 4;
+  for (const JournalRegion& r : journal.regions) total += 8 + 2 * r.original.size();
+  std::vector<std::uint8_t> out(total, 0);
+  std::copy(JOURNAL_MAGIC.begin(), JOURNAL_MAGIC.end(), out.begin());
+  put_u16(&out[8], JOURNAL_VERSION);
+  put_u16(&out[10], static_cast<std::uint16_t>(journal.regions.size()));
+  put_u32(&out[12], static_cast<std::uint32_t>(total));
+  put_u32(&out[16], static_cast<std::uint32_t>(journal.size_before));
+  put_u32(&out[20], static_cast<std::uint32_t>(journal.size_before >> 32));
+  put_u32(&out[24], static_cast<std::uint32_t>(journal.size_after));
+  put_u32(&out[28], static_cast<std::uint32_t>(journal.size_after >> 32));
+  std::size_t at = JOURNAL_HEAD_SIZE;
+  for (const JournalRegion& r : journal.regions) {
+    const std::size_t n = r.original.size();
+    put_u32(&out[at], r.offset);
+    put_u32(&out[at + 4], static_cast<std::uint32_t>(n));
+    std::copy(r.original.begin(), r.original.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    std::copy(r.updated.begin(), r.updated.begin() + static_cast<std::ptrdiff_t>(n),
+              out.begin() + static_cast<std::ptrdiff_t>(at + 8 + n));
+    at += 8 + 2 * n;
+  }
+  put_u32(&out[at], crc32_update(out.data(), at, 0));
+  return out;
+}
+
+JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* journal) {
+  const std::size_t magic = JOURNAL_MAGIC.size();
+  if (size < magic) {
+    // Nothing, or the start of our magic: the journal's first write was cut.
+    return size == 0 || std::memcmp(data, JOURNAL_MAGIC.data(), size) == 0 ? JournalState::CutShort
+                                                                           : JournalState::Foreign;
+  }
+  if (std::memcmp(data, JOURNAL_MAGIC.data(), magic) != 0) return JournalState::Foreign;
+  if (size < JOURNAL_HEAD_SIZE) return JournalState::CutShort;
+  const std::uint32_t total = get_u32(data + 12);
+  if (total < JOURNAL_HEAD_SIZE + 4 || total > JOURNAL_MAX_SIZE) return JournalState::Damaged;
+  if (size < total) return JournalState::CutShort;
+  if (size > total) return JournalState::Damaged;
+  const std::size_t end = total - 4;
+  if (get_u32(data + end) != crc32_update(data, end, 0)) return JournalState::Damaged;
+  const std::uint16_t count = get_u16(data + 10);
+  if (get_u16(data + 8) != JOURNAL_VERSION || count == 0 || count > JOURNAL_MAX_REGIONS) return JournalState::Damaged;
+
+  Journal j;
+  j.size_before = get_u32(data + 16) | (std::uint64_t{get_u32(data + 20)} << 32);
+  j.size_after = get_u32(data + 24) | (std::uint64_t{get_u32(data + 28)} << 32);
+  std::size_t at = JOURNAL_HEAD_SIZE;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    if (end - at < 8) return JournalState::Damaged;
+    JournalRegion r;
+    r.offset = get_u32(data + at);
+    const std::uint32_t n = get_u32(data + at + 4);
+    at += 8;
+    if (n == 0 || n > JOURNAL_MAX_REGION || (end - at) / 2 < n) return JournalState::Damaged;
+    r.original.assign(data + at, data + at + n);
+    r.updated.assign(data + at + n, data + at + 2 * n);
+    at += 2 * std::size_t{n};
+    j.regions.push_back(std::move(r));
+  }
+  if (at != end) return JournalState::Damaged;
+  if (journal != nullptr) *journal = std::move(j);
+  return JournalState::Complete;
+}
+
+namespace {
+
+// The part of a region that lies inside the file as it was before.
+std::size_t bytes_before(const Journal& j, const JournalRegion& r) {
+  if (r.offset >= j.size_before) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(r.original.size(), j.size_before - r.offset));
+}
+
+bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
+  return a < b + b_size && b < a + a_size;
+}
+
+}  // namespace
+
+bool journal_is_deletion(const Journal& j) {
+  if (j.regions.empty() || j.regions.size() > JOURNAL_MAX_REGIONS) return false;
+  const JournalRegion* header = nullptr;
+  const JournalRegion* table = nullptr;
+  const JournalRegion* status = nullptr;
+  for (const JournalRegion& r : j.regions) {
+    const JournalRegion** kind = nullptr;
+    if (r.offset == 0 && r.original.size() == FILE_HEADER_SIZE) kind = &header;
+    else if (r.original.size() == GROUP_TABLE_SIZE) kind = &table;
+    else if (r.original.size() == 2) kind = &status;
+    if (kind == nullptr || *kind != nullptr || r.updated.size() != r.original.size()) return false;
+    *kind = &r;
+  }
+  if (header == nullptr || table == nullptr) return false;
+
+  // The header keeps its signature and version.
+  FileHeader::Bytes hb{}, ha{};
+  std::copy(header->original.begin(), header->original.end(), hb.begin());
+  std::copy(header->updated.begin(), header->updated.end(), ha.begin());
+  const FileHeader before = FileHeader::decode(hb), after = FileHeader::decode(ha);
+  if (before.signature != FILE_SIGNATURE || before.version != FILE_VERSION || after.signature != before.signature ||
+      after.version != before.version) {
+    return false;
+  }
+
+  if (j.size_after != j.size_before) {
+    // A missing table appended empty at the end, the header naming it.
+    if (status != nullptr || j.size_after != j.size_before + GROUP_TABLE_SIZE) return false;
+    if (j.size_before < FILE_HEADER_SIZE || table->offset != j.size_before) return false;
+    for (int t = 0; t < TABLE_COUNT; ++t) {
+      if (before.group_index[t] == 0 && after.group_index[t] == table->offset) return true;
+    }
+    return false;
+  }
+
+  // A record's deletion: the table is one the header names, inside the file;
+  // the status word is that of a record the table's slot names, and the slot
+  // is cleared.
+  if (status == nullptr) return false;
+  const std::uint64_t size = j.size_before;
+  if (as_signed(table->offset) <= 0 || std::uint64_t{table->offset} + GROUP_TABLE_SIZE > size) return false;
+  if (overlap(table->offset, GROUP_TABLE_SIZE, 0, FILE_HEADER_SIZE)) return false;
+  if (std::find(before.group_index.begin(), before.group_index.end(), table->offset) == before.group_index.end()) {
+    return false;
+  }
+  if (status->offset < 6 || std::uint64_t{status->offset} + 2 > size) return false;
+  if (status->updated[0] != 0xFF || status->updated[1] != 0xFF) return false;
+  if (overlap(status->offset, 2, 0, FILE_HEADER_SIZE) || overlap(status->offset, 2, table->offset, GROUP_TABLE_SIZE)) {
+    return false;
+  }
+  GroupTable::Bytes tb{}, ta{};
+  std::copy(table->original.begin(), table->original.end(), tb.begin());
+  std::copy(table->updated.begin(), table->updated.end(), ta.begin());
+  const GroupTable table_before = GroupTable::decode(tb), table_after = GroupTable::decode(ta);
+  for (int s = 0; s < SLOT_COUNT; ++s) {
+    if (table_before.slots[s].offset == status->offset - 6 && table_after.slots[s].offset == 0 &&
+        table_after.slots[s].length == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+std::optional<std::uint64_t> size_of(File& file) {
+  if (!file.seek_end()) return std::nullopt;
+  return file.tell();
+}
+
+bool fits(const Journal& j, File& file, std::uint64_t size) {
+  if (size < std::min(j.size_before, j.size_after) || size > std::max(j.size_before, j.size_after)) return false;
+  std::vector<std::uint8_t> now;
+  for (const JournalRegion& r : j.regions) {
+    const std::size_t n = bytes_before(j, r);
+    if (n == 0) continue;
+    now.assign(n, 0);
+    if (!file.seek(r.offset) || file.read(now.data(), n) != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (now[i] != r.original[i] && now[i] != r.updated[i]) return false;
+    }
+  }
+  return true;
+}
+
+// Writes every region's original bytes back, newest first, gives the file
+// its old size when `cut`, and pushes that to the device.
+bool put_back(File& file, const Journal& j, bool cut) {
+  bool ok = true;
+  for (auto it = j.regions.rbegin(); it != j.regions.rend(); ++it) {
+    const std::size_t n = bytes_before(j, *it);
+    if (n == 0) continue;
+    ok = file.seek(it->offset) && file.write(it->original.data(), n) == n && ok;
+  }
+  if (cut) ok = file.truncate(j.size_before) && ok;
+  return file.flush() && ok;
+}
+
+bool write_file(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<File> f = files.create_new(path);
+  if (!f) return false;
+  const bool written = f->write(bytes.data(), bytes.size()) == bytes.size() && f->flush();
+  return f->close() && written;
+}
+
+}  // namespace
+
+bool journal_fits(const Journal& journal, File& file) {
+  const std::optional<std::uint64_t> size = size_of(file);
+  return size && fits(journal, file, *size);
+}
+
+JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
+                               const Journal& journal) {
+  const std::string jpath = journal_path(config_path);
+  // 1. The journal, durable, before the file is touched.
+  if (!write_file(files, jpath, encode_journal(journal)) || !files.sync_directory(jpath)) {
+    files.remove(jpath);
+    return JournaledWrite::NotWritten;
+  }
+  // 2. The file in place, durable.
+  bool written = true;
+  for (const JournalRegion& r : journal.regions) {
+    written = written && file.seek(r.offset) && file.write(r.updated.data(), r.updated.size()) == r.updated.size();
+  }
+  written = written && file.flush();
+  // 3. The journal's removal, durable: from here on the deletion stands.
+  if (written && files.remove(jpath)) {
+    if (files.sync_directory(jpath)) return JournaledWrite::Written;
+    // The removal may not last; a journal that came back would undo the
+    // deletion, so it is undone now (a journal that came back still fits).
+    return put_back(file, journal, journal.size_after > journal.size_before) ? JournaledWrite::NotWritten
+                                                                             : JournaledWrite::HalfChanged;
+  }
+  if (!put_back(file, journal, journal.size_after > journal.size_before)) return JournaledWrite::HalfChanged;
+  // The file is as it was; a journal that stays fits it and rolls back to it.
+  if (files.remove(jpath)) files.sync_directory(jpath);
+  return JournaledWrite::NotWritten;
+}
+
+namespace {
+
+Recovery recover(FileSystem& files, const std::string& config_path, const std::string& jpath, File& file,
+                 bool writable, bool surely_there) {
+  std::vector<std::uint8_t> bytes(JOURNAL_MAX_SIZE + 1);
+  std::size_t n = 0;
+  {
+    std::unique_ptr<File> jf = files.open(jpath, OpenMode::ReadOnly);
+    if (!jf) return surely_there ? Recovery::ReadOnly : Recovery::None;
+    // The magic first: a file that does not begin with it is read no further.
+    // Then one byte more than a journal may hold, to tell an oversized one.
+    const auto read_up_to = [&](std::size_t limit) {
+      for (std::size_t got = 1; got != 0 && n < limit; n += got) got = jf->read(bytes.data() + n, limit - n);
+    };
+    read_up_to(JOURNAL_MAGIC.size());
+    if (n == JOURNAL_MAGIC.size() && std::memcmp(bytes.data(), JOURNAL_MAGIC.data(), n) == 0) read_up_to(bytes.size());
+    jf->close();
+  }
+  Journal journal;
+  switch (parse_journal(bytes.data(), n, &journal)) {
+    case JournalState::Foreign:
+      return Recovery::InTheWay;
+    case JournalState::CutShort:
+      // Cut before it was durable, so before the file was written.
+      if (files.remove(jpath)) {
+        files.sync_directory(jpath);
+        return Recovery::Removed;
+      }
+      return Recovery::None;
+    case JournalState::Damaged:
+      return Recovery::Mismatch;
+    case JournalState::Complete:
+      break;
+  }
+  const std::optional<std::uint64_t> size = size_of(file);
+  if (!journal_is_deletion(journal) || !size || !fits(journal, file, *size)) return Recovery::Mismatch;
+
+  std::unique_ptr<File> own;
+  File* target = &file;
+  if (!writable) {
+    // A second handle for the writes; the lock stays on the first.
+    own = files.open(config_path, OpenMode::ReadWrite);
+    if (!own) return Recovery::ReadOnly;
+    target = own.get();
+  }
+  const bool restored = put_back(*target, journal, *size != journal.size_before);
+  if (own && !own->close()) return Recovery::ReadOnly;
+  if (!restored || !files.remove(jpath)) return Recovery::ReadOnly;
+  files.sync_directory(jpath);
+  return Recovery::Restored;
+}
+
+}  // namespace
+
+namespace {
+
+Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode mode, bool again) {
+  Guarded g;
+  g.file = files.open(config_path, mode);
+  if (!g.file) return g;
+  const bool exclusive = mode == OpenMode::ReadWrite;
+  // A file system without locks (Failed) is worked on without them.
+  if (g.file->lock(exclusive ? LockKind::Exclusive : LockKind::Shared, LOCK_WAIT_MS) == LockResult::Busy) {
+    g.file.reset();
+    g.recovery = Recovery::Busy;
+    return g;
+  }
+  const std::string jpath = journal_path(config_path);
+  std::optional<bool> there = files.exists(jpath);
+  if (there && !*there) return g;
+  if (!exclusive) {
+    // Only the holder of the exclusive lock deals with a journal; another run
+    // may have dealt with it meanwhile, so look again once it is held.
+    g.file->unlock();
+    if (g.file->lock(LockKind::Exclusive, LOCK_WAIT_MS) == LockResult::Busy) {
+      g.file.reset();
+      g.recovery = Recovery::Busy;
+      return g;
+    }
+    there = files.exists(jpath);
+    if (there && !*there) return g;
+  }
+  g.recovery = recover(files, config_path, jpath, *g.file, exclusive, there.has_value());
+  // The caller reads from the start, as from a file just opened.
+  if (!g.file->seek(0)) g.file.reset();
+  if (g.recovery == Recovery::Restored && !exclusive && !again) {
+    // The roll-back went through another handle; read the file afresh, under
+    // the shared lock again.
+    g.file.reset();
+    Guarded fresh = open_locked(files, config_path, mode, true);
+    if (fresh.recovery == Recovery::None || fresh.recovery == Recovery::Removed) fresh.recovery = Recovery::Restored;
+    return fresh;
+  }
+  return g;
+}
+
+}  // namespace
+
+Guarded open_guarded(FileSystem& files, const std::string& config_path, OpenMode mode) {
+  return open_locked(files, config_path, mode, false);
+}
+
+}  // namespace kalvero

@@ -1,0 +1,631 @@
+// A deletion cut off at any moment, and what the next run makes of it: every
+// stop point of a deletion with the writes since the last sync kept, dropped
+// or torn, and a roll-back cut off in turn; journals that are cut short,
+// damaged, planted or no journal at all; the lock; a roll-back that cannot be
+// written.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/format.h"
+#include "store/journal.h"
+#include "support/faulty_fs.h"
+#include "support/fixture.h"
+#include "support/run.h"
+
+namespace kalvero {
+namespace {
+
+using test::FaultyFileSystem;
+using test::Fixture;
+using test::Loss;
+using test::run_in_process;
+using test::RunResult;
+
+const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+constexpr Loss kLosses[] = {Loss::Kept, Loss::Dropped, Loss::Torn, Loss::Reordered};
+
+std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(first + 7 * i);
+  return v;
+}
+
+// An Options record, a view record and a mobile record; no table 5.
+Fixture small_file() {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(60, 0x01)});  // Options, Font
+  f.record({.table = 1, .slot = 1, .data = bytes_of(30, 0x41)});  // Mailbox, Generic Window Position
+  f.record({.table = 3, .slot = 8, .data = bytes_of(12, 0x81)});  // Mobile Mailbox, Generic Pane Info
+  return f;
+}
+
+// The same with a record deleted earlier: first_deleted is not 0.
+Fixture small_file_after_a_deletion() {
+  Fixture f = small_file();
+  f.record({.table = 0, .slot = 7, .data = bytes_of(40, 0xA1), .status = 0xFFFF, .in_slot = false});
+  return f;
+}
+
+struct Scenario {
+  const char* name;
+  Fixture (*fixture)();
+  const char* group;
+  const char* type;
+};
+
+const Scenario kScenarios[] = {
+    {"OptionsRecord", small_file, "Options", "Font"},
+    {"ViewRecord", small_file, "Mailbox", "Generic Window Position"},
+    {"MobileRecordAfterADeletion", small_file_after_a_deletion, "Mobile Mailbox", "Generic Pane Info"},
+    {"ViewRecordAfterADeletion", small_file_after_a_deletion, "Mailbox", "Generic Window Position"},
+    // The file grows by an empty table 5, through the journal as well.
+    {"MissingTableAppended", small_file, "Rules", "Generic Pane Info"},
+};
+
+// The 1-based number of the k-th event that reads `text`.
+std::size_t event_number(const std::vector<test::FileEvent>& events, const std::string& text, int k = 1) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].describe() == text && --k == 0) return i + 1;
+  }
+  ADD_FAILURE() << "no event " << text;
+  return 0;
+}
+
+class JournalTest : public ::testing::Test {
+ public:
+  std::vector<std::uint8_t> file() const { return test::read_file(path); }
+  bool journal_left() const { return std::filesystem::exists(journal); }
+  void put(const std::vector<std::uint8_t>& bytes) {
+    dir.write("dorvel.cfg", bytes);
+    std::filesystem::remove(journal);
+  }
+  std::vector<std::string> delete_args(const Scenario& s) const { return {"/d", "/g", s.group, "/t", s.type, path}; }
+
+  // The scenario's file, written; its deleted form and the events of an
+  // undisturbed deletion.
+  void prepare(const Scenario& s) {
+    original = s.fixture().build();
+    put(original);
+    FaultyFileSystem fs;
+    run_in_process(delete_args(s), &fs);
+    events = fs.events();
+    done = file();
+    ASSERT_NE(done, original);
+    ASSERT_FALSE(journal_left());
+    put(original);
+  }
+
+  // Cuts the deletion off right after it wrote the table in place: the file
+  // half-changed, its journal beside it.
+  void cut_off_after_the_table(const Scenario& s) {
+    put(original);
+    FaultyFileSystem fs;
+    fs.stop_after(event_number(events, "write 776"), Loss::Kept);
+    run_in_process(delete_args(s), &fs);
+    fs.settle();
+    half = file();
+    journal_bytes = test::read_file(journal);
+    ASSERT_NE(half, original);
+    ASSERT_NE(half, done);
+    ASSERT_FALSE(journal_bytes.empty());
+  }
+
+  test::TempDir dir;
+  std::string path = (dir.path() / "dorvel.cfg").string();
+  std::string journal = path + "-journal";
+  std::vector<std::uint8_t> original, done, half, journal_bytes;
+  std::vector<test::FileEvent> events;
+};
+
+// --- Crashes --------------------------------------------------------------
+
+TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
+  std::size_t runs = 0;
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    prepare(s);
+    // Up to the journal's directory entry being durable, nothing of the file
+    // is written; from the durable removal of the journal on, it stands.
+    const std::size_t journal_durable = event_number(events, "sync_dir dorvel.cfg-journal");
+    const std::size_t committed = event_number(events, "sync_dir dorvel.cfg-journal", 2);
+    for (std::size_t n = 1; n <= events.size(); ++n) {
+      for (Loss loss : kLosses) {
+        SCOPED_TRACE("stop after " + std::to_string(n) + " (" + events[n - 1].describe() + "), " + loss_name(loss));
+        put(original);
+        FaultyFileSystem fs;
+        fs.stop_after(n, loss);
+        run_in_process(delete_args(s), &fs);
+        fs.settle();
+        const RunResult next = run_in_process({"/l", path});
+        const std::vector<std::uint8_t> now = file();
+        EXPECT_TRUE(now == original || now == done);
+        EXPECT_FALSE(journal_left());
+        EXPECT_EQ(next.status, 0);
+        if (n <= journal_durable) { EXPECT_EQ(now, original); }
+        if (n >= committed) { EXPECT_EQ(now, done); }
+        if (!next.err.empty()) { EXPECT_EQ(next.err, "Restored " + path + " from an interrupted deletion.\n"); }
+        ++runs;
+      }
+    }
+  }
+  std::printf("[ figures  ] %zu simulated crashes (stop points x 4 losses over %zu files)\n", runs,
+              std::size(kScenarios));
+}
+
+TEST_F(JournalTest, ARollBackCutOffIsRolledBackByTheRunAfter) {
+  std::size_t runs = 0;
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    prepare(s);
+    cut_off_after_the_table(s);
+    // The events of an undisturbed roll-back by /l.
+    dir.write("dorvel.cfg-journal", journal_bytes);
+    dir.write("dorvel.cfg", half);
+    FaultyFileSystem counter;
+    const RunResult first = run_in_process({"/l", path}, &counter);
+    ASSERT_EQ(first.err, "Restored " + path + " from an interrupted deletion.\n");
+    ASSERT_EQ(file(), original);
+    const std::size_t steps = counter.total();
+    for (std::size_t m = 1; m <= steps; ++m) {
+      for (Loss loss : kLosses) {
+        SCOPED_TRACE("roll-back stopped after " + std::to_string(m) + " (" + counter.events()[m - 1].describe() +
+                     "), " + loss_name(loss));
+        dir.write("dorvel.cfg", half);
+        dir.write("dorvel.cfg-journal", journal_bytes);
+        FaultyFileSystem fs;
+        fs.stop_after(m, loss);
+        run_in_process({"/l", path}, &fs);
+        fs.settle();
+        const RunResult next = run_in_process({"/l", path});
+        EXPECT_EQ(file(), original);
+        EXPECT_FALSE(journal_left());
+        EXPECT_EQ(next.status, 0);
+        ++runs;
+      }
+    }
+  }
+  std::printf("[ figures  ] %zu roll-backs cut off\n", runs);
+}
+
+TEST_F(JournalTest, EveryKindOfRunRollsBackBeforeItsOwnWork) {
+  const Scenario& s = kScenarios[1];
+  prepare(s);
+  cut_off_after_the_table(s);
+  const std::string restored = "Restored " + path + " from an interrupted deletion.\n";
+  const std::vector<std::vector<std::string>> runs = {
+      {"/l", path}, {"/s", path}, {"/s", "/g", "Options", "/t", "Font", path}, {"/c", path}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    dir.write("dorvel.cfg", half);
+    dir.write("dorvel.cfg-journal", journal_bytes);
+    const RunResult r = run_in_process(args);
+    put(original);
+    const RunResult clean = run_in_process(args);
+    EXPECT_EQ(r.err, restored);
+    EXPECT_EQ(r.out, clean.out);  // its report is that of the file as it was
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(file(), original);
+  }
+  // A deletion first rolls back, then deletes.
+  dir.write("dorvel.cfg", half);
+  dir.write("dorvel.cfg-journal", journal_bytes);
+  const RunResult d = run_in_process(delete_args(s));
+  EXPECT_EQ(d.err, restored);
+  EXPECT_EQ(d.out, kBanner + "Record ID 4097, group \"Mailbox\", type \"Generic Window Position\" deleted.\n");
+  EXPECT_EQ(file(), done);
+  EXPECT_FALSE(journal_left());
+}
+
+// --- Journals that are not what a deletion left -----------------------------
+
+std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> j) {
+  if (j.size() >= 4) put_u32(&j[j.size() - 4], crc32_update(j.data(), j.size() - 4, 0));
+  return j;
+}
+
+Journal parsed(const std::vector<std::uint8_t>& bytes) {
+  Journal j;
+  EXPECT_EQ(parse_journal(bytes.data(), bytes.size(), &j), JournalState::Complete);
+  return j;
+}
+
+enum class Expect {
+  Removed,  // a journal cut short: removed; the file is not written
+  Kept,     // damaged, planted or not fitting: warned about, kept; nothing written
+  Ignored,  // no journal: never read, written or removed; /d refuses
+};
+
+struct HostileCase {
+  const char* name;
+  // Makes the journal to plant from the genuine one (its bytes and parsed
+  // form) and the file it is planted beside.
+  std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& genuine, const Journal& j,
+                                          const std::vector<std::uint8_t>& file)>
+      make;
+  Expect expect;
+};
+
+std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& j, std::size_t n) {
+  return std::vector<std::uint8_t>(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(std::min(n, j.size())));
+}
+std::vector<std::uint8_t> with_u32(std::vector<std::uint8_t> j, std::size_t at, std::uint32_t v) {
+  put_u32(&j.at(at), v);
+  return resealed(std::move(j));
+}
+std::vector<std::uint8_t> edited(Journal j, const std::function<void(Journal&)>& edit) {
+  edit(j);
+  return encode_journal(j);
+}
+JournalRegion& region_of_size(Journal& j, std::size_t n) {
+  for (JournalRegion& r : j.regions) {
+    if (r.original.size() == n) return r;
+  }
+  ADD_FAILURE() << "no region of " << n << " bytes";
+  return j.regions.front();
+}
+
+using Bytes = std::vector<std::uint8_t>;
+const HostileCase kHostile[] = {
+    {"Empty", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, 0); }, Expect::Removed},
+    {"PartOfTheMagic", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, 5); }, Expect::Removed},
+    {"MagicOnly", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, 8); }, Expect::Removed},
+    {"HeadCut", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, 20); }, Expect::Removed},
+    {"HalfOfIt", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, g.size() / 2); }, Expect::Removed},
+    {"AllButOneByte", [](const Bytes& g, const Journal&, const Bytes&) { return cut(g, g.size() - 1); },
+     Expect::Removed},
+    {"OneByteTooMany",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       j.push_back(0);
+       return j;
+     },
+     Expect::Kept},
+    {"ByteFlipped",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       j[j.size() / 2] ^= 0x01;
+       return j;
+     },
+     Expect::Kept},
+    {"LengthPastAnyJournal",
+     [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 12, 0xFFFFFFF0u); }, Expect::Kept},
+    {"LengthShorterThanItsHead", [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 12, 20); },
+     Expect::Kept},
+    {"VersionTwo",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       put_u16(&j[8], 2);
+       return resealed(j);
+     },
+     Expect::Kept},
+    {"NoRegions",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       put_u16(&j[10], 0);
+       return resealed(j);
+     },
+     Expect::Kept},
+    {"FourRegionsCounted",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       put_u16(&j[10], 4);
+       return resealed(j);
+     },
+     Expect::Kept},
+    {"RegionLengthHuge", [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 36, 0xFFFFFFFFu); },
+     Expect::Kept},
+    {"RegionLengthZero", [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 36, 0); },
+     Expect::Kept},
+    // Right checksum, but the file holds neither the original nor the new
+    // bytes of a region: something else changed it since.
+    {"FileChangedSince",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) {
+         JournalRegion& t = region_of_size(e, 776);
+         t.original[300] ^= 0x5A;
+         t.updated[300] = t.original[300];
+       });
+     },
+     Expect::Kept},
+    {"SizeDiffers",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) { e.size_before = e.size_after = e.size_before + 1; });
+     },
+     Expect::Kept},
+    // Right checksum and fitting the file, but regions a deletion never
+    // writes.
+    {"RecordDataRegion",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         JournalRegion& s = region_of_size(e, 2);
+         const std::uint32_t at = s.offset + 14;  // the record's data
+         s = {at, Bytes(f.begin() + at, f.begin() + at + 10), Bytes(10, 0xEE)};
+       });
+     },
+     Expect::Kept},
+    {"StatusNotMarkedDeleted",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) { region_of_size(e, 2).updated = {0x00, 0x00}; });
+     },
+     Expect::Kept},
+    {"StatusOfARecordNoSlotClears",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         JournalRegion& s = region_of_size(e, 2);
+         s.offset += 20;
+         s.original = {f[s.offset], f[s.offset + 1]};
+       });
+     },
+     Expect::Kept},
+    {"TableTheHeaderDoesNotName",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         JournalRegion& t = region_of_size(e, 776);
+         t.offset += 2;
+         t.original.assign(f.begin() + t.offset, f.begin() + t.offset + 776);
+       });
+     },
+     Expect::Kept},
+    {"HeaderLosesItsSignature",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) { region_of_size(e, 116).updated[0] = 'X'; });
+     },
+     Expect::Kept},
+    {"RegionTwice",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) { e.regions[2] = e.regions[1]; });
+     },
+     Expect::Kept},
+    {"GrowsWithoutATable",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) { e.size_after = e.size_before + 776; });
+     },
+     Expect::Kept},
+    {"Text", [](const Bytes&, const Journal&, const Bytes&) { return Bytes{'n', 'o', 't', 'e', 's', '\n'}; },
+     Expect::Ignored},
+    {"Zeros", [](const Bytes&, const Journal&, const Bytes&) { return Bytes(64, 0); }, Expect::Ignored},
+    {"MagicOneByteOff",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       j[3] ^= 0x20;
+       return j;
+     },
+     Expect::Ignored},
+};
+
+TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
+  const Scenario& s = kScenarios[2];
+  prepare(s);
+  cut_off_after_the_table(s);
+  const Journal genuine = parsed(journal_bytes);
+  const std::string names = "record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\"";
+  const std::string warning = "WARNING: " + journal +
+                              " does not fit the file beside it, which was changed since; nothing was restored, and "
+                              "it is kept for a person to look at.\n";
+  for (const HostileCase& c : kHostile) {
+    for (const std::vector<std::uint8_t>* beside : {&original, &half}) {
+      SCOPED_TRACE(std::string(c.name) + (beside == &half ? " beside the half-changed file" : " beside the file"));
+      const std::vector<std::uint8_t> planted = c.make(journal_bytes, genuine, *beside);
+      put(*beside);
+      dir.write("dorvel.cfg-journal", planted);
+      const std::string expected_err = c.expect == Expect::Kept ? warning : "";
+
+      for (const std::vector<std::string>& args :
+           {std::vector<std::string>{"/l", path}, {"/s", path}, {"/c", path}}) {
+        SCOPED_TRACE(args[0]);
+        // A clean run of the same file, without a journal, for comparison.
+        std::filesystem::rename(journal, journal + ".aside");
+        const RunResult clean = run_in_process(args);
+        std::filesystem::rename(journal + ".aside", journal);
+
+        const RunResult r = run_in_process(args);
+        EXPECT_EQ(file(), *beside);
+        EXPECT_EQ(r.err, expected_err);
+        if (c.expect == Expect::Removed) {
+          EXPECT_FALSE(journal_left());
+          dir.write("dorvel.cfg-journal", planted);
+        } else {
+          EXPECT_EQ(test::read_file(journal), planted);
+        }
+        if (args[0] == "/c" && c.expect == Expect::Kept) {
+          // Counted as one problem more than the file has by itself.
+          EXPECT_EQ(r.status, 1);
+          const auto count = [](const std::string& out) {
+            const std::size_t at = out.rfind('\n', out.size() - 2);
+            return out.substr(at + 1);
+          };
+          const std::string clean_tail = count(clean.out);
+          const unsigned clean_n = clean_tail.rfind("No problems", 0) == 0 ? 0u : std::stoul(clean_tail);
+          EXPECT_EQ(count(r.out), std::to_string(clean_n + 1) + " problem(s) found.\n");
+        } else {
+          EXPECT_EQ(r.out, clean.out);
+          EXPECT_EQ(r.status, clean.status);
+        }
+      }
+
+      const RunResult d = run_in_process(delete_args(s));
+      switch (c.expect) {
+        case Expect::Removed:
+          EXPECT_EQ(d.err, "");
+          EXPECT_FALSE(journal_left());
+          if (beside == &original) {
+            EXPECT_EQ(d.status, 0);
+            EXPECT_EQ(file(), done);
+          }
+          break;
+        case Expect::Kept:
+          EXPECT_EQ(d.out, kBanner + "Unable to delete " + names + " : file could not be updated.\n");
+          EXPECT_EQ(d.err, warning);
+          EXPECT_EQ(d.status, 1);
+          EXPECT_EQ(file(), *beside);
+          EXPECT_EQ(test::read_file(journal), planted);
+          break;
+        case Expect::Ignored: {
+          // Of a file that is not ours, nothing past the magic's length is asked for.
+          FaultyFileSystem fs;
+          run_in_process({"/l", path}, &fs);
+          std::size_t asked = 0;
+          bool in_journal = false;
+          for (const test::FileEvent& e : fs.events()) {
+            if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
+            if (e.op == test::FileOp::Close) in_journal = false;
+            if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+          }
+          EXPECT_LE(asked, JOURNAL_MAGIC.size());
+          EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
+          EXPECT_EQ(d.err, "");
+          EXPECT_EQ(d.status, 1);
+          EXPECT_EQ(file(), *beside);
+          EXPECT_EQ(test::read_file(journal), planted);
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(JournalFormat, EveryCutOfAJournalIsCutShortAndEveryByteFlipIsCaught) {
+  Journal j;
+  j.size_before = j.size_after = 5000;
+  j.regions = {{3000, {1, 2}, {0xFF, 0xFF}}, {200, Bytes(776, 3), Bytes(776, 4)}, {0, Bytes(116, 5), Bytes(116, 6)}};
+  const Bytes bytes = encode_journal(j);
+  ASSERT_EQ(bytes.size(), 32 + 12 + 1560 + 240 + 4);
+  Journal back;
+  ASSERT_EQ(parse_journal(bytes.data(), bytes.size(), &back), JournalState::Complete);
+  EXPECT_EQ(encode_journal(back), bytes);
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    EXPECT_EQ(parse_journal(bytes.data(), n, nullptr), JournalState::CutShort) << n;
+  }
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    Bytes b = bytes;
+    b[at] ^= 0x10;
+    const JournalState state = parse_journal(b.data(), b.size(), nullptr);
+    EXPECT_NE(state, JournalState::Complete) << at;
+    if (at < 8) { EXPECT_EQ(state, JournalState::Foreign) << at; }
+  }
+}
+
+// --- The lock ---------------------------------------------------------------
+
+TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
+  put(small_file().build());
+  const std::vector<std::uint8_t> before = file();
+  const std::string in_use = path + " is in use by another KALVERO run; nothing was changed.\n";
+  const std::string del = kBanner + in_use;
+  struct Held {
+    int kind;
+    bool readers_wait;
+  };
+  for (const Held held : {Held{LOCK_EX, true}, Held{LOCK_SH, false}}) {
+    SCOPED_TRACE(held.kind == LOCK_EX ? "another run deleting" : "another run reading");
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, held.kind), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/l", path}, {"/c", path}}) {
+      FaultyFileSystem fs;
+      fs.set_lock_wait(20);
+      const RunResult r = run_in_process(args, &fs);
+      const std::string head = kBanner + (args[0] == "/c" ? "Checking: " : "Viewing: ") + path + "\n\n";
+      if (held.readers_wait) {
+        EXPECT_EQ(r.out, head + in_use);
+        EXPECT_EQ(r.status, 1);
+      } else {
+        EXPECT_EQ(r.status, 0);
+      }
+    }
+    FaultyFileSystem fs;
+    fs.set_lock_wait(20);
+    const RunResult d = run_in_process({"/d", "/g", "Options", "/t", "Font", path}, &fs);
+    EXPECT_EQ(d.out, del);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(file(), before);
+    EXPECT_FALSE(journal_left());
+    ::close(fd);
+  }
+}
+
+// --- Roll-backs and deletions that cannot be written --------------------------
+
+TEST_F(JournalTest, ARollBackThatCannotBeWrittenWarnsAndTheFileWaitsForOne) {
+  const Scenario& s = kScenarios[0];
+  prepare(s);
+  cut_off_after_the_table(s);
+  const std::string warning = "WARNING: " + path +
+                              " was left half-changed by an interrupted deletion; run KALVERO on it with write "
+                              "access to restore it.\n";
+  // No write access: readers warn and go on; /c counts it.
+  std::filesystem::rename(journal, journal + ".aside");
+  const RunResult clean_check = run_in_process({"/c", path});
+  const RunResult clean_list = run_in_process({"/l", path});
+  std::filesystem::rename(journal + ".aside", journal);
+  {
+    FaultyFileSystem fs;
+    fs.fail_open(OpenMode::ReadWrite);
+    const RunResult l = run_in_process({"/l", path}, &fs);
+    EXPECT_EQ(l.err, warning);
+    EXPECT_EQ(l.out, clean_list.out);
+    EXPECT_EQ(l.status, 0);
+    const RunResult c = run_in_process({"/c", path}, &fs);
+    EXPECT_EQ(c.err, warning);
+    EXPECT_EQ(c.status, 1);
+    const std::size_t problems = std::stoul(clean_check.out.substr(clean_check.out.rfind('\n', clean_check.out.size() - 2) + 1));
+    EXPECT_NE(c.out.find("\n" + std::to_string(problems + 1) + " problem(s) found.\n"), std::string::npos) << c.out;
+    EXPECT_EQ(file(), half);
+    EXPECT_EQ(test::read_file(journal), journal_bytes);
+  }
+  // A deletion whose roll-back write fails refuses with the same words.
+  {
+    FaultyFileSystem fs;
+    fs.fail_nth_of(test::FileOp::Write, 1);
+    const RunResult d = run_in_process(delete_args(s), &fs);
+    EXPECT_EQ(d.out, kBanner + warning);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_TRUE(journal_left());
+  }
+  // With write access the next run restores it.
+  const RunResult l = run_in_process({"/l", path});
+  EXPECT_EQ(l.err, "Restored " + path + " from an interrupted deletion.\n");
+  EXPECT_EQ(file(), original);
+  EXPECT_FALSE(journal_left());
+}
+
+TEST_F(JournalTest, ADeletionThatCannotPutItsBytesBackLeavesTheJournalForTheNextRun) {
+  const Scenario& s = kScenarios[3];
+  prepare(s);
+  // The device fails from the table's write on: the write and the putting
+  // back both fail.
+  FaultyFileSystem fs;
+  fs.fail_from(event_number(events, "write 776"));
+  const RunResult d = run_in_process(delete_args(s), &fs);
+  EXPECT_EQ(d.out, kBanner +
+                       "Unable to delete record ID 4097, group \"Mailbox\", type \"Generic Window Position\" : file is "
+                       "half-changed; the next run will restore it.\n");
+  EXPECT_EQ(d.status, 1);
+  EXPECT_TRUE(journal_left());
+  const RunResult l = run_in_process({"/l", path});
+  EXPECT_EQ(l.err, "Restored " + path + " from an interrupted deletion.\n");
+  EXPECT_EQ(file(), original);
+  EXPECT_FALSE(journal_left());
+}
+
+TEST_F(JournalTest, OutputIsNeverTheJournal) {
+  put(small_file().build());
+  for (const std::string& name : {journal, (dir.path() / "." / "dorvel.cfg-journal").string()}) {
+    const RunResult r = run_in_process({"/l", "/o", name, path});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "ERROR: Output file is the configuration file's journal: " + name + ".\n");
+    EXPECT_FALSE(journal_left());
+  }
+}
+
+}  // namespace
+}  // namespace kalvero

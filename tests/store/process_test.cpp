@@ -1,0 +1,264 @@
+// Real processes: a deletion killed at each of its write, fsync, unlink and
+// ftruncate system calls (by strace's fault injection), a roll-back killed in
+// turn, two deletions at once, and readers during a deletion.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixture.h"
+#include "support/run.h"
+
+namespace kalvero {
+namespace {
+
+using test::Fixture;
+using test::run_binary;
+using test::RunResult;
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell script; its exit status, or -1 when it did not exit.
+int sh(const std::string& script) {
+  const int raw = std::system(script.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+bool have_strace() { return sh("command -v strace >/dev/null 2>&1") == 0; }
+
+std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(first + 5 * i);
+  return v;
+}
+
+Fixture small_file(bool deleted_before) {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = bytes_of(60, 0x01)});  // Options, Font
+  f.record({.table = 1, .slot = 1, .data = bytes_of(30, 0x41)});  // Mailbox, Generic Window Position
+  f.record({.table = 3, .slot = 8, .data = bytes_of(12, 0x81)});  // Mobile Mailbox, Generic Pane Info
+  if (deleted_before) f.record({.table = 0, .slot = 7, .data = bytes_of(40, 0xA1), .status = 0xFFFF, .in_slot = false});
+  return f;
+}
+
+struct Target {
+  const char* name;
+  bool deleted_before;
+  const char* group;
+  const char* type;
+};
+
+const Target kTargets[] = {
+    {"ViewRecord", false, "Mailbox", "Generic Window Position"},
+    {"MobileRecordAfterADeletion", true, "Mobile Mailbox", "Generic Pane Info"},
+    {"MissingTableAppended", false, "Rules", "Generic Pane Info"},
+};
+
+const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
+
+// strace in front of a run; leak checking (of a sanitizer build) does not
+// work under ptrace.
+const std::string kStrace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null ";
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // .ci/run installs strace; elsewhere these tests need it installed.
+    if (!have_strace()) GTEST_SKIP() << "strace is not installed";
+  }
+  std::vector<std::uint8_t> file() const { return test::read_file(path); }
+  bool journal_left() const { return std::filesystem::exists(path + "-journal"); }
+  void put(const std::vector<std::uint8_t>& bytes) {
+    dir.write("dorvel.cfg", bytes);
+    std::filesystem::remove(path + "-journal");
+  }
+  std::string kalvero(const std::vector<std::string>& args) const {
+    std::string cmd = quote(KALVERO_BINARY);
+    for (const std::string& a : args) cmd += " " + quote(a);
+    return cmd;
+  }
+  // Runs kalvero under strace, killed at the n-th call of `call`; true when
+  // it was killed (when it makes fewer calls, it runs to its end).
+  bool killed_at(const std::string& call, int n, const std::vector<std::string>& args) const {
+    const std::string script = "cd " + quote(dir.path().string()) + " && " + kStrace + "-e trace=" + call +
+                               " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " " + kalvero(args) +
+                               " >/dev/null 2>&1";
+    const int status = sh(script);
+    return status == -1 || status == 128 + 9;
+  }
+  // Runs kalvero under strace and gives the number, among its write calls,
+  // of its first write of `size` bytes (a sanitizer build makes writes of
+  // its own, so the number is looked up rather than known).
+  int write_number(const std::vector<std::string>& args, std::size_t size) const {
+    const std::string trace = (dir.path() / "trace.txt").string();
+    sh("cd " + quote(dir.path().string()) + " && " + kStrace + "-o " + quote(trace) + " -e trace=write " +
+       kalvero(args) + " >/dev/null 2>&1");
+    const std::string text = test::read_text_file(trace);
+    const std::string wanted = ", " + std::to_string(size) + ") = " + std::to_string(size);
+    int n = 0;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (line.find("write(") == std::string::npos) continue;
+      ++n;
+      if (line.find(wanted) != std::string::npos) return n;
+    }
+    ADD_FAILURE() << "no write of " << size << " bytes in\n" << text;
+    return 0;
+  }
+  std::vector<std::string> delete_args(const Target& t) const { return {"/d", "/g", t.group, "/t", t.type, "dorvel.cfg"}; }
+
+  test::TempDir dir;
+  std::string path = (dir.path() / "dorvel.cfg").string();
+};
+
+TEST_F(ProcessTest, ADeletionKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrDeleted) {
+  int kills = 0;
+  for (const Target& t : kTargets) {
+    SCOPED_TRACE(t.name);
+    const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
+    put(original);
+    ASSERT_EQ(run_binary(delete_args(t), dir.path().string()).err, "");
+    const std::vector<std::uint8_t> done = file();
+    ASSERT_NE(done, original);
+    for (const char* call : kCalls) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
+        put(original);
+        const bool killed = killed_at(call, n, delete_args(t));
+        const RunResult next = run_binary({"/l", "dorvel.cfg"}, dir.path().string());
+        EXPECT_EQ(next.status, 0);
+        const std::vector<std::uint8_t> now = file();
+        EXPECT_TRUE(now == original || now == done);
+        EXPECT_FALSE(journal_left());
+        if (!killed) break;
+        ++kills;
+        ASSERT_LT(n, 50);
+      }
+    }
+  }
+  std::printf("[ figures  ] %d kill points of a deletion\n", kills);
+  EXPECT_GE(kills, 3 * 9);  // each deletion has at least five writes, four fsyncs, one unlink
+}
+
+TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
+  int kills = 0;
+  for (const Target& t : kTargets) {
+    SCOPED_TRACE(t.name);
+    const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
+    // Killed at its header write, the deletion leaves the file half-changed:
+    // the table (or the appended table) written, the header not.
+    put(original);
+    const int header_write = write_number(delete_args(t), 116);
+    put(original);
+    ASSERT_TRUE(killed_at("write", header_write, delete_args(t)));
+    const std::vector<std::uint8_t> half = file();
+    const std::vector<std::uint8_t> journal = test::read_file(path + "-journal");
+    ASSERT_NE(half, original);
+    for (const char* call : kCalls) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string("roll-back killed at ") + call + " " + std::to_string(n));
+        dir.write("dorvel.cfg", half);
+        dir.write("dorvel.cfg-journal", journal);
+        const bool killed = killed_at(call, n, {"/l", "dorvel.cfg"});
+        const RunResult next = run_binary({"/l", "dorvel.cfg"}, dir.path().string());
+        EXPECT_EQ(next.status, 0);
+        EXPECT_EQ(file(), original);
+        EXPECT_FALSE(journal_left());
+        if (!killed) break;
+        ++kills;
+        ASSERT_LT(n, 50);
+      }
+    }
+  }
+  std::printf("[ figures  ] %d kill points of a roll-back\n", kills);
+}
+
+TEST_F(ProcessTest, TwoDeletionsAtOnceBothStand) {
+  const std::vector<std::uint8_t> original = small_file(false).build();
+  const std::vector<std::string> a = {"/d", "/g", "Options", "/t", "Font", "dorvel.cfg"};
+  const std::vector<std::string> b = {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info", "dorvel.cfg"};
+  // The two orders give two files (first_deleted names whichever came first).
+  put(original);
+  run_binary(a, dir.path().string());
+  run_binary(b, dir.path().string());
+  const std::vector<std::uint8_t> ab = file();
+  put(original);
+  run_binary(b, dir.path().string());
+  run_binary(a, dir.path().string());
+  const std::vector<std::uint8_t> ba = file();
+  ASSERT_NE(ab, ba);
+
+  const std::string cd = "cd " + quote(dir.path().string()) + " || exit 9; ";
+  // The first round holds the first deletion inside its lock for half a
+  // second (strace delays its table write), so the second surely waits.
+  put(original);
+  const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
+                           std::to_string(write_number(a, 776)) + " ";
+  const int rounds = 12;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    put(original);
+    const std::string first = (round == 0 ? slow : "") + kalvero(a);
+    ASSERT_EQ(sh(cd + "{ " + first + " >a.out 2>&1; echo $? >a.rc; } & { " + kalvero(b) +
+                 " >b.out 2>&1; echo $? >b.rc; } & wait"),
+              0);
+    const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
+    EXPECT_EQ(text("a.rc"), "0\n") << text("a.out");
+    EXPECT_EQ(text("b.rc"), "0\n") << text("b.out");
+    EXPECT_NE(text("a.out").find("deleted.\n"), std::string::npos);
+    EXPECT_NE(text("b.out").find("deleted.\n"), std::string::npos);
+    const std::vector<std::uint8_t> now = file();
+    EXPECT_TRUE(now == ab || now == ba);
+    const RunResult check = run_binary({"/c", "dorvel.cfg"}, dir.path().string());
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_FALSE(journal_left());
+  }
+  std::printf("[ figures  ] %d races of two deletions\n", rounds);
+}
+
+TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {
+  const std::vector<std::uint8_t> original = small_file(true).build();
+  const std::vector<std::string> del = {"/d", "/g", "Mailbox", "/t", "Generic Window Position", "dorvel.cfg"};
+  put(original);
+  const std::string before = run_binary({"/s", "dorvel.cfg"}, dir.path().string()).out;
+  run_binary(del, dir.path().string());
+  const std::vector<std::uint8_t> done = file();
+  const std::string after = run_binary({"/s", "dorvel.cfg"}, dir.path().string()).out;
+  put(original);
+  const int table_write = write_number(del, 776);
+  put(original);
+
+  // The deletion stops for a second before its table write, with its
+  // status word written: the file is half-changed on disk all that time.
+  // Readers start in that second; a copy made then shows the half state.
+  const int readers = 4;
+  std::string script = "cd " + quote(dir.path().string()) +
+                       " || exit 9; { " + kStrace + "-e trace=write -e inject=write:delay_enter=1000000:when=" +
+                       std::to_string(table_write) + " " +
+                       kalvero(del) + " >d.out 2>&1; } & sleep 0.4; cp dorvel.cfg mid.cfg;";
+  for (int i = 0; i < readers; ++i) script += " " + kalvero({"/s", "dorvel.cfg"}) + " >r" + std::to_string(i) + ".out 2>&1 &";
+  script += " wait";
+  ASSERT_EQ(sh(script), 0);
+  const std::vector<std::uint8_t> mid = test::read_file((dir.path() / "mid.cfg").string());
+  EXPECT_NE(mid, original);  // the window was real
+  EXPECT_NE(mid, done);
+  for (int i = 0; i < readers; ++i) {
+    const std::string seen = test::read_text_file((dir.path() / ("r" + std::to_string(i) + ".out")).string());
+    EXPECT_TRUE(seen == before || seen == after) << "reader " << i;
+  }
+  EXPECT_EQ(file(), done);
+  std::printf("[ figures  ] %d readers during a deletion\n", readers);
+}
+
+}  // namespace
+}  // namespace kalvero
