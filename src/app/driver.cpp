@@ -262,9 +262,10 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   RunState state;
   state.config_path = default_config_path(files);
   state.error_sink = &standard_error;
-  Store store(files, state.config_path);
 
-  const int result = parse_command_line(line.argc(), line.argv.data(), state, files, store);
+  const int result = parse_command_line(line.argc(), line.argv.data(), state, files);
+  // The store works on the file the command line names.
+  Store store(files, state.config_path);
   if (!state.output_failure.empty()) {
     Output err(&standard_error);
     err.write(state.output_failure);

@@ -199,7 +199,7 @@ const char* incompatible_modes(std::uint16_t flags) {
 
 }  // namespace
 
-int parse_command_line(int argc, const char* const* argv, RunState& state, FileSystem& files, Store& store) {
+int parse_command_line(int argc, const char* const* argv, RunState& state, FileSystem& files) {
   int result = first_pass(argc, argv, state);
   const std::string first_text = state.error_text;
   const int second = second_pass(argc, argv, state, files);
@@ -232,14 +232,13 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
     // Both files are probed as a listing probes its file.
     bool selected = false;
     if (const int wrong = check_selection(state, selected); wrong != 0) return wrong;
-    if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
-    Store other(files, state.other_path);
-    if (!other.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.other_path);
+    if (!Store(files, state.config_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
+    if (!Store(files, state.other_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.other_path);
     return 0;
   }
 
   if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) {
-    if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
+    if (!Store(files, state.config_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
     return 0;
   }
 

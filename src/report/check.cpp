@@ -85,9 +85,7 @@ class Checker {
 std::optional<RecordHeader> Checker::header_at(std::uint32_t at) {
   if (auto it = headers_.find(at); it != headers_.end()) return it->second;
   if (as_signed(at) <= 0 || !inside(at, RECORD_HEADER_SIZE)) return std::nullopt;
-  RecordHeader::Bytes b{};
-  if (read(at, b.data(), b.size()) != b.size()) return std::nullopt;
-  return RecordHeader::decode(b);
+  return read_record_header_at(&file_, at);
 }
 
 std::vector<Problem> Checker::run() {
@@ -171,9 +169,9 @@ void Checker::check_records() {
         continue;
       }
       extents_.push_back({at, at + span, name});
-      RecordHeader::Bytes hb{};
-      if (read(at, hb.data(), hb.size()) != hb.size()) continue;
-      const RecordHeader h = RecordHeader::decode(hb);
+      const std::optional<RecordHeader> read_header = header_at(at);
+      if (!read_header) continue;
+      const RecordHeader& h = *read_header;
       headers_.emplace(at, h);
       const RecordId expected = make_record_id(t, s);
       if (record_id_table(h.record_id) != t || record_id_slot(h.record_id) != s) {

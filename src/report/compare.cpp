@@ -94,7 +94,6 @@ struct Walked {
   FieldCollector fields;
   std::vector<std::uint8_t> data;  // the data bytes that could be read
   std::unique_ptr<std::uint8_t[]> exact;
-  RecordHeader::Bytes header_bytes{};
 };
 
 void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
@@ -102,12 +101,11 @@ void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
   w.data.resize(e.length);
   // Offsets of 2^31 or more are no positions: nothing is read there.
   std::size_t got = 0;
+  read_record_header_at(view.handle, e.offset, &w.header);
   if (as_signed(e.offset) >= 0) {
-    read_at(view.handle, e.offset, w.header_bytes.data(), w.header_bytes.size());
     got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.data(), e.length);
   }
   w.data.resize(got);
-  w.header = RecordHeader::decode(w.header_bytes);
   emit_record_header(w.header_fields, w.header, e.offset);
 }
 

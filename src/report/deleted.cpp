@@ -8,10 +8,8 @@ namespace {
 
 // The header at a chain position, when all 20 bytes can be read there.
 std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
-  if (position == 0 || as_signed(position) < 0) return std::nullopt;
-  RecordHeader::Bytes bytes{};
-  if (read_at(view.handle, position, bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
-  return RecordHeader::decode(bytes);
+  if (position == 0) return std::nullopt;
+  return read_record_header_at(view.handle, position);
 }
 
 // The next position of the backward walk, or nothing where the walk ends.

@@ -19,13 +19,13 @@ std::size_t read_record_bytes(File* handle, std::uint32_t offset, std::uint64_t 
 }
 
 void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>& data) {
-  RecordHeader::Bytes header_bytes{};  // header bytes that cannot be read show as 0
-  read_record_bytes(view.handle, e.offset, 0, header_bytes.data(), header_bytes.size());
+  RecordHeader header;  // header bytes that cannot be read show as 0
+  read_record_header_at(view.handle, e.offset, &header);
   // Where the record lies against the end of the file, from the file's size.
   const std::uint64_t start = std::uint64_t{e.offset} + RECORD_HEADER_SIZE;
   std::optional<std::uint64_t> header_cut;
   if (start > view.file_size) header_cut = view.file_size;
-  view.printer.record_begin(e, RecordHeader::decode(header_bytes), header_cut);
+  view.printer.record_begin(e, header, header_cut);
   std::uint32_t offset = e.offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   // The decoder sees only the data bytes that could be read, in a block of
   // exactly that size, so a read past them is a read past the block, which

@@ -57,18 +57,18 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
   if (!store.find_record(handle, id, &offset, &length)) return JournaledWrite::NotWritten;
-  RecordHeader record;
-  if (!store.read_record_header(handle, id, &record)) return JournaledWrite::NotWritten;
+  const std::optional<RecordHeader> record = store.read_record_header(handle, id);
+  if (!record) return JournaledWrite::NotWritten;
   if (!store.read_file_header(handle)) return JournaledWrite::NotWritten;
-  GroupTable* cached_table = nullptr;
-  if (!store.read_group_table(handle, table, &cached_table)) return JournaledWrite::NotWritten;
+  const std::optional<GroupTable> table_before = store.read_group_table(handle, table);
+  if (!table_before) return JournaledWrite::NotWritten;
   const std::uint32_t table_at = store.header_cache.group_index[table];
   if (as_signed(offset) < 0 || as_signed(table_at) <= 0) return JournaledWrite::NotWritten;
   const std::optional<std::uint64_t> size = file_size(handle);
   if (!size) return JournaledWrite::NotWritten;
 
   // The bytes as they are in the file now, and as they will be.
-  const RecordHeader::Bytes record_before = record.encode();
+  const RecordHeader::Bytes record_before = record->encode();
   const std::array<std::uint8_t, 2> status_before = {record_before[6], record_before[7]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
@@ -78,8 +78,7 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   header_after.crc = header_after.compute_crc();
 
-  const GroupTable table_before = *cached_table;
-  GroupTable table_after = table_before;
+  GroupTable table_after = *table_before;
   table_after.slots[slot] = TypeSlot{};
   table_after.crc = table_after.compute_crc();
 
@@ -87,7 +86,7 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   Journal journal;
   journal.size_before = journal.size_after = *size;
   journal.regions = {region(offset + 6, status_before, status_after),
-                     region(table_at, table_before.encode(), table_after.encode()),
+                     region(table_at, table_before->encode(), table_after.encode()),
                      region(0, header_before.encode(), header_after.encode())};
   // A record that lies in the header or its own table is no record a
   // deletion may write: the journal could not be rolled back.
@@ -96,7 +95,7 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   if (result == JournaledWrite::Written) {
     store.header_cache = header_after;
     store.header_valid = true;
-    *cached_table = table_after;
+    *store.table_cache[table] = table_after;
   } else {
     store.header_valid = false;
     store.table_filled[table] = false;

@@ -48,31 +48,27 @@ bool Store::write_file_header(File* handle, FileHeader* header) {
   return true;
 }
 
-bool Store::read_group_table(File* handle, int table, GroupTable** result) {
-  if (handle == nullptr || table < 0 || table >= TABLE_COUNT) return false;
-  if (table_filled[table]) {
-    if (result != nullptr) *result = table_cache[table].get();
-    return true;
-  }
-  if (!read_file_header(handle)) return false;
+std::optional<GroupTable> Store::read_group_table(File* handle, int table) {
+  if (handle == nullptr || table < 0 || table >= TABLE_COUNT) return std::nullopt;
+  if (table_filled[table]) return *table_cache[table];
+  if (!read_file_header(handle)) return std::nullopt;
   const std::int32_t at = as_signed(header_cache.group_index[table]);
   if (at <= 0) {
     // The table does not exist yet: create it empty. It holds no record, so
     // the lookup fails either way.
     GroupTable empty;
     write_group_table(handle, table, &empty);
-    return false;
+    return std::nullopt;
   }
-  if (!handle->seek(at)) return false;
+  if (!handle->seek(at)) return std::nullopt;
   GroupTable::Bytes bytes{};
-  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
   GroupTable t = GroupTable::decode(bytes);
-  if (t.compute_crc() != t.crc) return false;
+  if (t.compute_crc() != t.crc) return std::nullopt;
   if (!table_cache[table]) table_cache[table] = std::make_unique<GroupTable>();
   *table_cache[table] = t;
   table_filled[table] = true;
-  if (result != nullptr) *result = table_cache[table].get();
-  return true;
+  return t;
 }
 
 bool Store::write_group_table(File* handle, int table, GroupTable* group_table) {
@@ -99,8 +95,8 @@ bool Store::write_group_table(File* handle, int table, GroupTable* group_table) 
 }
 
 bool Store::find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length) {
-  GroupTable* t = nullptr;
-  if (!read_group_table(handle, record_id_table(id), &t)) return false;
+  const std::optional<GroupTable> t = read_group_table(handle, record_id_table(id));
+  if (!t) return false;
   const int slot = record_id_slot(id);
   if (slot >= SLOT_COUNT) return false;
   const TypeSlot& s = t->slots[slot];
@@ -110,18 +106,26 @@ bool Store::find_record(File* handle, RecordId id, std::uint32_t* offset, std::u
   return true;
 }
 
-bool Store::read_record_header(File* handle, RecordId id, RecordHeader* header) {
-  GroupTable* t = nullptr;
-  if (!read_group_table(handle, record_id_table(id), &t)) return false;
+std::optional<RecordHeader> Store::read_record_header(File* handle, RecordId id) {
+  const std::optional<GroupTable> t = read_group_table(handle, record_id_table(id));
+  if (!t) return std::nullopt;
   const int slot = record_id_slot(id);
-  if (slot >= SLOT_COUNT) return false;
+  if (slot >= SLOT_COUNT) return std::nullopt;
   const TypeSlot& s = t->slots[slot];
-  if (s.offset == 0) return false;
-  if (!handle->seek(as_signed(s.offset))) return false;
+  if (s.offset == 0) return std::nullopt;
+  return read_record_header_at(handle, s.offset);
+}
+
+std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset, RecordHeader* partial) {
   RecordHeader::Bytes bytes{};
-  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return false;
-  if (header != nullptr) *header = RecordHeader::decode(bytes);
-  return true;
+  std::size_t got = 0;
+  if (handle != nullptr && as_signed(offset) >= 0 && handle->seek(as_signed(offset))) {
+    got = handle->read(bytes.data(), bytes.size());
+  }
+  const RecordHeader header = RecordHeader::decode(bytes);
+  if (partial != nullptr) *partial = header;
+  if (got != bytes.size()) return std::nullopt;
+  return header;
 }
 
 }  // namespace kalvero

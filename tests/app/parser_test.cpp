@@ -306,7 +306,7 @@ TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
   state.config_path = d + "/dorvel.cfg";
   HostFileSystem files;
   Store store(files, state.config_path);
-  const int result = parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files, store);
+  const int result = parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files);
 
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(state.error_text, expand(c.text, d));
@@ -354,7 +354,7 @@ TEST(ParseCommandLineOutput, UnusableOutputFiles) {
     state.config_path = d + "/dorvel.cfg";
     HostFileSystem files;
     Store store(files, state.config_path);
-    parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files, store);
+    parse_command_line(static_cast<int>(argv.size()), argv.data(), state, files);
     EXPECT_EQ(state.output_failure, expand(c.failure, d));
     EXPECT_EQ(state.output_file, nullptr);
     EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);

@@ -191,9 +191,9 @@ TEST_F(StoreTest, HeaderAndTablesAreReadOnceThenServedFromTheCache) {
   EXPECT_EQ(offset, f.record_offset(1));
   EXPECT_EQ(length, 7);
   EXPECT_TRUE(store.read_file_header(h.get()));
-  GroupTable* cached = nullptr;
-  EXPECT_TRUE(store.read_group_table(h.get(), 0, &cached));
-  EXPECT_EQ(cached, store.table_cache[0].get());
+  const std::optional<GroupTable> cached = store.read_group_table(h.get(), 0);
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->encode(), store.table_cache[0]->encode());
   EXPECT_TRUE(take_events().empty());
 
   // A second table is read on its own; the header is not read again.
@@ -202,8 +202,9 @@ TEST_F(StoreTest, HeaderAndTablesAreReadOnceThenServedFromTheCache) {
   EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + t1, "read 776"}));
 
   // A record header is read with an explicit seek every time.
-  RecordHeader r;
-  ASSERT_TRUE(store.read_record_header(h.get(), 4096 + 1, &r));
+  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 4096 + 1);
+  ASSERT_TRUE(read);
+  const RecordHeader& r = *read;
   EXPECT_EQ(r.record_id, 4096u + 1);
   EXPECT_EQ(r.prev, f.record_offset(1));
   EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + std::to_string(f.record_offset(2)), "read 20"}));
@@ -336,8 +337,7 @@ TEST_F(StoreTest, SlotNumbersFrom128AreAbsent) {
   for (RecordId id : {4096u + 128, 4096u + 129, 4096u + 255}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(store.find_record(h.get(), id, &offset, &length));
-    RecordHeader r;
-    EXPECT_FALSE(store.read_record_header(h.get(), id, &r));
+    EXPECT_FALSE(store.read_record_header(h.get(), id));
   }
   // Bits 8 to 11 and the high half name nothing: these are slot 1 of table 1.
   for (RecordId id : {0x1F01u, 0x00011001u, 0xFFFF1001u}) {
@@ -357,8 +357,9 @@ TEST_F(StoreTest, ZeroLengthSlotIsAbsentButItsRecordHeaderCanBeRead) {
   std::uint16_t length = 77;
   EXPECT_FALSE(store.find_record(h.get(), 3, &offset, &length));
   fs.reset_counts();
-  RecordHeader r;
-  ASSERT_TRUE(store.read_record_header(h.get(), 3, &r));
+  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 3);
+  ASSERT_TRUE(read);
+  const RecordHeader& r = *read;
   EXPECT_EQ(events(), (std::vector<std::string>{"seek 1000", "read 20"}));
   EXPECT_EQ(r.record_id, 3u);
   EXPECT_EQ(r.version, 9);
@@ -374,20 +375,18 @@ TEST_F(StoreTest, EmptySlotAndUnreadableRecordHeader) {
   f.edit_table(0, [end](GroupTable& t) { t.slots[1] = {end - 10, 4}; });
   write(f.build());
   std::unique_ptr<File> h = open(OpenMode::ReadOnly);
-  RecordHeader r;
-  EXPECT_FALSE(store.read_record_header(h.get(), 2, &r));  // offset 0
+  EXPECT_FALSE(store.read_record_header(h.get(), 2));  // offset 0
   EXPECT_TRUE(store.find_record(h.get(), 1, nullptr, nullptr));
-  EXPECT_FALSE(store.read_record_header(h.get(), 1, &r));
+  EXPECT_FALSE(store.read_record_header(h.get(), 1));
 }
 
 TEST_F(StoreTest, TableNumbersOutsideTheSixteenFail) {
   write(standard_fixture().build());
   std::unique_ptr<File> h = open(OpenMode::ReadWrite);
   GroupTable t;
-  GroupTable* out = nullptr;
   for (int table : {-1, 16, 1000}) {
     SCOPED_TRACE(table);
-    EXPECT_FALSE(store.read_group_table(h.get(), table, &out));
+    EXPECT_FALSE(store.read_group_table(h.get(), table));
     EXPECT_FALSE(store.write_group_table(h.get(), table, &t));
   }
   EXPECT_FALSE(store.write_group_table(h.get(), 0, nullptr));
@@ -409,8 +408,9 @@ TEST_F(StoreTest, MissingTableOnReadOnlyHandleChangesNothing) {
   }
   // The refused write leaves the handle fit for the reads that follow.
   EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
-  RecordHeader r;
-  ASSERT_TRUE(store.read_record_header(h.get(), 5, &r));
+  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 5);
+  ASSERT_TRUE(read);
+  const RecordHeader& r = *read;
   EXPECT_EQ(r.record_id, 5u);
   h->close();
   EXPECT_EQ(file(), original);
@@ -476,8 +476,8 @@ TEST_F(StoreTest, WriteGroupTableOnAnExistingTableRewritesInPlaceAndTheHeaderToo
   write(f.build());
   std::unique_ptr<File> h = open(OpenMode::ReadWrite);
   ASSERT_TRUE(store.read_file_header(h.get()));
-  GroupTable* cached = nullptr;
-  ASSERT_TRUE(store.read_group_table(h.get(), 1, &cached));
+  ASSERT_TRUE(store.read_group_table(h.get(), 1));
+  GroupTable* cached = store.table_cache[1].get();
   fs.reset_counts();
 
   GroupTable changed = *cached;

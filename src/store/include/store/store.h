@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "io/file_api.h"
 #include "format/format.h"
@@ -18,7 +20,7 @@ namespace kalvero {
 
 class Store {
  public:
-  Store(FileSystem& files, const std::string& config_path) : files_(files), config_path_(config_path) {}
+  Store(FileSystem& files, std::string config_path) : files_(files), config_path_(std::move(config_path)) {}
 
   // Opens config_path in binary mode, never creating it, and accepts it only
   // when it starts with the signature "FC" and version 2002 exactly.
@@ -35,10 +37,11 @@ class Store {
   // Writes `header` (the caller's, or header_cache itself) at offset 0 with a
   // fresh CRC, and makes it the valid header_cache.
   bool write_file_header(File* handle, FileHeader* header);
-  // Gives the cached table, reading and CRC-checking it on first use. A table
-  // the header does not have is created empty through write_group_table (on a
-  // read-write handle the file grows by it) and the call still fails.
-  bool read_group_table(File* handle, int table, GroupTable** result);
+  // Gives the cached table, reading and CRC-checking it on first use; nothing
+  // when it cannot be read or fails its check. A table the header does not
+  // have is created empty through write_group_table (on a read-write handle
+  // the file grows by it) and the call still gives nothing.
+  std::optional<GroupTable> read_group_table(File* handle, int table);
   // Rewrites the table in place, or appends it when the header has none, then
   // rewrites the header with the table's offset.
   bool write_group_table(File* handle, int table, GroupTable* group_table);
@@ -46,7 +49,7 @@ class Store {
   // unreadable, the slot number is 128 or more, or the slot is empty.
   bool find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length);
   // The 20 bytes at the slot's offset (the slot's length is not tested).
-  bool read_record_header(File* handle, RecordId id, RecordHeader* header);
+  std::optional<RecordHeader> read_record_header(File* handle, RecordId id);
 
   FileHeader header_cache;
   bool header_valid = false;
@@ -59,7 +62,13 @@ class Store {
 
  private:
   FileSystem& files_;
-  const std::string& config_path_;
+  const std::string config_path_;
 };
+
+// The record header at `offset` when all 20 of its bytes can be read there;
+// an offset of 2^31 or more is no position and is not read. `partial`, when
+// given, gets the header as far as it could be read, zeros after that.
+std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset,
+                                                  RecordHeader* partial = nullptr);
 
 }  // namespace kalvero
