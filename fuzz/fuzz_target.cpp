@@ -1,6 +1,13 @@
-// Takes arbitrary bytes as a configuration file and runs the whole program on
-// it in-process: a check, the listing, the full dump, selections of present
-// and absent records, and a deletion on a private copy.
+// Takes arbitrary bytes as a configuration file and runs the program on it
+// in-process, checking what must hold: a read-only run leaves the file as it
+// was, every report ends as it must, and a deletion changes no byte outside
+// the regions a deletion writes.
+//
+// An input that begins with a configuration file's signature ("FC") goes
+// through every mode in turn. Any other input is one byte that picks the run
+// (its low three bits the mode, the rest a record the file's tables name)
+// and the file after it, so that a fuzzer spends its time on one run per
+// input.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "format/catalog.h"
 #include "format/format.h"
 #include "store/journal.h"
 #include "support/memory_fs.h"
@@ -26,15 +34,109 @@ const char* const kJournal = "/mem/dorvel.cfg-journal";
 
 using Bytes = std::vector<std::uint8_t>;
 
-int run(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args) {
-  args.insert(args.begin(), "kalvero");
-  args.push_back(kPath);
-  kalvero::StringSink out, err;
-  return kalvero::run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
-}
-
 void require(bool ok) {
   if (!ok) std::abort();
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A run's output ends as its mode's reports end: a view with its form feed
+// or the not-found line, the check with its count, a deletion with its
+// message line, any run with an error line.
+void require_proper_end(const std::vector<const char*>& args, const std::string& out) {
+  const std::string mode = args.empty() ? "" : args[0];
+  const bool refused = ends_with(out, ".\n") && (out.find("ERROR: ") != std::string::npos);
+  const bool unopened = out.find("Failed to open ") != std::string::npos || out.find(" is in use by ") != std::string::npos;
+  if (refused || unopened) return;
+  if (mode == "/c") {
+    require(ends_with(out, "problem(s) found.\n") || ends_with(out, "No problems found.\n"));
+  } else if (mode == "/s" || mode == "/l") {
+    require(ends_with(out, "\f") || ends_with(out, " not found.\n"));
+  } else if (mode == "/d") {
+    require(ends_with(out, "\n"));
+  }
+}
+
+int run(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args) {
+  std::vector<const char*> argv = args;
+  argv.insert(argv.begin(), "kalvero");
+  argv.push_back(kPath);
+  kalvero::StringSink out, err;
+  const int status = kalvero::run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
+  require_proper_end(args, out.text);
+  return status;
+}
+
+// The regions a deletion of the record in `table`, `slot` may write: the
+// record's status word, the file header, the record's table, and anything
+// past the end of the file (a table appended empty).
+bool deletion_stays_inside(const Bytes& before, const Bytes& after, int table, int slot) {
+  if (after.size() < before.size()) return false;
+  std::uint32_t table_at = 0, record = 0;
+  if (before.size() >= kalvero::FILE_HEADER_SIZE) table_at = kalvero::get_u32(&before[24 + 4 * table]);
+  if (table_at != 0 && std::uint64_t{table_at} + kalvero::GROUP_TABLE_SIZE <= before.size()) {
+    record = kalvero::get_u32(&before[table_at + 6 * static_cast<std::size_t>(slot)]);
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const bool in_header = i < kalvero::FILE_HEADER_SIZE;
+    const bool in_table = table_at != 0 && i >= table_at && i - table_at < kalvero::GROUP_TABLE_SIZE;
+    const bool in_status = record != 0 && i >= std::uint64_t{record} + 6 && i < std::uint64_t{record} + 8;
+    if (!in_header && !in_table && !in_status) return false;
+  }
+  return true;
+}
+
+// The (n+1)-th occupied slot of the table in the file's bytes, if any.
+int occupied_slot(const Bytes& file, int table, int n) {
+  if (file.size() < kalvero::FILE_HEADER_SIZE) return -1;
+  const std::uint32_t at = kalvero::get_u32(&file[24 + 4 * table]);
+  if (at == 0 || std::uint64_t{at} + kalvero::GROUP_TABLE_SIZE > file.size()) return -1;
+  int last = -1;
+  for (int s = 0; s < kalvero::SLOT_COUNT; ++s) {
+    if (kalvero::get_u32(&file[at + 6 * static_cast<std::size_t>(s)]) == 0) continue;
+    last = s;
+    if (n-- == 0) return s;
+  }
+  return last;
+}
+
+// One run, picked by `pick`, on `file`.
+void fuzz_picked(std::uint8_t pick, const Bytes& file) {
+  kalvero::test::MemoryFileSystem fs;
+  fs.files[kPath] = file;
+  const int table = (pick >> 3) & 0xF;
+  int slot = occupied_slot(file, table, pick >> 7);
+  if (slot < 0) slot = (pick >> 3) % 37;
+  const kalvero::DisplayNames names = kalvero::record_display_names(table, slot);
+  switch (pick & 7) {
+    case 0:
+      run(fs, {"/c"});
+      break;
+    case 1:
+      run(fs, {"/l"});
+      break;
+    case 2:
+    case 3:
+      run(fs, {"/s"});
+      break;
+    case 4:
+    case 5:
+      run(fs, {"/s", "/g", names.group, "/t", names.type});
+      break;
+    default: {
+      run(fs, {"/d", "/g", names.group, "/t", names.type});
+      require(fs.files.count(kJournal) == 0);
+      require(deletion_stays_inside(file, fs.files[kPath], table, slot));
+      // What the deletion left is a file the other modes read as well.
+      run(fs, {"/c"});
+      return;
+    }
+  }
+  require(fs.files[kPath] == file);
+  require(fs.files.size() == 1);
 }
 
 // The file a roll-back of `j` must leave, worked out here without the
@@ -98,6 +200,13 @@ void fuzz_one(const Bytes& file, const Bytes* journal) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Bytes all(data, data + size);
+  const bool plain_file = size >= 2 && data[0] == 'F' && data[1] == 'C';
+  const auto has_journal =
+      std::search(all.begin(), all.end(), kalvero::JOURNAL_MAGIC.begin(), kalvero::JOURNAL_MAGIC.end()) != all.end();
+  if (!plain_file && !has_journal && size >= 1) {
+    fuzz_picked(data[0], Bytes(all.begin() + 1, all.end()));
+    return 0;
+  }
   const auto magic = std::search(all.begin(), all.end(), kalvero::JOURNAL_MAGIC.begin(), kalvero::JOURNAL_MAGIC.end());
   if (magic == all.end()) {
     fuzz_one(all, nullptr);

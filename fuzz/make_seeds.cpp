@@ -25,11 +25,22 @@ std::vector<std::uint8_t> pattern(std::size_t n, unsigned seed) {
   return d;
 }
 
-void save(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
   if (f == nullptr) return;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+// The file as it is (every mode runs on it), and once for each mode behind
+// the byte that picks that mode alone and the file's first record.
+void save(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  write_file(dir / name, bytes);
+  for (std::uint8_t mode = 0; mode < 8; ++mode) {
+    std::vector<std::uint8_t> picked{mode};
+    picked.insert(picked.end(), bytes.begin(), bytes.end());
+    write_file(dir / (name + "-pick" + std::to_string(mode)), picked);
+  }
 }
 
 Fixture base() {
