@@ -1,5 +1,6 @@
 #include "io/file_api.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -80,14 +81,24 @@ class HostFile final : public File {
 
 }  // namespace
 
-std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
+  OpenResult result;
   // A directory opens as a stream on some platforms, but holds no file.
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  if (std::filesystem::is_directory(path, ec)) {
+    result.reason = std::generic_category().message(EISDIR);
+    return result;
+  }
   // "r+b" opens an existing file for update and never creates it.
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::ReadOnly ? "rb" : "r+b");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<HostFile>(f);
+  if (f == nullptr) {
+    const int error = errno;
+    result.reason = error != 0 ? std::generic_category().message(error) : "cannot be opened";
+    return result;
+  }
+  result.file = std::make_unique<HostFile>(f);
+  return result;
 }
 
 std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
@@ -100,6 +111,20 @@ bool HostFileSystem::same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   const bool same = std::filesystem::equivalent(a, b, ec);
   return !ec && same;
+}
+
+std::optional<bool> HostFileSystem::exists(const std::string& path) {
+  std::error_code ec;
+  // Through symbolic links: a link that leads nowhere names no file.
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  if (ec) return std::nullopt;
+  return true;
+}
+
+bool HostFileSystem::is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::optional<std::string> HostFileSystem::current_directory() {

@@ -63,13 +63,16 @@ class DirFileSystem final : public FileSystem {
  public:
   explicit DirFileSystem(std::optional<std::string> dir, bool opens_fail = false)
       : dir_(std::move(dir)), opens_fail_(opens_fail) {}
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  OpenResult open_file(const std::string& path, OpenMode mode) override {
     opened.push_back(path);
-    return opens_fail_ ? nullptr : host_.open(path, mode);
+    if (opens_fail_) return {nullptr, "Permission denied"};
+    return host_.open_file(path, mode);
   }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
+  std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
+  bool is_regular_file(const std::string& path) override { return host_.is_regular_file(path); }
   std::vector<std::string> opened;
 
  private:

@@ -95,11 +95,11 @@ bool FaultyFileSystem::next(FileEvent event) {
   return fail;
 }
 
-std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
-  if (next({.op = FileOp::Open, .mode = mode})) return nullptr;
-  std::unique_ptr<File> inner = host_.open(path, mode);
-  if (!inner) return nullptr;
-  return std::make_unique<FaultyFile>(*this, std::move(inner));
+OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
+  if (next({.op = FileOp::Open, .mode = mode})) return {nullptr, "Input/output error"};
+  OpenResult inner = host_.open_file(path, mode);
+  if (!inner.file) return inner;
+  return {std::make_unique<FaultyFile>(*this, std::move(inner.file)), ""};
 }
 
 std::unique_ptr<OutputSink> FaultyFileSystem::create_output(const std::string& path) {
@@ -109,5 +109,9 @@ std::unique_ptr<OutputSink> FaultyFileSystem::create_output(const std::string& p
 bool FaultyFileSystem::same_file(const std::string& a, const std::string& b) { return host_.same_file(a, b); }
 
 std::optional<std::string> FaultyFileSystem::current_directory() { return host_.current_directory(); }
+
+std::optional<bool> FaultyFileSystem::exists(const std::string& path) { return host_.exists(path); }
+
+bool FaultyFileSystem::is_regular_file(const std::string& path) { return host_.is_regular_file(path); }
 
 }  // namespace kalvero::test

@@ -59,10 +59,13 @@ class FaultyFileSystem final : public FileSystem {
   // from here on).
   void reset_counts();
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  OpenResult open_file(const std::string& path, OpenMode mode) override;
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
+  // Asked of the host, and not counted: they open nothing.
+  std::optional<bool> exists(const std::string& path) override;
+  bool is_regular_file(const std::string& path) override;
 
   // Used by the files it opens: records the event and says whether it fails.
   bool next(FileEvent event);

@@ -17,11 +17,14 @@ class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::map<std::string, std::string> outputs;  // what /o files received
+  // Names that exist but cannot be opened, with the system's reason.
+  std::map<std::string, std::string> refused;
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  OpenResult open_file(const std::string& path, OpenMode mode) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     auto it = files.find(path);
-    if (it == files.end()) return nullptr;
-    return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite);
+    if (it == files.end()) return {nullptr, "No such file or directory"};
+    return {std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite), ""};
   }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override {
     outputs[path].clear();
@@ -31,6 +34,10 @@ class MemoryFileSystem final : public FileSystem {
     return a == b && (files.count(a) != 0 || outputs.count(a) != 0);
   }
   std::optional<std::string> current_directory() override { return std::string("/mem"); }
+  std::optional<bool> exists(const std::string& path) override {
+    return files.count(path) != 0 || outputs.count(path) != 0 || refused.count(path) != 0;
+  }
+  bool is_regular_file(const std::string& path) override { return files.count(path) != 0 || outputs.count(path) != 0; }
 
  private:
   class MemoryFile final : public File {
