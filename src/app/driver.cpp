@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "app/suggest.h"
 #include "report/check.h"
+#include "report/echo_printer.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -54,6 +55,7 @@ int run_view(RunState& state, Store& store, Printer& printer) {
   std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
   if (!handle) {
     printer.failed_to_open(state.config_path);
+    printer.open_failure(state.config_path, store.open_failure());
     return EXIT_FAILED;
   }
   if (handle->seek_end()) {
@@ -91,11 +93,14 @@ int run_view(RunState& state, Store& store, Printer& printer) {
 int run_check(RunState& state, FileSystem& files, Printer& printer) {
   printer.file(state.config_path);
   // Opened as it is: a file the store would reject is what needs checking.
-  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  OpenResult opened = files.open_file(state.config_path, OpenMode::ReadOnly);
+  std::unique_ptr<File> file = std::move(opened.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
   if (!size) {
     printer.failed_to_open(state.config_path);
+    printer.open_failure(state.config_path, file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
+                                                 : failure_to_open(files, state.config_path, opened.reason));
     return EXIT_FAILED;
   }
   printer.file_size(*size);
@@ -128,6 +133,7 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
       break;
   }
   printer.deletion(outcome, n, state.config_path);
+  if (outcome == DeleteOutcome::OpenFailed) printer.open_failure(state.config_path, store.open_failure());
   return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -186,7 +192,10 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
   Output out(sink);
   TextPrinter text(out);
-  Printer& printer = text;
+  // With the report in an /o file, the lines of a failure reach the terminal too.
+  Output err(&standard_error);
+  EchoPrinter echo(text, err, state.output_file != nullptr);
+  Printer& printer = echo;
   printer.begin(command_of(mode, state.option_flags));
   int status = EXIT_OK;
   switch (mode) {
@@ -209,6 +218,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   }
   printer.end(status);
   if (!out.close()) status = EXIT_OUTPUT;
+  err.flush();
   write_suggestions(standard_error, state.suggested_names);
   return status;
 }

@@ -1,7 +1,9 @@
 #include "app/parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "app/suggest.h"
 #include "format/catalog.h"
@@ -33,6 +35,7 @@ int fail(RunState& state, int code, const std::string& text) {
   state.error_text = text;
   return code;
 }
+
 
 // Walks every argument once; stops at the first that is wrong.
 int first_pass(int argc, const char* const* argv, RunState& state) {
@@ -107,32 +110,81 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
   return 0;
 }
 
-// Walks every argument again for /o and /ov, creating each output file named.
-// Returns 0, an ERR_ code, or 1 when an output file cannot be used at all
-// (state.output_failure says why).
+// True when `name` is the same file as the configuration path or as any
+// argument of the line but the /o file names: whatever the first pass made of
+// the line, a file named on it may be one the user means to keep.
+bool names_a_file_of_the_line(int argc, const char* const* argv, const std::vector<int>& output_names,
+                              const char* name, const RunState& state, FileSystem& files) {
+  if (files.same_file(name, state.config_path)) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::find(output_names.begin(), output_names.end(), i) != output_names.end()) continue;
+    if (argv[i][0] != '\0' && files.same_file(name, argv[i])) return true;
+  }
+  return false;
+}
+
+// Creates the /o file `argv[name_at]`, unless creating it, which truncates it,
+// would destroy a file: one named elsewhere on the line, or a configuration
+// file. False, with state.output_failure set, when it is not created.
+bool open_output(int argc, const char* const* argv, const std::vector<int>& output_names, RunState& state,
+                 FileSystem& files) {
+  const char* name = argv[output_names.back()];
+  if (names_a_file_of_the_line(argc, argv, output_names, name, state, files)) {
+    state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
+    return false;
+  }
+  if (has_configuration_signature(files, name)) {
+    state.output_failure = std::string("ERROR: Output file is a configuration file: ") + name + ".\n";
+    return false;
+  }
+  std::unique_ptr<OutputSink> sink = files.create_output(name);
+  if (!sink) {
+    state.output_failure = std::string("ERROR: Unable to create output file: ") + name + ".\n";
+    return false;
+  }
+  state.output_file = std::move(sink);
+  return true;
+}
+
+// Walks every argument again for /o and /ov, up to the first that is wrong,
+// and creates the output file the last of them names; earlier ones are not
+// touched. Returns 0, an ERR_ code, or 1 when the output file cannot be used
+// at all (state.output_failure says why).
 int second_pass(int argc, const char* const* argv, RunState& state, FileSystem& files) {
+  int result = 0;
+  std::vector<int> output_names;  // the arguments that name an /o file
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!begins_option(arg) || option_letter(arg) != 'o') continue;
     const std::size_t n = std::strlen(arg);
     const bool accepted = n == 2 || (n == 3 && (arg[2] == 'v' || arg[2] == 'V'));
-    if (!accepted) return fail(state, ERR_INVALID_ARGUMENT, arg);
-    if (!is_name_argument(i + 1, argc, argv)) return fail(state, ERR_MISSING_ARGUMENT, "output filename");
-    const char* name = argv[++i];
-    // Creating the output truncates it: never let that be the very file the
-    // run is asked to read.
-    if (files.same_file(name, state.config_path)) {
-      state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
-      return 1;
+    if (!accepted) {
+      result = fail(state, ERR_INVALID_ARGUMENT, arg);
+      break;
     }
-    std::unique_ptr<OutputSink> sink = files.create_output(name);
-    if (!sink) {
-      state.output_failure = std::string("ERROR: Unable to create output file: ") + name + ".\n";
-      return 1;
+    if (!is_name_argument(i + 1, argc, argv)) {
+      result = fail(state, ERR_MISSING_ARGUMENT, "output filename");
+      break;
     }
-    state.output_file = std::move(sink);
+    output_names.push_back(++i);
   }
-  return 0;
+  if (!output_names.empty() && !open_output(argc, argv, output_names, state, files)) return 1;
+  return result;
+}
+
+// The file check of list mode and of lines without a mode: the file must
+// exist, open, and be a configuration file.
+int probe_file(RunState& state, Store& store) {
+  if (store.store_probe()) return 0;
+  const OpenFailure& why = store.open_failure();
+  switch (why.kind) {
+    case OpenFailure::Kind::System:
+      return fail(state, ERR_UNABLE_TO_OPEN, state.config_path + " (" + why.reason + ")");
+    case OpenFailure::Kind::NotConfiguration:
+      return fail(state, ERR_NOT_CONFIGURATION, state.config_path);
+    default:
+      return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
+  }
 }
 
 const char* incompatible_modes(std::uint16_t flags) {
@@ -174,10 +226,7 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
     return 0;
   }
 
-  if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) {
-    if (!store.store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
-    return 0;
-  }
+  if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) return probe_file(state, store);
 
   const bool group = state.option_flags & OPT_GROUP_GIVEN;
   const bool type = state.option_flags & OPT_TYPE_GIVEN;

@@ -24,7 +24,7 @@ constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL
                         G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
-enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes };
+enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes, Empty };
 
 std::vector<std::uint8_t> cfg_bytes(CfgFile kind) {
   switch (kind) {
@@ -40,6 +40,7 @@ std::vector<std::uint8_t> cfg_bytes(CfgFile kind) {
       return {'F', 'C', 0xD2};
     case CfgFile::FourBytes:
       return {'F', 'C', 0xD2, 0x07};  // signature and version 2002, nothing more
+    case CfgFile::Empty:
     case CfgFile::Missing:
       break;
   }
@@ -81,11 +82,18 @@ const ParseCase kCases[] = {
     {"list_repeated", {"/l", "-l"}, CfgFile::Valid, L, -1, -1, 0, ""},
     {"list_longer_word", {"/list"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/list"},
     {"list_missing_file", {"/l"}, CfgFile::Missing, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_wrong_signature", {"/l"}, CfgFile::WrongSignature, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_version_2003", {"/l"}, CfgFile::Version2003, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_version_2001", {"/l"}, CfgFile::Version2001, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_three_byte_file", {"/l"}, CfgFile::ThreeBytes, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_directory", {"/l", "@"}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, "@", "@"},
+    // "File not found" only where no file is; a file that is there says why
+    // it cannot be used.
+    {"list_wrong_signature", {"/l"}, CfgFile::WrongSignature, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_version_2003", {"/l"}, CfgFile::Version2003, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_version_2001", {"/l"}, CfgFile::Version2001, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_three_byte_file", {"/l"}, CfgFile::ThreeBytes, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_empty_file", {"/l"}, CfgFile::Empty, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_directory", {"/l", "@"}, CfgFile::Valid, L, -1, -1, ERR_UNABLE_TO_OPEN, "@ (Is a directory)", "@"},
+    {"list_below_a_plain_file", {"/l", "@/dorvel.cfg/x"}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND,
+     "@/dorvel.cfg/x", "@/dorvel.cfg/x"},
+    {"no_mode_file_not_a_configuration", {"@/dorvel.cfg"}, CfgFile::Version2003, 0, -1, -1, ERR_NOT_CONFIGURATION,
+     "@/dorvel.cfg"},
     {"list_four_byte_file_passes_check", {"/l"}, CfgFile::FourBytes, L, -1, -1, 0, ""},
     {"list_long_missing_path", {"/l", kLongName}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, kLongName,
      kLongName},
@@ -185,6 +193,7 @@ const ParseCase kCases[] = {
      CfgFile::Missing, D | G | T, 16, 8, 0, ""},
     {"mobile_group_options_type", {"/s", "/g", "Mobile Store", "/t", "Font"}, CfgFile::Missing, S | G | T, 21, 0,
      ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+
     {"repeated_group_replaces", {"/s", "/g", "Mailbox", "/g", "Options", "/t", "Font"}, CfgFile::Missing,
      S | G | T, 0, 0, 0, ""},
     {"repeated_type_replaces", {"/s", "/g", "Options", "/t", "Generic Pane Info", "/t", "Font"}, CfgFile::Missing,

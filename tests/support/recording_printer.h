@@ -62,6 +62,7 @@ class RecordingPrinter final : public Printer {
   void file(std::string_view) override {}
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view) override {}
+  void open_failure(std::string_view, const OpenFailure&) override {}
   void end(int) override {}
   void file_header(const FileHeader&) override {}
   void table_section(const TableSection&) override {}

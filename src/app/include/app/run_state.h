@@ -27,6 +27,8 @@ inline constexpr int ERR_INVALID_ARGUMENT = -2;
 inline constexpr int ERR_MISSING_ARGUMENT = -3;
 inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
 inline constexpr int ERR_FILE_NOT_FOUND = -5;
+inline constexpr int ERR_UNABLE_TO_OPEN = -9;      // the file exists but does not open
+inline constexpr int ERR_NOT_CONFIGURATION = -10;  // it opens but holds no configuration file
 
 enum class RunMode { Help, View, Delete, Check, Error };
 

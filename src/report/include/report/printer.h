@@ -13,6 +13,7 @@
 
 #include "decode/field.h"
 #include "format/format.h"
+#include "format/open_failure.h"
 
 namespace kalvero {
 
@@ -114,6 +115,8 @@ class Printer : public FieldSink {
   virtual void file(std::string_view path) = 0;
   virtual void file_size(std::uint64_t size) = 0;
   virtual void failed_to_open(std::string_view path) = 0;
+  // Why the file of failed_to_open cannot be used.
+  virtual void open_failure(std::string_view path, const OpenFailure& why) = 0;
   virtual void end(int exit_status) = 0;
 
   // The structure report.

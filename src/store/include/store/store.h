@@ -13,6 +13,7 @@
 
 #include "io/file_api.h"
 #include "format/format.h"
+#include "format/open_failure.h"
 
 namespace kalvero {
 
@@ -21,10 +22,14 @@ class Store {
   Store(FileSystem& files, const std::string& config_path) : files_(files), config_path_(config_path) {}
 
   // Opens config_path in binary mode, never creating it, and accepts it only
-  // when it starts with the signature "FC" and version 2002 exactly.
+  // when it starts with the signature "FC" and version 2002 exactly. When it
+  // gives nullptr, open_failure() says why.
   std::unique_ptr<File> store_open(OpenMode mode);
   // True when the file can be opened read-only and passes the check above.
   bool store_probe();
+  // Why the last store_open or store_probe failed; Kind::None after one that
+  // did not.
+  const OpenFailure& open_failure() const { return open_failure_; }
 
   // Fills header_cache from offset 0 unless it is already valid. Fails on a
   // short read, a wrong signature, a version below 2002 or a CRC mismatch;
@@ -57,6 +62,16 @@ class Store {
  private:
   FileSystem& files_;
   const std::string& config_path_;
+  OpenFailure open_failure_;
 };
+
+// Why `path` did not open, given the system's reason: a missing file when
+// the name names nothing, else the system's refusal.
+OpenFailure failure_to_open(FileSystem& files, const std::string& path, std::string reason);
+
+// True when `path` is an existing regular file that begins with the signature
+// "FC": a configuration file, damaged or not. Nothing else is opened, so a
+// device or a FIFO is never waited on.
+bool has_configuration_signature(FileSystem& files, const std::string& path);
 
 }  // namespace kalvero
