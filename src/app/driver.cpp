@@ -31,23 +31,30 @@ std::string default_config_path(FileSystem& files) {
   return path + "dorvel.cfg";
 }
 
-// The table and slot a selection addresses: a mobile group g names the
-// mobile slot t + 8 of table g - 15.
+// The table and slot a selection addresses: numbers name them directly; a
+// mobile group g names the mobile slot t + 8 of table g - 15.
 struct Address {
   int table;
   int slot;
 };
 Address selected_address(const RunState& s) {
+  if (s.group_by_number) return {s.selected_group, s.selected_type};
   if (s.selected_group >= 16) return {s.selected_group - 15, s.selected_type + 8};
   return {s.selected_group, s.selected_type};
 }
 
 // The identifier, group name and type name a selection is reported under.
+// A selection by numbers is reported under the names the listing gives
+// that slot.
 RecordNames selection_names(const RunState& s) {
   const Address a = selected_address(s);
+  const unsigned id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
+  if (s.group_by_number) {
+    const DisplayNames listed = record_display_names(a.table, a.slot);
+    return {id, listed.group, listed.type};
+  }
   const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + 37;
-  return {static_cast<unsigned>(static_cast<std::uint16_t>(make_record_id(a.table, a.slot))),
-          group_names[s.selected_group], type_names[type_index]};
+  return {id, group_names[s.selected_group], type_names[type_index]};
 }
 
 int run_view(RunState& state, Store& store, Printer& printer) {

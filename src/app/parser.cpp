@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/suggest.h"
@@ -36,6 +37,18 @@ int fail(RunState& state, int code, const std::string& text) {
   return code;
 }
 
+// A /g or /t value of decimal digits alone is a table or slot number: the
+// number when it is below `limit`, -1 when it is not. Any other value is a
+// name (no group or type name is a number).
+std::optional<int> selection_number(const char* value, int limit) {
+  if (*value == '\0') return std::nullopt;
+  long number = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    if (number < limit) number = number * 10 + (*c - '0');
+  }
+  return number < limit ? static_cast<int>(number) : -1;
+}
 
 // Walks every argument once; stops at the first that is wrong.
 int first_pass(int argc, const char* const* argv, RunState& state) {
@@ -82,14 +95,18 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
           return fail(state, ERR_MISSING_ARGUMENT, group ? "<group name>" : "<data type>");
         }
         const char* name = argv[++i];
-        const int found = group ? find_group(name) : find_type(name);
+        const std::optional<int> number = selection_number(name, group ? TABLE_COUNT : SLOT_COUNT);
+        const int found = number ? *number : group ? find_group(name) : find_type(name);
         if (group) {
           state.selected_group = static_cast<std::int16_t>(found);
           state.option_flags |= OPT_GROUP_GIVEN;
+          state.group_by_number = number.has_value();
         } else {
           state.selected_type = static_cast<std::int16_t>(found);
           state.option_flags |= OPT_TYPE_GIVEN;
+          state.type_by_number = number.has_value();
         }
+        if (found < 0 && number) return fail(state, ERR_INVALID_ARGUMENT, name);
         if (found < 0) {
           const TypeFamily family = !(state.option_flags & OPT_GROUP_GIVEN) ? TypeFamily::Any
                                     : state.selected_group == 0              ? TypeFamily::Options
@@ -231,6 +248,11 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
   const bool group = state.option_flags & OPT_GROUP_GIVEN;
   const bool type = state.option_flags & OPT_TYPE_GIVEN;
   if (group && type) {
+    // A table and a slot number address that slot as they are.
+    if (state.group_by_number != state.type_by_number) {
+      return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
+    }
+    if (state.group_by_number) return 0;
     const bool options_type = state.selected_type <= 36;
     if ((state.selected_group == 0) != options_type) {
       result = fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");

@@ -251,7 +251,7 @@ TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
       // nothing; a successful run says nothing on the screen.
       {{"/s", "/g", "Options", "/t", "Printer Device Mode", "/o", "out.txt"}, true,
        kBanner + "Viewing: @/dorvel.cfg\n\n" + cfg_not_found, cfg_not_found, 1},
-      {{"/d", "/g", "Options", "/t", "Printer Device Mode", "/o", "out.txt"}, true,
+      {{"/d", "/g", "0", "/t", "1", "/o", "out.txt"}, true,
        kBanner + "Unable to delete record ID 1, group \"Options\", type \"Printer Device Mode\" : record not found.\n",
        "Unable to delete record ID 1, group \"Options\", type \"Printer Device Mode\" : record not found.\n", 1},
       {{"/d", "/g", "Options", "/t", "Font", "/o", "out.txt"}, true,
@@ -755,6 +755,8 @@ TEST(DriverErrors, ClosestNamesOnStandardError) {
        "KALVERO: did you mean \"Last Run Rule Date\"?\nKALVERO: did you mean \"Last Run Rule Time\"?\n"},
       {{"/s", "/g", "Mailbox", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n", ""},
       {{"/s", "/g", "Xyzzy"}, "ERROR: Invalid command line argument: Xyzzy.\n", ""},
+      // A number out of range is no name that comes close to any.
+      {{"/s", "/g", "Options", "/t", "200"}, "ERROR: Invalid command line argument: 200.\n", ""},
       // An error of the /o walk is the one shown: no names for the other.
       {{"/s", "/g", "Mailbx", "/oops"}, "ERROR: Invalid command line argument: /oops.\n", ""},
   };

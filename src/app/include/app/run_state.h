@@ -44,6 +44,10 @@ struct RunState {
   std::uint16_t option_flags = 0;
   std::int16_t selected_group = -1;
   std::int16_t selected_type = -1;
+  // Set when /g gave a table number or /t a slot number: the field above
+  // then holds that number, not the position of a name.
+  bool group_by_number = false;
+  bool type_by_number = false;
   std::uint16_t record_shown = 0;
   std::uint32_t file_size = 0;
 
