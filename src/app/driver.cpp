@@ -8,6 +8,7 @@
 #include "app/suggest.h"
 #include "report/check.h"
 #include "report/compare.h"
+#include "report/echo_printer.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -54,23 +55,30 @@ std::string default_config_path(FileSystem& files) {
   return path + "dorvel.cfg";
 }
 
-// The table and slot a selection addresses: a mobile group g names the
-// mobile slot t + 8 of table g - 15.
+// The table and slot a selection addresses: numbers name them directly; a
+// mobile group g names the mobile slot t + 8 of table g - 15.
 struct Address {
   int table;
   int slot;
 };
 Address selected_address(const RunState& s) {
+  if (s.group_by_number) return {s.selected_group, s.selected_type};
   if (s.selected_group >= 16) return {s.selected_group - 15, s.selected_type + 8};
   return {s.selected_group, s.selected_type};
 }
 
 // The identifier, group name and type name a selection is reported under.
+// A selection by numbers is reported under the names the listing gives
+// that slot.
 RecordNames selection_names(const RunState& s) {
   const Address a = selected_address(s);
+  const unsigned id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
+  if (s.group_by_number) {
+    const DisplayNames listed = record_display_names(a.table, a.slot);
+    return {id, listed.group, listed.type};
+  }
   const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + 37;
-  return {static_cast<unsigned>(static_cast<std::uint16_t>(make_record_id(a.table, a.slot))),
-          group_names[s.selected_group], type_names[type_index]};
+  return {id, group_names[s.selected_group], type_names[type_index]};
 }
 
 int run_view(RunState& state, Store& store, Printer& printer) {
@@ -81,9 +89,10 @@ int run_view(RunState& state, Store& store, Printer& printer) {
     return EXIT_FAILED;
   }
   report_recovery(state, state.config_path, guarded.recovery);
-  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) {
     printer.failed_to_open(state.config_path);
+    printer.open_failure(state.config_path, store.open_failure());
     return EXIT_FAILED;
   }
   if (handle->seek_end()) {
@@ -132,6 +141,11 @@ int run_check(RunState& state, FileSystem& files, Printer& printer) {
   if (file && file->seek_end()) size = file->tell();
   if (!size) {
     printer.failed_to_open(state.config_path);
+    if (file) {
+      printer.open_failure(state.config_path, OpenFailure{OpenFailure::Kind::System, "its size cannot be read"});
+    } else {
+      printer.open_failure(state.config_path, failure_to_open(files, state.config_path, guarded.reason));
+    }
     return EXIT_FAILED;
   }
   printer.file_size(*size);
@@ -180,6 +194,7 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
       break;
   }
   printer.deletion(outcome, n, state.config_path);
+  if (outcome == DeleteOutcome::OpenFailed) printer.open_failure(state.config_path, store.open_failure());
   return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -192,7 +207,7 @@ std::unique_ptr<File> open_for_view(const RunState& state, Store& store, const s
   busy = guarded.recovery == Recovery::Busy;
   if (busy) return nullptr;
   report_recovery(state, path, guarded.recovery);
-  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) return nullptr;
   size = 0;
   if (handle->seek_end()) size = handle->tell().value_or(0);
@@ -215,6 +230,7 @@ int run_compare(RunState& state, FileSystem& files, Store& store, Printer& print
       printer.in_use(path);
     } else {
       printer.failed_to_open(path);
+      printer.open_failure(path, (a ? other : store).open_failure());
     }
     return EXIT_COMMAND_LINE;
   }
@@ -293,7 +309,10 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
   Output out(sink);
   TextPrinter text(out);
-  Printer& printer = text;
+  // With the report in an /o file, the lines of a failure reach the terminal too.
+  Output err(&standard_error);
+  EchoPrinter echo(text, err, state.output_file != nullptr);
+  Printer& printer = echo;
   printer.begin(command_of(mode, state.option_flags));
   int status = EXIT_OK;
   switch (mode) {
@@ -319,6 +338,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   }
   printer.end(status);
   if (!out.close()) status = EXIT_OUTPUT;
+  err.flush();
   write_suggestions(standard_error, state.suggested_names);
   return status;
 }

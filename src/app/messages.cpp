@@ -42,6 +42,8 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
     "                    current working directory.\n",
+    "Unable to open file",
+    "Not a Dorvel configuration file",
 };
 
 }  // namespace kalvero

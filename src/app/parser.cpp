@@ -1,9 +1,12 @@
 #include "app/parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "app/suggest.h"
 #include "format/catalog.h"
@@ -43,6 +46,19 @@ bool same_name(const std::string& a, const std::string& b) {
 int fail(RunState& state, int code, const std::string& text) {
   state.error_text = text;
   return code;
+}
+
+// A /g or /t value of decimal digits alone is a table or slot number: the
+// number when it is below `limit`, -1 when it is not. Any other value is a
+// name (no group or type name is a number).
+std::optional<int> selection_number(const char* value, int limit) {
+  if (*value == '\0') return std::nullopt;
+  long number = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    if (number < limit) number = number * 10 + (*c - '0');
+  }
+  return number < limit ? static_cast<int>(number) : -1;
 }
 
 // Walks every argument once; stops at the first that is wrong.
@@ -96,14 +112,18 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
           return fail(state, ERR_MISSING_ARGUMENT, group ? "<group name>" : "<data type>");
         }
         const char* name = argv[++i];
-        const int found = group ? find_group(name) : find_type(name);
+        const std::optional<int> number = selection_number(name, group ? TABLE_COUNT : SLOT_COUNT);
+        const int found = number ? *number : group ? find_group(name) : find_type(name);
         if (group) {
           state.selected_group = static_cast<std::int16_t>(found);
           state.option_flags |= OPT_GROUP_GIVEN;
+          state.group_by_number = number.has_value();
         } else {
           state.selected_type = static_cast<std::int16_t>(found);
           state.option_flags |= OPT_TYPE_GIVEN;
+          state.type_by_number = number.has_value();
         }
+        if (found < 0 && number) return fail(state, ERR_INVALID_ARGUMENT, name);
         if (found < 0) {
           const TypeFamily family = !(state.option_flags & OPT_GROUP_GIVEN) ? TypeFamily::Any
                                     : state.selected_group == 0              ? TypeFamily::Options
@@ -124,46 +144,103 @@ int first_pass(int argc, const char* const* argv, RunState& state) {
   return 0;
 }
 
-// Walks every argument again for /o and /ov, creating each output file named.
-// Returns 0, an ERR_ code, or 1 when an output file cannot be used at all
-// (state.output_failure says why).
+// True when `name` is the same file as the configuration path or as any
+// argument of the line but the /o file names: whatever the first pass made of
+// the line, a file named on it may be one the user means to keep.
+bool names_a_file_of_the_line(int argc, const char* const* argv, const std::vector<int>& output_names,
+                              const char* name, const RunState& state, FileSystem& files) {
+  if (files.same_file(name, state.config_path)) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::find(output_names.begin(), output_names.end(), i) != output_names.end()) continue;
+    if (argv[i][0] != '\0' && files.same_file(name, argv[i])) return true;
+  }
+  return false;
+}
+
+// Creates the /o file `argv[name_at]`, unless creating it, which truncates it,
+// would destroy a file: one named elsewhere on the line, or a configuration
+// file. False, with state.output_failure set, when it is not created.
+bool open_output(int argc, const char* const* argv, const std::vector<int>& output_names, RunState& state,
+                 FileSystem& files) {
+  const char* name = argv[output_names.back()];
+  if (names_a_file_of_the_line(argc, argv, output_names, name, state, files)) {
+    state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
+    return false;
+  }
+  if (has_configuration_signature(files, name)) {
+    state.output_failure = std::string("ERROR: Output file is a configuration file: ") + name + ".\n";
+    return false;
+  }
+  // Nor the journal a deletion keeps beside the configuration file, there or
+  // not.
+  const std::string journal = journal_path(state.config_path);
+  if (files.same_file(name, journal) || same_name(name, journal)) {
+    state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
+    return false;
+  }
+  std::unique_ptr<OutputSink> sink = files.create_output(name);
+  if (!sink) {
+    state.output_failure = std::string("ERROR: Unable to create output file: ") + name + ".\n";
+    return false;
+  }
+  state.output_file = std::move(sink);
+  return true;
+}
+
+// Walks every argument again for /o and /ov, up to the first that is wrong,
+// and creates the output file the last of them names; earlier ones are not
+// touched. Returns 0, an ERR_ code, or 1 when the output file cannot be used
+// at all (state.output_failure says why).
 int second_pass(int argc, const char* const* argv, RunState& state, FileSystem& files) {
+  int result = 0;
+  std::vector<int> output_names;  // the arguments that name an /o file
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!begins_option(arg) || option_letter(arg) != 'o') continue;
     const std::size_t n = std::strlen(arg);
     const bool accepted = n == 2 || (n == 3 && (arg[2] == 'v' || arg[2] == 'V'));
-    if (!accepted) return fail(state, ERR_INVALID_ARGUMENT, arg);
-    if (!is_name_argument(i + 1, argc, argv)) return fail(state, ERR_MISSING_ARGUMENT, "output filename");
-    const char* name = argv[++i];
-    // Creating the output truncates it: never let that be the very file the
-    // run is asked to read.
-    if (files.same_file(name, state.config_path)) {
-      state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
-      return 1;
+    if (!accepted) {
+      result = fail(state, ERR_INVALID_ARGUMENT, arg);
+      break;
     }
-    // Nor the journal a deletion keeps beside it, there or not.
-    if (files.same_file(name, journal_path(state.config_path)) || same_name(name, journal_path(state.config_path))) {
-      state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
-      return 1;
+    if (!is_name_argument(i + 1, argc, argv)) {
+      result = fail(state, ERR_MISSING_ARGUMENT, "output filename");
+      break;
     }
-    std::unique_ptr<OutputSink> sink = files.create_output(name);
-    if (!sink) {
-      state.output_failure = std::string("ERROR: Unable to create output file: ") + name + ".\n";
-      return 1;
-    }
-    state.output_file = std::move(sink);
+    output_names.push_back(++i);
   }
-  return 0;
+  if (!output_names.empty() && !open_output(argc, argv, output_names, state, files)) return 1;
+  return result;
 }
 
-// A /g and /t pair: both or neither, and a group and type of one family.
+// The file check of list mode, of /f and of lines without a mode: the file
+// must exist, open, and be a configuration file.
+int probe_file(RunState& state, FileSystem& files, const std::string& path) {
+  Store store(files, path);
+  if (store.store_probe()) return 0;
+  const OpenFailure& why = store.open_failure();
+  switch (why.kind) {
+    case OpenFailure::Kind::System:
+      return fail(state, ERR_UNABLE_TO_OPEN, path + " (" + why.reason + ")");
+    case OpenFailure::Kind::NotConfiguration:
+      return fail(state, ERR_NOT_CONFIGURATION, path);
+    default:
+      return fail(state, ERR_FILE_NOT_FOUND, path);
+  }
+}
+
+// A /g and /t pair: both or neither, names of one family or numbers both.
 // Returns 0 or an ERR_ code; `selected` tells whether the pair was given.
 int check_selection(RunState& state, bool& selected) {
   const bool group = state.option_flags & OPT_GROUP_GIVEN;
   const bool type = state.option_flags & OPT_TYPE_GIVEN;
   selected = group && type;
   if (group && type) {
+    // A table and a slot number address that slot as they are.
+    if (state.group_by_number != state.type_by_number) {
+      return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
+    }
+    if (state.group_by_number) return 0;
     int result = 0;
     const bool options_type = state.selected_type <= 36;
     if ((state.selected_group == 0) != options_type) {
@@ -232,15 +309,10 @@ int parse_command_line(int argc, const char* const* argv, RunState& state, FileS
     // Both files are probed as a listing probes its file.
     bool selected = false;
     if (const int wrong = check_selection(state, selected); wrong != 0) return wrong;
-    if (!Store(files, state.config_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
-    if (!Store(files, state.other_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.other_path);
-    return 0;
+    if (const int unusable = probe_file(state, files, state.config_path); unusable != 0) return unusable;
+    return probe_file(state, files, state.other_path);
   }
-
-  if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) {
-    if (!Store(files, state.config_path).store_probe()) return fail(state, ERR_FILE_NOT_FOUND, state.config_path);
-    return 0;
-  }
+  if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) return probe_file(state, files, state.config_path);
 
   bool selected = false;
   if (const int wrong = check_selection(state, selected); wrong != 0 || selected) return wrong;

@@ -128,14 +128,24 @@ class HostFile final : public File {
 
 }  // namespace
 
-std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
+  OpenResult result;
   // A directory opens as a stream on some platforms, but holds no file.
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  if (std::filesystem::is_directory(path, ec)) {
+    result.reason = std::generic_category().message(EISDIR);
+    return result;
+  }
   // "r+b" opens an existing file for update and never creates it.
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::ReadOnly ? "rb" : "r+b");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<HostFile>(f);
+  if (f == nullptr) {
+    const int error = errno;
+    result.reason = error != 0 ? std::generic_category().message(error) : "cannot be opened";
+    return result;
+  }
+  result.file = std::make_unique<HostFile>(f);
+  return result;
 }
 
 std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
@@ -148,6 +158,11 @@ bool HostFileSystem::same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   const bool same = std::filesystem::equivalent(a, b, ec);
   return !ec && same;
+}
+
+bool HostFileSystem::is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::optional<std::string> HostFileSystem::current_directory() {

@@ -18,6 +18,8 @@ constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
 constexpr const char* kFailedToOpen = "Failed to open %s\n";
+constexpr const char* kReasonLine = "KALVERO: %s: %s\n";
+constexpr const char* kNotConfiguration = "not a Dorvel configuration file (signature 0x%04x, version %u)";
 constexpr const char* kNoProblems = "No problems found.\n";
 constexpr const char* kProblems = "%lu problem(s) found.\n";
 constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
@@ -311,6 +313,18 @@ void TextPrinter::file(std::string_view path) {
 void TextPrinter::failed_to_open(std::string_view path) {
   const std::string p(path);
   out_.printf(kFailedToOpen, p.c_str());
+}
+
+void TextPrinter::reason_line(std::string_view path, const OpenFailure& why) {
+  const std::string p(path);
+  std::string reason = why.reason;
+  if (why.kind == OpenFailure::Kind::NotConfiguration) {
+    char buffer[80];
+    std::snprintf(buffer, sizeof buffer, kNotConfiguration, static_cast<unsigned>(why.signature),
+                  static_cast<unsigned>(why.version));
+    reason = buffer;
+  }
+  out_.printf(kReasonLine, p.c_str(), reason.c_str());
 }
 
 // --- The structure report ---------------------------------------------------------------

@@ -113,7 +113,7 @@ DeleteResult delete_record_by_id(Store& store, RecordId id, Recovery* recovery) 
     case Recovery::ReadOnly: return DeleteResult::ReadOnly;
     default: break;
   }
-  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));
+  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) return DeleteResult::OpenFailed;
   DeleteResult result;
   const int table = record_id_table(id);

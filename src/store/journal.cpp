@@ -286,7 +286,9 @@ namespace {
 
 Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode mode, bool again) {
   Guarded g;
-  g.file = files.open(config_path, mode);
+  OpenResult opened = files.open_file(config_path, mode);
+  g.file = std::move(opened.file);
+  g.reason = std::move(opened.reason);
   if (!g.file) return g;
   const bool exclusive = mode == OpenMode::ReadWrite;
   // A file system without locks (Failed) is worked on without them.

@@ -2,13 +2,46 @@
 
 namespace kalvero {
 
-std::unique_ptr<File> Store::store_open(OpenMode mode) { return store_accept(files_.open(config_path_, mode)); }
+namespace {
 
-std::unique_ptr<File> Store::store_accept(std::unique_ptr<File> f) {
-  if (!f) return nullptr;
+// Whether the open file is shorter than `size` bytes; false when that
+// cannot be told.
+bool shorter_than(File& f, std::uint64_t size) {
+  if (!f.seek_end()) return false;
+  const std::optional<std::uint64_t> end = f.tell();
+  return end && *end < size;
+}
+
+}  // namespace
+
+std::unique_ptr<File> Store::store_open(OpenMode mode) {
+  open_failure_ = {};
+  OpenResult opened = files_.open_file(config_path_, mode);
+  if (!opened.file) {
+    open_failure_ = failure_to_open(files_, config_path_, std::move(opened.reason));
+    return nullptr;
+  }
+  return store_accept(std::move(opened.file));
+}
+
+std::unique_ptr<File> Store::store_accept(std::unique_ptr<File> f, std::string reason) {
+  if (!f) {
+    open_failure_ = failure_to_open(files_, config_path_, std::move(reason));
+    return nullptr;
+  }
+  open_failure_ = {};
   std::uint8_t head[4] = {};
   const bool read_all = f->read(head, 2) == 2 && f->read(head + 2, 2) == 2;
   if (read_all && get_u16(head) == FILE_SIGNATURE && get_u16(head + 2) == FILE_VERSION) return f;
+  if (read_all || shorter_than(*f, sizeof head)) {
+    open_failure_.kind = OpenFailure::Kind::NotConfiguration;
+    open_failure_.signature = get_u16(head);
+    open_failure_.version = get_u16(head + 2);
+  } else {
+    // Four bytes are there, but the read did not deliver them.
+    open_failure_.kind = OpenFailure::Kind::System;
+    open_failure_.reason = "cannot be read";
+  }
   f->close();
   return nullptr;
 }
@@ -18,6 +51,24 @@ bool Store::store_probe() {
   if (!f) return false;
   f->close();
   return true;
+}
+
+OpenFailure failure_to_open(FileSystem& files, const std::string& path, std::string reason) {
+  OpenFailure why;
+  // Only a name that names nothing is a missing file.
+  why.kind = files.exists(path) == false ? OpenFailure::Kind::Missing : OpenFailure::Kind::System;
+  why.reason = std::move(reason);
+  return why;
+}
+
+bool has_configuration_signature(FileSystem& files, const std::string& path) {
+  if (!files.is_regular_file(path)) return false;
+  std::unique_ptr<File> f = files.open(path, OpenMode::ReadOnly);
+  if (!f) return false;
+  std::uint8_t head[2] = {};
+  const bool signed_fc = f->read(head, sizeof head) == sizeof head && get_u16(head) == FILE_SIGNATURE;
+  f->close();
+  return signed_fc;
 }
 
 bool Store::read_file_header(File* handle) {

@@ -3,10 +3,12 @@
 // flow's first lines and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "app/driver.h"
 #include "io/output.h"
 #include "support/fixture.h"
+#include "support/memory_fs.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -66,9 +69,10 @@ class DirFileSystem final : public FileSystem {
  public:
   explicit DirFileSystem(std::optional<std::string> dir, bool opens_fail = false)
       : dir_(std::move(dir)), opens_fail_(opens_fail) {}
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  OpenResult open_file(const std::string& path, OpenMode mode) override {
     opened.push_back(path);
-    return opens_fail_ ? nullptr : host_.open(path, mode);
+    if (opens_fail_) return {nullptr, "Permission denied"};
+    return host_.open_file(path, mode);
   }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
@@ -77,6 +81,7 @@ class DirFileSystem final : public FileSystem {
   bool remove(const std::string& path) override { return host_.remove(path); }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string& path) override { return host_.sync_directory(path); }
+  bool is_regular_file(const std::string& path) override { return host_.is_regular_file(path); }
   std::vector<std::string> opened;
 
  private:
@@ -221,27 +226,52 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
   EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
 }
 
-// Whatever the mode, the /o file receives everything and the screen nothing.
+// Whatever the mode, the /o file receives everything and the screen nothing
+// but the lines that tell of a failure, and why a file cannot be used.
 TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
+  const std::string missing = "KALVERO: @/dorvel.cfg: No such file or directory\n";
+  const std::string cfg_not_found = "Record ID 1, group \"Options\", type \"Printer Device Mode\" not found.\n";
   const struct {
     std::vector<std::string> args;
+    bool font_cfg;  // dorvel.cfg holds a Font record; otherwise there is none
     std::string text;
+    std::string err;
     int status;
   } cases[] = {
-      {{"/x", "/o", "out.txt"}, kBanner + "ERROR: Invalid command line argument: /x.\n", 2},
-      {{"/o", "out.txt", "/s", "/g", "Options"}, kBanner + "ERROR: Missing command line argument: /t <data type>.\n", 2},
-      {{"/?", "/ov", "out.txt"}, kBanner + kUsage, 0},
-      {{"--help", "/o", "out.txt"}, kBanner + kUsage, 0},
-      {{"/s", "-OV", "out.txt"}, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n", 1},
-      {{"/l", "/o", "out.txt"}, kBanner + "ERROR: File not found: @/dorvel.cfg.\n", 2},
+      {{"/x", "/o", "out.txt"}, false, kBanner + "ERROR: Invalid command line argument: /x.\n",
+       "ERROR: Invalid command line argument: /x.\n", 2},
+      {{"/o", "out.txt", "/s", "/g", "Options"}, false,
+       kBanner + "ERROR: Missing command line argument: /t <data type>.\n",
+       "ERROR: Missing command line argument: /t <data type>.\n", 2},
+      {{"/?", "/ov", "out.txt"}, false, kBanner + kUsage, "", 0},
+      {{"--help", "/o", "out.txt"}, false, kBanner + kUsage, "", 0},
+      {{"/s", "-OV", "out.txt"}, false, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
+       "Failed to open @/dorvel.cfg\n" + missing, 1},
+      {{"/c", "/o", "out.txt"}, false, kBanner + "Checking: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
+       "Failed to open @/dorvel.cfg\n" + missing, 1},
+      {{"/l", "/o", "out.txt"}, false, kBanner + "ERROR: File not found: @/dorvel.cfg.\n",
+       "ERROR: File not found: @/dorvel.cfg.\n", 2},
+      {{"/d", "/g", "Options", "/t", "Font", "/o", "out.txt"}, false, kBanner + "Failed to open @/dorvel.cfg\n",
+       "Failed to open @/dorvel.cfg\n" + missing, 1},
+      // A file that is there: the record not found, a deletion that finds
+      // nothing; a successful run says nothing on the screen.
+      {{"/s", "/g", "Options", "/t", "Printer Device Mode", "/o", "out.txt"}, true,
+       kBanner + "Viewing: @/dorvel.cfg\n\n" + cfg_not_found, cfg_not_found, 1},
+      {{"/d", "/g", "0", "/t", "1", "/o", "out.txt"}, true,
+       kBanner + "Unable to delete record ID 1, group \"Options\", type \"Printer Device Mode\" : record not found.\n",
+       "Unable to delete record ID 1, group \"Options\", type \"Printer Device Mode\" : record not found.\n", 1},
+      {{"/d", "/g", "Options", "/t", "Font", "/o", "out.txt"}, true,
+       kBanner + "Record ID 0, group \"Options\", type \"Font\" deleted.\n", "", 0},
+      {{"/c", "/o", "out.txt"}, true, kBanner + "Checking: @/dorvel.cfg\n\nNo problems found.\n", "", 0},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const std::string d = real_dir(dir);
+    if (c.font_cfg) dir.write("dorvel.cfg", font_cfg());
     SCOPED_TRACE(join(c.args));
     const RunResult res = test::run_binary(c.args, d);
     EXPECT_EQ(res.out, "");
-    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.err, expand(c.err, d));
     EXPECT_EQ(res.status, c.status);
     EXPECT_EQ(test::read_text_file(d + "/out.txt"), expand(c.text, d));
   }
@@ -253,20 +283,28 @@ TEST(DriverOutputFile, InProcessErrorLineGoesToTheOutputFile) {
   DirFileSystem files(d);
   const RunResult res = test::run_in_process({"/x", "/o", d + "/out.txt"}, &files);
   EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.err, "ERROR: Invalid command line argument: /x.\n");
   EXPECT_EQ(res.status, 2);
   EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + "ERROR: Invalid command line argument: /x.\n");
 }
 
+// Only the last /o file is checked and created; an earlier one is not
+// touched, whether it exists or not.
 TEST(DriverOutputFile, LaterOutputFileReplacesEarlierOne) {
   TempDir dir;
   const std::string d = real_dir(dir);
-  const RunResult res = test::run_binary({"/?", "/o", "a.txt", "/o", "b.txt"}, d);
+  dir.write("kept.txt", {'k', 'e', 'p', 't'});
+  const RunResult res = test::run_binary({"/?", "/o", "a.txt", "/o", "kept.txt", "/o", "b.txt"}, d);
   EXPECT_EQ(res.out, "");
   EXPECT_EQ(res.status, 0);
-  ASSERT_TRUE(fs::exists(d + "/a.txt"));
-  EXPECT_EQ(fs::file_size(d + "/a.txt"), 0u);
+  EXPECT_FALSE(fs::exists(d + "/a.txt"));
+  EXPECT_EQ(test::read_text_file(d + "/kept.txt"), "kept");
   EXPECT_EQ(test::read_text_file(d + "/b.txt"), kBanner + kUsage);
+
+  // An earlier /o that could not be created is not tried either.
+  const RunResult later = test::run_binary({"/?", "/o", "nodir/a.txt", "/o", "b.txt"}, d);
+  EXPECT_EQ(later.err, "");
+  EXPECT_EQ(later.status, 0);
 }
 
 // An /o file that cannot be created: one line on standard error, no banner,
@@ -333,16 +371,12 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
     EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
   }
 
-  // A copy is another file, and so is another spelling on a case-sensitive
-  // system: each is overwritten, the original is not.
-  dir.write("copy.cfg", original);
-  for (const char* other : {"copy.cfg", "DORVEL.CFG"}) {
-    SCOPED_TRACE(other);
-    const RunResult res = test::run_binary({"/?", "/o", other}, d);
-    EXPECT_EQ(res.status, 0);
-    EXPECT_EQ(test::read_text_file(d + "/" + other), kBanner + kUsage);
-    EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
-  }
+  // Another spelling on a case-sensitive system is another file: it is
+  // written, the original is not.
+  const RunResult other = test::run_binary({"/?", "/o", "DORVEL.CFG"}, d);
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(test::read_text_file(d + "/DORVEL.CFG"), kBanner + kUsage);
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
 
   DirFileSystem files(d);
   const RunResult in = test::run_in_process({"/s", "/o", d + "/sub/../hard.cfg"}, &files);
@@ -350,6 +384,81 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
   EXPECT_EQ(in.err, "ERROR: Output file is the configuration file: " + d + "/sub/../hard.cfg.\n");
   EXPECT_EQ(in.status, 3);
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+}
+
+// Before the /o file is created (which truncates it), two checks that leave
+// every file as it was and end the run with status 3: the /o file is none of
+// the files the line names, however the line was parsed; and it is no
+// configuration file, whole or damaged.
+TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> cfg = font_cfg();
+  const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's', '\n'};
+  const std::vector<std::uint8_t> broken = {'F', 'C', 0xFF};  // the signature and little else
+  dir.write("user.cfg", cfg);
+  dir.write("ex.cfg", cfg);
+  dir.write("notes.txt", notes);
+  dir.write("broken.cfg", broken);
+  fs::create_symlink(dir.path() / "user.cfg", dir.path() / "link.cfg");
+  const std::string same = "ERROR: Output file is the configuration file: ";
+  const std::string a_cfg = "ERROR: Output file is a configuration file: ";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      // Meant as /l user.cfg: no dorvel.cfg here, and user.cfg is named only
+      // as the /o file.
+      {{"/l", "/o", "user.cfg"}, a_cfg + "user.cfg.\n"},
+      // The first pass stops at /x before it sees the file name.
+      {{"/x", "/o", "ex.cfg", "ex.cfg"}, same + "ex.cfg.\n"},
+      {{"/s", "/o", "notes.txt", "notes.txt"}, same + "notes.txt.\n"},
+      {{"/s", "/g", "Options", "/o", "@/notes.txt", "/t", "Font", "./notes.txt"}, same + "@/notes.txt.\n"},
+      // The configuration file given anywhere on the line is the one meant.
+      {{"/?", "/o", "@/ex.cfg", "/x", "ex.cfg"}, same + "@/ex.cfg.\n"},
+      {{"/?", "/o", "broken.cfg"}, a_cfg + "broken.cfg.\n"},
+      {{"/o", "out.txt", "/?", "/o", "link.cfg"}, a_cfg + "link.cfg.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = expand_all(c.args, d);
+    SCOPED_TRACE(join(args));
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, expand(c.err, d));
+    EXPECT_EQ(res.status, 3);
+    EXPECT_EQ(test::read_file(d + "/user.cfg"), cfg);
+    EXPECT_EQ(test::read_file(d + "/ex.cfg"), cfg);
+    EXPECT_EQ(test::read_file(d + "/notes.txt"), notes);
+    EXPECT_EQ(test::read_file(d + "/broken.cfg"), broken);
+    EXPECT_FALSE(fs::exists(d + "/out.txt"));
+  }
+
+  // What is no configuration file and named only as an /o file is written,
+  // even when it is named by more than one /o.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/?", "/o", "notes.txt"},
+                                               std::vector<std::string>{"/?", "/o", "notes.txt", "/o", "notes.txt"}}) {
+    SCOPED_TRACE(join(args));
+    dir.write("notes.txt", notes);
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(test::read_text_file(d + "/notes.txt"), kBanner + kUsage);
+  }
+}
+
+// Only a regular file is read to see whether it is a configuration file: a
+// FIFO as the /o file is opened once, for the report, never read first (a
+// read would wait for a writer that never comes).
+TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::string fifo = d + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string cmd = "cd '" + d + "' && { timeout 20 cat pipe > captured & timeout 20 '" KALVERO_BINARY
+                          "' /? /o pipe; echo $? > status; wait; }";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(test::read_text_file(d + "/status"), "0\n");
+  EXPECT_EQ(test::read_text_file(d + "/captured"), kBanner + kUsage);
 }
 
 // A device that takes no bytes, as the /o file and as standard output.
@@ -408,34 +517,95 @@ TEST(DriverStartUp, DefaultPathOfTheBinary) {
   EXPECT_EQ(res.status, 1);
 }
 
-// A file that cannot be shown: the Viewing line, Failed to open, status 1.
+// A file that cannot be shown: the Viewing line, Failed to open, status 1;
+// the reason follows on standard error.
 TEST(DriverView, FailedToOpen) {
+  const std::string none = "No such file or directory";
   const struct {
     const char* what;
     std::vector<std::string> args;
     std::string path;
+    std::string reason;
   } cases[] = {
-      {"missing default", {"/s"}, "@/dorvel.cfg"},
-      {"missing, with a selection", {"/s", "/g", "Options", "/t", "Font"}, "@/dorvel.cfg"},
-      {"wrong signature", {"/s", "bad.cfg"}, "bad.cfg"},
-      {"version 2003", {"/s", "new.cfg"}, "new.cfg"},
-      {"three bytes", {"/s", "short.cfg"}, "short.cfg"},
-      {"later name wins", {"/s", "good.cfg", "none.cfg"}, "none.cfg"},
-      {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg"},
+      {"missing default", {"/s"}, "@/dorvel.cfg", none},
+      {"missing, with a selection", {"/s", "/g", "Options", "/t", "Font"}, "@/dorvel.cfg", none},
+      {"wrong signature", {"/s", "bad.cfg"}, "bad.cfg",
+       "not a Dorvel configuration file (signature 0x4643, version 2002)"},
+      {"version 2003", {"/s", "new.cfg"}, "new.cfg", "not a Dorvel configuration file (signature 0x4346, version 2003)"},
+      {"three bytes", {"/s", "short.cfg"}, "short.cfg",
+       "not a Dorvel configuration file (signature 0x4346, version 210)"},
+      {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
+      {"later name wins", {"/s", "good.cfg", "none.cfg"}, "none.cfg", none},
+      {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg", none},
+      {"directory", {"/s", "@"}, "@", "Is a directory"},
   };
   TempDir dir;
   const std::string d = real_dir(dir);
   dir.write("bad.cfg", Fixture().damage(test::resealed_signature(0x4643)).build());
   dir.write("new.cfg", Fixture().damage(test::resealed_version(2003)).build());
   dir.write("short.cfg", {'F', 'C', 0xD2});
+  dir.write("empty.cfg", {});
   dir.write("good.cfg", font_cfg());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult res = test::run_binary(expand_all(c.args, d), d);
     const std::string p = expand(c.path, d);
     EXPECT_EQ(res.out, kBanner + "Viewing: " + p + "\n\nFailed to open " + p + "\n");
-    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.err, "KALVERO: " + p + ": " + c.reason + "\n");
     EXPECT_EQ(res.status, 1);
+  }
+}
+
+// A file the system will not open, in every mode that reads one: list mode
+// and a line without a mode say so in their ERROR: line, status 2; the other
+// modes say Failed to open, status 1, and give the reason on standard error.
+// Only a name that names nothing is not found.
+TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
+  const std::string p = "/mem/user.cfg";
+  const struct {
+    const char* what;
+    std::function<void(test::MemoryFileSystem&)> place;
+    std::string error_line;  // of /l and of the file name alone
+    std::string reason;      // of /s, /d and /c
+    bool check_reads_it;     // /c reads a file that opens, whatever it holds
+  } files[] = {
+      {"missing", [](test::MemoryFileSystem&) {}, "ERROR: File not found: " + p + ".\n",
+       "No such file or directory", false},
+      {"refused", [&](test::MemoryFileSystem& m) { m.refused[p] = "Permission denied"; },
+       "ERROR: Unable to open file: " + p + " (Permission denied).\n", "Permission denied", false},
+      {"no configuration file", [&](test::MemoryFileSystem& m) { m.files[p] = {'M', 'Z', 0x90, 0x00, 0x03}; },
+       "ERROR: Not a Dorvel configuration file: " + p + ".\n",
+       "not a Dorvel configuration file (signature 0x5a4d, version 144)", true},
+  };
+  const struct {
+    std::vector<std::string> args;
+    bool probes;  // the ERROR: line of the parser's file check
+    std::string heading;
+  } modes[] = {
+      {{"/l", p}, true, ""},
+      {{p}, true, ""},
+      {{"/s", p}, false, "Viewing: " + p + "\n\n"},
+      {{"/s", "/g", "Options", "/t", "Font", p}, false, "Viewing: " + p + "\n\n"},
+      {{"/d", "/g", "Options", "/t", "Font", p}, false, ""},
+      {{"/c", p}, false, "Checking: " + p + "\n\n"},
+  };
+  for (const auto& f : files) {
+    for (const auto& m : modes) {
+      SCOPED_TRACE(std::string(f.what) + " " + join(m.args));
+      if (f.check_reads_it && m.args[0] == "/c") continue;
+      test::MemoryFileSystem memory;
+      f.place(memory);
+      const RunResult res = test::run_in_process(m.args, &memory);
+      if (m.probes) {
+        EXPECT_EQ(res.out, kBanner + f.error_line);
+        EXPECT_EQ(res.err, "");
+        EXPECT_EQ(res.status, 2);
+      } else {
+        EXPECT_EQ(res.out, kBanner + m.heading + "Failed to open " + p + "\n");
+        EXPECT_EQ(res.err, "KALVERO: " + p + ": " + f.reason + "\n");
+        EXPECT_EQ(res.status, 1);
+      }
+    }
   }
 }
 
@@ -511,12 +681,13 @@ TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
   enum class Fault { None, Writes, Close };
   const struct {
     std::vector<std::string> args;
-    int status;  // without a fault
+    int status;       // without a fault
+    std::string err;  // standard error, which never fails here
   } cases[] = {
-      {{}, 0},
-      {{"/x"}, 2},
-      {{"/s", "@/none.cfg"}, 1},
-      {{"/s", "/g", "Options", "/t", "Font"}, 1},
+      {{}, 0, ""},
+      {{"/x"}, 2, ""},
+      {{"/s", "@/none.cfg"}, 1, "KALVERO: @/none.cfg: No such file or directory\n"},
+      {{"/s", "/g", "Options", "/t", "Font"}, 1, ""},
   };
   for (const auto& c : cases) {
     for (Fault fault : {Fault::None, Fault::Writes, Fault::Close}) {
@@ -530,7 +701,7 @@ TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
       DirFileSystem files(d);
       const int status = run_program(static_cast<int>(argv.size()), argv.data(), files, out, err);
       EXPECT_EQ(status, fault == Fault::None ? c.status : 3);
-      EXPECT_EQ(err.text, "");
+      EXPECT_EQ(err.text, expand(c.err, d));
       if (fault != Fault::Writes) {
         EXPECT_EQ(out.text.rfind(kBanner, 0), 0u);
       }
@@ -590,6 +761,8 @@ TEST(DriverErrors, ClosestNamesOnStandardError) {
        "KALVERO: did you mean \"Last Run Rule Date\"?\nKALVERO: did you mean \"Last Run Rule Time\"?\n"},
       {{"/s", "/g", "Mailbox", "/t", "Fnt"}, "ERROR: Invalid command line argument: Fnt.\n", ""},
       {{"/s", "/g", "Xyzzy"}, "ERROR: Invalid command line argument: Xyzzy.\n", ""},
+      // A number out of range is no name that comes close to any.
+      {{"/s", "/g", "Options", "/t", "200"}, "ERROR: Invalid command line argument: 200.\n", ""},
       // An error of the /o walk is the one shown: no names for the other.
       {{"/s", "/g", "Mailbx", "/oops"}, "ERROR: Invalid command line argument: /oops.\n", ""},
   };
@@ -605,10 +778,11 @@ TEST(DriverErrors, ClosestNamesOnStandardError) {
     }
   }
 
-  // With /o the error line goes to the file and the names still to the screen.
+  // With /o the error line goes to the file and to the screen, followed by
+  // the names.
   const RunResult res = test::run_binary({"/s", "/g", "Options", "/t", "fnt", "/o", "out.txt"}, d);
   EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "KALVERO: did you mean \"Font\"?\n");
+  EXPECT_EQ(res.err, "ERROR: Invalid command line argument: fnt.\nKALVERO: did you mean \"Font\"?\n");
   EXPECT_EQ(res.status, 2);
   EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + "ERROR: Invalid command line argument: fnt.\n");
 }

@@ -24,7 +24,7 @@ constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL
                         G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
-enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes };
+enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes, Empty };
 
 std::vector<std::uint8_t> cfg_bytes(CfgFile kind) {
   switch (kind) {
@@ -40,6 +40,7 @@ std::vector<std::uint8_t> cfg_bytes(CfgFile kind) {
       return {'F', 'C', 0xD2};
     case CfgFile::FourBytes:
       return {'F', 'C', 0xD2, 0x07};  // signature and version 2002, nothing more
+    case CfgFile::Empty:
     case CfgFile::Missing:
       break;
   }
@@ -81,11 +82,18 @@ const ParseCase kCases[] = {
     {"list_repeated", {"/l", "-l"}, CfgFile::Valid, L, -1, -1, 0, ""},
     {"list_longer_word", {"/list"}, CfgFile::Valid, 0, -1, -1, ERR_INVALID_ARGUMENT, "/list"},
     {"list_missing_file", {"/l"}, CfgFile::Missing, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_wrong_signature", {"/l"}, CfgFile::WrongSignature, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_version_2003", {"/l"}, CfgFile::Version2003, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_version_2001", {"/l"}, CfgFile::Version2001, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_three_byte_file", {"/l"}, CfgFile::ThreeBytes, L, -1, -1, ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
-    {"list_directory", {"/l", "@"}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, "@", "@"},
+    // "File not found" only where no file is; a file that is there says why
+    // it cannot be used.
+    {"list_wrong_signature", {"/l"}, CfgFile::WrongSignature, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_version_2003", {"/l"}, CfgFile::Version2003, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_version_2001", {"/l"}, CfgFile::Version2001, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_three_byte_file", {"/l"}, CfgFile::ThreeBytes, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_empty_file", {"/l"}, CfgFile::Empty, L, -1, -1, ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
+    {"list_directory", {"/l", "@"}, CfgFile::Valid, L, -1, -1, ERR_UNABLE_TO_OPEN, "@ (Is a directory)", "@"},
+    {"list_below_a_plain_file", {"/l", "@/dorvel.cfg/x"}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND,
+     "@/dorvel.cfg/x", "@/dorvel.cfg/x"},
+    {"no_mode_file_not_a_configuration", {"@/dorvel.cfg"}, CfgFile::Version2003, 0, -1, -1, ERR_NOT_CONFIGURATION,
+     "@/dorvel.cfg"},
     {"list_four_byte_file_passes_check", {"/l"}, CfgFile::FourBytes, L, -1, -1, 0, ""},
     {"list_long_missing_path", {"/l", kLongName}, CfgFile::Valid, L, -1, -1, ERR_FILE_NOT_FOUND, kLongName,
      kLongName},
@@ -109,7 +117,7 @@ const ParseCase kCases[] = {
     {"compare_config_missing", {"/f", "@/other.cfg"}, CfgFile::Missing, Cmp, -1, -1, ERR_FILE_NOT_FOUND,
      "@/dorvel.cfg"},
     {"compare_config_wrong_signature", {"/f", "@/other.cfg"}, CfgFile::WrongSignature, Cmp, -1, -1,
-     ERR_FILE_NOT_FOUND, "@/dorvel.cfg"},
+     ERR_NOT_CONFIGURATION, "@/dorvel.cfg"},
     {"compare_and_show", {"/f", "@/other.cfg", "/s"}, CfgFile::Valid, Cmp | S | F, -1, -1,
      ERR_INCOMPATIBLE_ARGUMENTS, "/f and /s"},
     {"compare_and_delete", {"/d", "/f", "@/other.cfg"}, CfgFile::Valid, Cmp | D, -1, -1, ERR_INCOMPATIBLE_ARGUMENTS,
@@ -211,6 +219,27 @@ const ParseCase kCases[] = {
      CfgFile::Missing, D | G | T, 16, 8, 0, ""},
     {"mobile_group_options_type", {"/s", "/g", "Mobile Store", "/t", "Font"}, CfgFile::Missing, S | G | T, 21, 0,
      ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+
+    // A table number and a slot number address that slot as they are.
+    {"numbers_show", {"/s", "/g", "0", "/t", "40"}, CfgFile::Missing, S | G | T, 0, 40, 0, ""},
+    {"numbers_delete_highest", {"/d", "/g", "15", "/t", "127"}, CfgFile::Missing, D | G | T, 15, 127, 0, ""},
+    {"numbers_leading_zeros", {"/s", "/g", "003", "/t", "0008"}, CfgFile::Missing, S | G | T, 3, 8, 0, ""},
+    {"numbers_table_out_of_range", {"/s", "/g", "16", "/t", "0"}, CfgFile::Valid, S | G, -1, -1,
+     ERR_INVALID_ARGUMENT, "16"},
+    {"numbers_slot_out_of_range", {"/s", "/g", "1", "/t", "128"}, CfgFile::Valid, S | G | T, 1, -1,
+     ERR_INVALID_ARGUMENT, "128"},
+    {"numbers_far_out_of_range", {"/s", "/g", "99999999999999999999999"}, CfgFile::Valid, S | G, -1, -1,
+     ERR_INVALID_ARGUMENT, "99999999999999999999999"},
+    {"numbers_signed_is_a_name", {"/s", "/g", "+3"}, CfgFile::Valid, S | G, -1, -1, ERR_INVALID_ARGUMENT, "+3"},
+    {"numbers_table_with_type_name", {"/s", "/g", "1", "/t", "Generic Pane Info"}, CfgFile::Missing, S | G | T, 1,
+     37, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+    {"numbers_group_name_with_slot", {"/d", "/g", "Options", "/t", "3"}, CfgFile::Missing, D | G | T, 0, 3,
+     ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>"},
+    {"numbers_name_replaces_number", {"/s", "/g", "3", "/g", "Options", "/t", "Font"}, CfgFile::Missing, S | G | T,
+     0, 0, 0, ""},
+    {"numbers_list_checked", {"/l", "/g", "200"}, CfgFile::Valid, L | G, -1, -1, ERR_INVALID_ARGUMENT, "200"},
+    {"numbers_list_not_compared", {"/l", "/g", "3", "/t", "Font"}, CfgFile::Valid, L | G | T, 3, 0, 0, ""},
+
     {"repeated_group_replaces", {"/s", "/g", "Mailbox", "/g", "Options", "/t", "Font"}, CfgFile::Missing,
      S | G | T, 0, 0, 0, ""},
     {"repeated_type_replaces", {"/s", "/g", "Options", "/t", "Generic Pane Info", "/t", "Font"}, CfgFile::Missing,

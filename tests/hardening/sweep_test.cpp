@@ -83,9 +83,9 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
     StringSink out, err;
     const int status = run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
     const std::string& text = out.text;
-    // /l probes the file first and calls a file it rejects not found.
+    // /l probes the file first and says why it rejects it.
     const bool unopened = ends_with(text, std::string("Failed to open ") + kPath + "\n") ||
-                          ends_with(text, std::string("ERROR: File not found: ") + kPath + ".\n");
+                          ends_with(text, std::string("ERROR: Not a Dorvel configuration file: ") + kPath + ".\n");
     if (m.args[0] == std::string("/c")) {
       ASSERT_TRUE(ends_with(text, "problem(s) found.\n") || ends_with(text, "No problems found.\n"))
           << what << " /c:\n" << text.substr(text.size() > 300 ? text.size() - 300 : 0);

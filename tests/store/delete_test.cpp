@@ -243,6 +243,7 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem:
 struct UnopenableCase {
   const char* name;
   std::function<void(DeleteTest&, FaultyFileSystem&)> prepare;
+  std::string reason;  // on standard error after the path
 };
 
 class DeleteUnopenable : public DeleteTest, public ::testing::WithParamInterface<UnopenableCase> {};
@@ -255,7 +256,7 @@ TEST_P(DeleteUnopenable, SaysFailedToOpenAndChangesNothing) {
   const auto before = snapshot(dir.path());
   const RunResult r = run_in_process(delete_args("Options", "Font", path), &fs);
   EXPECT_EQ(r.out, kBanner + "Failed to open " + path + "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "KALVERO: " + path + ": " + GetParam().reason + "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -267,7 +268,7 @@ void write_damaged(DeleteTest& t, test::Damage d) {
 INSTANTIATE_TEST_SUITE_P(
     Store, DeleteUnopenable,
     ::testing::Values(
-        UnopenableCase{"MissingFile", [](DeleteTest&, FaultyFileSystem&) {}},
+        UnopenableCase{"MissingFile", [](DeleteTest&, FaultyFileSystem&) {}, "No such file or directory"},
         UnopenableCase{"ReadOnlyFile",
                        [](DeleteTest& t, FaultyFileSystem& fs) {
                          t.dir.write("dorvel.cfg", standard_fixture().build());
@@ -275,13 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
                          // The superuser writes through any permission bits;
                          // then the refusal comes from the file system.
                          if (::geteuid() == 0) fs.fail_open(OpenMode::ReadWrite);
-                       }},
+                       },
+                       ::geteuid() == 0 ? "Input/output error" : "Permission denied"},
         UnopenableCase{"WrongSignature",
-                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_signature(0x4643)); }},
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_signature(0x4643)); },
+                       "not a Dorvel configuration file (signature 0x4643, version 2002)"},
         UnopenableCase{"Version2003",
-                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_version(2003)); }},
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_version(2003)); },
+                       "not a Dorvel configuration file (signature 0x4346, version 2003)"},
+        // The version's second byte is past the end: it counts as 0.
         UnopenableCase{"ThreeBytes",
-                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::truncate_to(3)); }}),
+                       [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::truncate_to(3)); },
+                       "not a Dorvel configuration file (signature 0x4346, version 210)"}),
     [](const ::testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
 
 // --- Damaged files --------------------------------------------------------
@@ -356,6 +362,7 @@ enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
 struct Step {
   std::string event;
   Outcome outcome;  // when this operation fails
+  std::string reason = "";  // FailedToOpen: why, on standard error
 };
 
 // The operations of one deletion, in order, and what a failure of each
@@ -374,11 +381,12 @@ std::vector<Step> deletion_steps(std::uint32_t table_at, std::uint32_t record_at
   const std::string status = std::to_string(record_at + 6);
   const std::string j = "dorvel.cfg-journal";
   using O = Outcome;
-  return {{"open read-write dorvel.cfg", O::FailedToOpen},
+  // A read that fails on a file long enough is no wrong signature.
+  return {{"open read-write dorvel.cfg", O::FailedToOpen, "Input/output error"},
           {"lock exclusive", O::Deleted},
           {"exists " + j, O::Deleted},
-          {"read 2", O::FailedToOpen},
-          {"read 2", O::FailedToOpen},
+          {"read 2", O::FailedToOpen, "cannot be read"},
+          {"read 2", O::FailedToOpen, "cannot be read"},
           {"seek 0", O::NotFound},
           {"read 116", O::NotFound},
           {"seek " + t, O::NotFound},
@@ -468,7 +476,7 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
     SCOPED_TRACE(step.event);
     ASSERT_EQ(fs.events().at(n - 1).describe(), step.event + " (failed)");
     EXPECT_EQ(r.out, kBanner + line_for(step.outcome));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, step.reason.empty() ? "" : "KALVERO: " + path + ": " + step.reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     if (step.outcome == Outcome::Deleted) {
       EXPECT_EQ(r.status, 0);

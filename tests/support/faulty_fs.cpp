@@ -239,12 +239,14 @@ void FaultyFileSystem::settle() {
 
 // --- The file system ------------------------------------------------------
 
-std::unique_ptr<File> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
-  if (next({.op = FileOp::Open, .mode = mode, .path = last_part(path)}) != Verdict::Go) return nullptr;
-  std::unique_ptr<File> inner = host_.open(path, mode);
-  if (!inner) return nullptr;
+OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
+  if (next({.op = FileOp::Open, .mode = mode, .path = last_part(path)}) != Verdict::Go) {
+    return {nullptr, "Input/output error"};
+  }
+  OpenResult inner = host_.open_file(path, mode);
+  if (!inner.file) return inner;
   note_seen(path);
-  return std::make_unique<FaultyFile>(*this, std::move(inner), path);
+  return {std::make_unique<FaultyFile>(*this, std::move(inner.file), path), ""};
 }
 
 std::unique_ptr<File> FaultyFileSystem::create_new(const std::string& path) {
@@ -293,5 +295,7 @@ std::unique_ptr<OutputSink> FaultyFileSystem::create_output(const std::string& p
 bool FaultyFileSystem::same_file(const std::string& a, const std::string& b) { return host_.same_file(a, b); }
 
 std::optional<std::string> FaultyFileSystem::current_directory() { return host_.current_directory(); }
+
+bool FaultyFileSystem::is_regular_file(const std::string& path) { return host_.is_regular_file(path); }
 
 }  // namespace kalvero::test

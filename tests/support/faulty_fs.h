@@ -93,7 +93,7 @@ class FaultyFileSystem final : public FileSystem {
   // from here on).
   void reset_counts();
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  OpenResult open_file(const std::string& path, OpenMode mode) override;
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
@@ -101,6 +101,8 @@ class FaultyFileSystem final : public FileSystem {
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;
+  // Asked of the host, and not counted: it opens nothing.
+  bool is_regular_file(const std::string& path) override;
 
   // What the next operation may do: go ahead, fail as chosen, or nothing
   // at all (the run has stopped).

@@ -22,9 +22,11 @@ inline constexpr std::uint8_t kHugeFill = 0x11;
 
 class HugeFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    if (mode != OpenMode::ReadOnly || !host_.open(path, mode)) return nullptr;
-    return std::make_unique<HugeFile>(read_file(path));
+  OpenResult open_file(const std::string& path, OpenMode mode) override {
+    if (mode != OpenMode::ReadOnly) return {nullptr, "Read-only file system"};
+    OpenResult host = host_.open_file(path, mode);
+    if (!host.file) return host;
+    return {std::make_unique<HugeFile>(read_file(path)), ""};
   }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
@@ -33,6 +35,7 @@ class HugeFileSystem final : public FileSystem {
   bool remove(const std::string&) override { return false; }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string&) override { return false; }
+  bool is_regular_file(const std::string& path) override { return host_.is_regular_file(path); }
 
  private:
   class HugeFile final : public File {

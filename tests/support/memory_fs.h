@@ -22,12 +22,15 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::string> outputs;  // what /o files received
   std::map<std::string, std::size_t> writes;
   std::set<std::string> read_only;  // opened read-write, these fail
+  // Names that exist but cannot be opened, with the system's reason.
+  std::map<std::string, std::string> refused;
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  OpenResult open_file(const std::string& path, OpenMode mode) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     auto it = files.find(path);
-    if (it == files.end()) return nullptr;
-    if (mode == OpenMode::ReadWrite && read_only.count(path) != 0) return nullptr;
-    return std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]);
+    if (it == files.end()) return {nullptr, "No such file or directory"};
+    if (mode == OpenMode::ReadWrite && read_only.count(path) != 0) return {nullptr, "Permission denied"};
+    return {std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]), ""};
   }
   std::unique_ptr<File> create_new(const std::string& path) override {
     if (files.count(path) != 0) return nullptr;
@@ -39,7 +42,6 @@ class MemoryFileSystem final : public FileSystem {
     ++writes[path];
     return true;
   }
-  std::optional<bool> exists(const std::string& path) override { return files.count(path) != 0; }
   bool sync_directory(const std::string&) override { return true; }
   std::unique_ptr<OutputSink> create_output(const std::string& path) override {
     outputs[path].clear();
@@ -49,6 +51,10 @@ class MemoryFileSystem final : public FileSystem {
     return a == b && (files.count(a) != 0 || outputs.count(a) != 0);
   }
   std::optional<std::string> current_directory() override { return std::string("/mem"); }
+  std::optional<bool> exists(const std::string& path) override {
+    return files.count(path) != 0 || outputs.count(path) != 0 || refused.count(path) != 0;
+  }
+  bool is_regular_file(const std::string& path) override { return files.count(path) != 0 || outputs.count(path) != 0; }
 
  private:
   class MemoryFile final : public File {

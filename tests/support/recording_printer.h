@@ -63,6 +63,7 @@ class RecordingPrinter final : public Printer {
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view) override {}
   void in_use(std::string_view) override {}
+  void open_failure(std::string_view, const OpenFailure&) override {}
   void end(int) override {}
   void file_header(const FileHeader&, std::optional<std::uint64_t>) override {}
   void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}

@@ -6,7 +6,7 @@
 
 namespace kalvero {
 
-inline constexpr int MESSAGE_COUNT = 9;
+inline constexpr int MESSAGE_COUNT = 11;
 inline constexpr int MESSAGE_USAGE = 8;
 
 extern const std::array<const char*, MESSAGE_COUNT> message_table;

@@ -28,6 +28,8 @@ inline constexpr int ERR_INVALID_ARGUMENT = -2;
 inline constexpr int ERR_MISSING_ARGUMENT = -3;
 inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
 inline constexpr int ERR_FILE_NOT_FOUND = -5;
+inline constexpr int ERR_UNABLE_TO_OPEN = -9;      // the file exists but does not open
+inline constexpr int ERR_NOT_CONFIGURATION = -10;  // it opens but holds no configuration file
 
 enum class RunMode { Help, View, Delete, Check, Compare, Error };
 
@@ -44,6 +46,10 @@ struct RunState {
   std::uint16_t option_flags = 0;
   std::int16_t selected_group = -1;
   std::int16_t selected_type = -1;
+  // Set when /g gave a table number or /t a slot number: the field above
+  // then holds that number, not the position of a name.
+  bool group_by_number = false;
+  bool type_by_number = false;
   std::uint16_t record_shown = 0;
   std::uint64_t file_size = 0;
 

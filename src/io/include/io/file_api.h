@@ -43,11 +43,20 @@ class File {
   virtual bool unlock() = 0;
 };
 
+// What opening a file gave: the file, or the system's reason it could not be
+// opened, in the system's words ("Permission denied", "Is a directory").
+struct OpenResult {
+  std::unique_ptr<File> file;
+  std::string reason;  // empty when the file is open
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file; never creates or truncates one.
-  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  virtual OpenResult open_file(const std::string& path, OpenMode mode) = 0;
+  // The file alone, for callers that need no reason.
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) { return open_file(path, mode).file; }
   // Creates or truncates a text file for the report output; nullptr on failure.
   virtual std::unique_ptr<OutputSink> create_output(const std::string& path) = 0;
   // True when both names refer to the same existing file.
@@ -63,13 +72,16 @@ class FileSystem {
   // Makes the entries of the directory holding `path` durable: files
   // created in it and removed from it.
   virtual bool sync_directory(const std::string& path) = 0;
+  // True for an existing regular file (after symbolic links), the only kind
+  // read without a risk of waiting: never a directory, device or FIFO.
+  virtual bool is_regular_file(const std::string& path) = 0;
 };
 
 // The real platform: stdio streams and std::filesystem; flock, fsync and
 // unlink on POSIX.
 class HostFileSystem final : public FileSystem {
  public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  OpenResult open_file(const std::string& path, OpenMode mode) override;
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
@@ -77,6 +89,7 @@ class HostFileSystem final : public FileSystem {
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;
+  bool is_regular_file(const std::string& path) override;
 };
 
 }  // namespace kalvero

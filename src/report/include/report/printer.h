@@ -13,6 +13,7 @@
 
 #include "decode/field.h"
 #include "format/format.h"
+#include "format/open_failure.h"
 
 namespace kalvero {
 
@@ -133,6 +134,8 @@ class Printer : public FieldSink {
   virtual void failed_to_open(std::string_view path) = 0;
   // Another run holds the file's lock: nothing was read or changed.
   virtual void in_use(std::string_view path) = 0;
+  // Why the file of failed_to_open cannot be used.
+  virtual void open_failure(std::string_view path, const OpenFailure& why) = 0;
   virtual void end(int exit_status) = 0;
 
   // The structure report.

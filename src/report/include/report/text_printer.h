@@ -25,6 +25,11 @@ class TextPrinter final : public Printer {
   void file_size(std::uint64_t) override {}
   void failed_to_open(std::string_view path) override;
   void in_use(std::string_view path) override;
+  // The reason is no part of the text report: a run writes it to standard
+  // error with reason_line.
+  void open_failure(std::string_view, const OpenFailure&) override {}
+  // "KALVERO: <path>: <reason>", the line that says why a file cannot be used.
+  void reason_line(std::string_view path, const OpenFailure& why);
   void end(int) override {}
 
   void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override;

@@ -101,6 +101,7 @@ enum class Recovery {
 struct Guarded {
   std::unique_ptr<File> file;  // nullptr: the file cannot be opened (or Busy)
   Recovery recovery = Recovery::None;
+  std::string reason;  // the system's reason when the file did not open
 };
 
 // Opens the configuration file and takes its lock before reading anything:

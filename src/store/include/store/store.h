@@ -15,6 +15,7 @@
 
 #include "io/file_api.h"
 #include "format/format.h"
+#include "format/open_failure.h"
 
 namespace kalvero {
 
@@ -23,12 +24,17 @@ class Store {
   Store(FileSystem& files, std::string config_path) : files_(files), config_path_(std::move(config_path)) {}
 
   // Opens config_path in binary mode, never creating it, and accepts it only
-  // when it starts with the signature "FC" and version 2002 exactly.
+  // when it starts with the signature "FC" and version 2002 exactly. When it
+  // gives nullptr, open_failure() says why.
   std::unique_ptr<File> store_open(OpenMode mode);
-  // The same check on a file opened already (nullptr passes through).
-  std::unique_ptr<File> store_accept(std::unique_ptr<File> f);
+  // The same check on a file opened already; nullptr passes through, with
+  // `reason` the system's reason it did not open.
+  std::unique_ptr<File> store_accept(std::unique_ptr<File> f, std::string reason = "");
   // True when the file can be opened read-only and passes the check above.
   bool store_probe();
+  // Why the last store_open or store_probe failed; Kind::None after one that
+  // did not.
+  const OpenFailure& open_failure() const { return open_failure_; }
 
   // Fills header_cache from offset 0 unless it is already valid. Fails on a
   // short read, a wrong signature, a version below 2002 or a CRC mismatch;
@@ -63,6 +69,7 @@ class Store {
  private:
   FileSystem& files_;
   const std::string config_path_;
+  OpenFailure open_failure_;
 };
 
 // The record header at `offset` when all 20 of its bytes can be read there;
@@ -70,5 +77,14 @@ class Store {
 // given, gets the header as far as it could be read, zeros after that.
 std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset,
                                                   RecordHeader* partial = nullptr);
+
+// Why `path` did not open, given the system's reason: a missing file when
+// the name names nothing, else the system's refusal.
+OpenFailure failure_to_open(FileSystem& files, const std::string& path, std::string reason);
+
+// True when `path` is an existing regular file that begins with the signature
+// "FC": a configuration file, damaged or not. Nothing else is opened, so a
+// device or a FIFO is never waited on.
+bool has_configuration_signature(FileSystem& files, const std::string& path);
 
 }  // namespace kalvero

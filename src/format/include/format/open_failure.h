@@ -1,0 +1,21 @@
+// Why a configuration file cannot be used: no such file exists, the system
+// will not open it, or it opens but holds no configuration file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kalvero {
+
+struct OpenFailure {
+  enum class Kind : std::uint8_t { None, Missing, System, NotConfiguration };
+  Kind kind = Kind::None;
+  // Missing and System: the system's reason, in its words ("Permission denied").
+  std::string reason;
+  // NotConfiguration: the first two bytes and the next two as read, 0 where
+  // the file ends.
+  std::uint16_t signature = 0;
+  std::uint16_t version = 0;
+};
+
+}  // namespace kalvero
