@@ -62,11 +62,22 @@ class Checker {
   void check_records();
   void check_overlaps();
   void check_chain();
+  void summarise_past_end();
+  // A structure that runs past the end of the file: one such is named on its
+  // own, several go into one line that says where the file ends.
+  void past_end(const Problem& p, bool table) {
+    past_end_.push_back(p);
+    (table ? tables_past_end_ : records_past_end_) += 1;
+  }
 
   File& file_;
   std::uint64_t size_;
   FileHeader header_;
   std::vector<Problem> problems_;
+  std::vector<Problem> past_end_;
+  std::uint64_t tables_past_end_ = 0;
+  std::uint64_t records_past_end_ = 0;
+  std::unordered_map<std::uint32_t, bool> record_past_end_;  // offsets of records summarised away
   std::vector<Extent> extents_;
   struct Slotted {
     std::uint32_t offset;
@@ -115,6 +126,7 @@ std::vector<Problem> Checker::run() {
   extents_.push_back({0, FILE_HEADER_SIZE, kHeader});
   check_tables();
   check_records();
+  summarise_past_end();
   check_overlaps();
   check_chain();
   std::stable_sort(problems_.begin(), problems_.end(),
@@ -128,7 +140,14 @@ void Checker::check_tables() {
     if (as_signed(at) <= 0) continue;  // no table
     const Structure name = table_structure(t);
     if (!inside(at, GROUP_TABLE_SIZE)) {
-      report(at, name, ProblemCode::TableOutsideFile, GROUP_TABLE_SIZE, at, size_);
+      Problem p;
+      p.offset = at;
+      p.subject = name;
+      p.code = ProblemCode::TableOutsideFile;
+      p.n[0] = GROUP_TABLE_SIZE;
+      p.n[1] = at;
+      p.n[2] = size_;
+      past_end(p, true);
       continue;
     }
     GroupTable::Bytes b{};
@@ -162,7 +181,19 @@ void Checker::check_records() {
       if (slot.length == 0) report(at, name, ProblemCode::ZeroLength);
       const std::uint64_t span = RECORD_HEADER_SIZE + slot.length;
       if (as_signed(at) < 0 || !inside(at, span)) {
-        report(at, name, ProblemCode::RecordOutsideFile, span, at, size_);
+        if (as_signed(at) < 0) {
+          // No position at all: named on its own.
+          report(at, name, ProblemCode::RecordOutsideFile, span, at, size_);
+        } else {
+          Problem p;
+          p.offset = at;
+          p.subject = name;
+          p.code = ProblemCode::RecordOutsideFile;
+          p.n[0] = span;
+          p.n[1] = at;
+          p.n[2] = size_;
+          past_end(p, false);
+        }
         if (as_signed(at) >= 0 && inside(at, RECORD_HEADER_SIZE)) {
           if (auto h = header_at(at)) headers_.emplace(at, *h);
         }
@@ -173,10 +204,9 @@ void Checker::check_records() {
       if (!read_header) continue;
       const RecordHeader& h = *read_header;
       headers_.emplace(at, h);
+      // The whole identifier: bits the table and slot do not use are 0 too.
       const RecordId expected = make_record_id(t, s);
-      if (record_id_table(h.record_id) != t || record_id_slot(h.record_id) != s) {
-        report(at, name, ProblemCode::RecordId, h.record_id, h.record_id & 0xFFFF, expected, expected);
-      }
+      if (h.record_id != expected) report(at, name, ProblemCode::RecordId, h.record_id, expected);
       if (h.status != 0) report(at, name, ProblemCode::RecordDeletedInSlot, h.status);
       if (read(at + RECORD_HEADER_SIZE, data.data(), slot.length) != slot.length) continue;
       const std::uint32_t crc = crc32_update(data.data(), slot.length, 0);
@@ -184,6 +214,18 @@ void Checker::check_records() {
         report(at, name, ProblemCode::RecordDataCrc, h.crc, crc);
       }
     }
+  }
+}
+
+void Checker::summarise_past_end() {
+  if (past_end_.size() == 1) {
+    problems_.push_back(past_end_.front());
+    return;
+  }
+  if (past_end_.empty()) return;
+  report(size_, Structure{StructureKind::File}, ProblemCode::FileCutShort, size_, tables_past_end_, records_past_end_);
+  for (const Problem& p : past_end_) {
+    if (p.code == ProblemCode::RecordOutsideFile) record_past_end_.emplace(static_cast<std::uint32_t>(p.offset), true);
   }
 }
 
@@ -249,11 +291,45 @@ void Checker::check_chain() {
   if (ended_cleanly && previous != header_.last_record) {
     report(0, kChain, ProblemCode::ChainEnd, previous, header_.last_record);
   }
+  if (!ended_cleanly) {
+    // The chain is broken: walk it back from the last record, so that the
+    // records behind the break are on it too and the break is named once.
+    // The walk stops where it rejoins the forward walk, at a link it cannot
+    // follow, or at a loop (Brent's cycle search, in constant memory).
+    std::uint32_t back = header_.last_record, reached = 0, tortoise = back;
+    std::uint64_t power = 1, length = 0;
+    bool rejoined = false;  // the walk back met the forward walk
+    const std::uint64_t bound = size_ / RECORD_HEADER_SIZE + 1;
+    for (std::uint64_t steps = 0; back != 0 && steps < bound; ++steps) {
+      if (back < seen.size() && seen[back]) {
+        rejoined = true;
+        break;
+      }
+      const std::optional<RecordHeader> h = header_at(back);
+      if (!h) break;
+      reached = back;
+      if (auto slotted = on_chain.find(back); slotted != on_chain.end()) slotted->second = true;
+      back = h->prev;
+      if (back == tortoise) break;
+      if (++length == power) {
+        tortoise = back;
+        power *= 2;
+        length = 0;
+      }
+    }
+    // Nothing behind the break when the walk back meets the forward walk at
+    // once (a loop back into the chain).
+    if (previous != 0 && reached != 0) {
+      report(previous, kChain, ProblemCode::ChainBroken, previous, reached);
+    } else if (previous != 0 && !rejoined) {
+      report(previous, kChain, ProblemCode::ChainBrokenNoWayBack, previous);
+    }
+  }
   if (count != header_.record_count) {
     report(0, kChain, ProblemCode::ChainCount, count, header_.record_count);
   }
   for (const Slotted& s : slotted_) {
-    if (!on_chain[s.offset]) report(s.offset, s.name, ProblemCode::NotOnChain);
+    if (!on_chain[s.offset] && record_past_end_.count(s.offset) == 0) report(s.offset, s.name, ProblemCode::NotOnChain);
   }
   if (header_.first_deleted != 0 && !first_deleted_seen) {
     report(0, kHeader, ProblemCode::FirstDeletedNone, header_.first_deleted);

@@ -18,7 +18,7 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
     {"overlap", "overlaps %s", -1, -1},
     {"record-zero-length", "length 0 in its slot", -1, -1},
     {"record-outside-file", "%lu bytes at %lu run past the end of the file at %lu", -1, -1},
-    {"record-id", "record ID %lu (0x%04lx), expected %lu (0x%04lx)", 0, 2},
+    {"record-id", "record ID 0x%08lx, expected 0x%08lx", 0, 1},
     {"record-deleted-in-slot", "status 0x%04lx, expected 0 (a live slot names a deleted record)", 0, -1},
     {"record-data-crc", "data CRC 0x%08lx, expected 0x%08lx", 0, 1},
     {"same-offset", "same offset as %s", -1, -1},
@@ -33,6 +33,11 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
     {"first-deleted-none", "first deleted %lu, expected 0 (no record on the chain is deleted)", 0, -1},
     {"first-deleted-missing", "first deleted 0, expected a deleted record such as %lu", -1, 0},
     {"first-deleted-live", "first deleted %lu names no deleted record on the chain", 0, -1},
+    {"chain-broken", "broken after the record at %lu; going back from the last record comes as far as the record at %lu",
+     -1, -1},
+    {"chain-broken-no-way-back", "broken after the record at %lu; going back from the last record reaches no record", -1,
+     -1},
+    {"file-cut-short", "ends at offset %lu: %lu table(s) and %lu record(s) run past its end", -1, -1},
 }};
 
 constexpr FieldKind U16 = FieldKind::U16;

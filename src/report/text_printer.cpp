@@ -136,6 +136,7 @@ constexpr const char* kDifferences = "%lu difference(s).\n";
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
 constexpr const char* kHeaderWords = "header";
 constexpr const char* kChainWords = "chain";
+constexpr const char* kFileWords = "file";
 constexpr const char* kTableWords = "table %d (%s)";
 constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
 
@@ -464,6 +465,8 @@ std::string TextPrinter::structure_words(const Structure& s) {
       return kHeaderWords;
     case StructureKind::Chain:
       return kChainWords;
+    case StructureKind::File:
+      return kFileWords;
     case StructureKind::Table:
       std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
       return buffer;

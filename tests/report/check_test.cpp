@@ -103,7 +103,12 @@ TEST(Check, Records) {
   Fixture ids;
   ids.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
   ids.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x1003});
-  EXPECT_EQ(check(ids.build()), at(ids.record_offset(1)) + quick + "record ID 4099 (0x1003), expected 3 (0x0003)\n");
+  EXPECT_EQ(check(ids.build()), at(ids.record_offset(1)) + quick + "record ID 0x00001003, expected 0x00000003\n");
+  // Bits the table and slot leave unused count as well.
+  Fixture high;
+  high.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
+  high.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x00010003});
+  EXPECT_EQ(check(high.build()), at(high.record_offset(1)) + quick + "record ID 0x00010003, expected 0x00000003\n");
 
   Fixture deleted;
   deleted.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .status = 0xFFFF});
@@ -180,6 +185,48 @@ TEST(Check, TheChain) {
             at(r1) + "chain: live record ID 3 (0x0003) that no slot names (orphaned)\n");
   EXPECT_EQ(check(Fixture().edit_header([](FileHeader& h) { h.first_record = 999999; }).build()),
             "  0        chain: first record 999999 lies outside the file\n");
+}
+
+// Sixty records on one chain. One broken link is named once, with where the
+// walk from each end stops; the records behind the break are reached going
+// back, so none of them is "not on the chain".
+TEST(Check, OneBrokenLinkIsOneBreak) {
+  Fixture f;
+  for (int t = 1; t <= 6; ++t) {
+    for (int s = 0; s < 10; ++s) f.record({.table = t, .slot = s, .data = std::vector<std::uint8_t>(8, 1)});
+  }
+  const std::uint32_t r9 = f.record_offset(9), r10 = f.record_offset(10);
+  const std::string broken = check(Fixture(f).damage(put_u32_at(r9 + 8, 999999)).build());
+  EXPECT_EQ(broken, "  0        chain: 10 records on the chain, expected the record count 60\n" + at(r9) +
+                        "chain: next 999999 lies outside the file\n" + at(r9) + "chain: broken after the record at " +
+                        std::to_string(r9) + "; going back from the last record comes as far as the record at " +
+                        std::to_string(r10) + "\n");
+  // When the walk back cannot start either, the line says so.
+  const std::string both = check(Fixture(f)
+                                     .damage(put_u32_at(r9 + 8, 999999))
+                                     .edit_header([](FileHeader& h) { h.last_record = 999999; })
+                                     .build());
+  EXPECT_NE(both.find("chain: broken after the record at " + std::to_string(r9) +
+                      "; going back from the last record reaches no record\n"),
+            std::string::npos)
+      << both;
+}
+
+// A file cut short: one line says where it ends and how much lies past it;
+// no line for each record past the end, nor "not on the chain" for them.
+TEST(Check, AFileCutShortIsOneLine) {
+  Fixture f;
+  for (int s = 0; s < 20; ++s) f.record({.table = 1, .slot = s, .data = std::vector<std::uint8_t>(8, 1)});
+  const std::uint32_t cut = f.record_offset(5) + 3;
+  const std::string text = check(Fixture(f).damage(truncate_to(cut)).build());
+  EXPECT_NE(text.find(at(cut) + "file: ends at offset " + std::to_string(cut) + ": 0 table(s) and 15 record(s) run past its end\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("run past the end of the file"), std::string::npos) << text;
+  EXPECT_EQ(text.find("not on the chain"), std::string::npos) << text;
+  // One record past the end is named on its own.
+  const std::string one = check(Fixture(f).edit_table(1, [](GroupTable& g) { g.slots[40] = {900000, 8}; }).build());
+  EXPECT_NE(one.find("28 bytes at 900000 run past the end of the file at "), std::string::npos) << one;
 }
 
 TEST(Check, DeletedRecordBookkeeping) {

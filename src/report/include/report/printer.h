@@ -51,7 +51,7 @@ struct TableSection {
 };
 
 // A structure the check speaks of.
-enum class StructureKind : std::uint8_t { Header, Chain, Table, Record };
+enum class StructureKind : std::uint8_t { Header, Chain, Table, Record, File };
 struct Structure {
   StructureKind kind = StructureKind::Header;
   int table = -1;
@@ -84,8 +84,11 @@ enum class ProblemCode : std::uint8_t {
   FirstDeletedNone,
   FirstDeletedMissing,
   FirstDeletedLive,
+  ChainBroken,
+  ChainBrokenNoWayBack,
+  FileCutShort,
 };
-inline constexpr std::size_t kProblemCodeCount = static_cast<std::size_t>(ProblemCode::FirstDeletedLive) + 1;
+inline constexpr std::size_t kProblemCodeCount = static_cast<std::size_t>(ProblemCode::FileCutShort) + 1;
 
 // A problem: where, which structure, what, and the numbers of its message
 // (or, for an overlap or a shared offset, the other structure).
