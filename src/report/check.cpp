@@ -31,8 +31,8 @@ class Checker {
   std::vector<Problem> run();
 
  private:
-  void report(std::uint64_t offset, const Structure& structure, ProblemCode code, std::uint64_t a = 0,
-              std::uint64_t b = 0, std::uint64_t c = 0, std::uint64_t d = 0) {
+  static Problem problem(std::uint64_t offset, const Structure& structure, ProblemCode code, std::uint64_t a = 0,
+                         std::uint64_t b = 0, std::uint64_t c = 0, std::uint64_t d = 0) {
     Problem p;
     p.offset = offset;
     p.subject = structure;
@@ -41,7 +41,11 @@ class Checker {
     p.n[1] = b;
     p.n[2] = c;
     p.n[3] = d;
-    problems_.push_back(p);
+    return p;
+  }
+  void report(std::uint64_t offset, const Structure& structure, ProblemCode code, std::uint64_t a = 0,
+              std::uint64_t b = 0, std::uint64_t c = 0, std::uint64_t d = 0) {
+    problems_.push_back(problem(offset, structure, code, a, b, c, d));
   }
   void report_other(std::uint64_t offset, const Structure& structure, ProblemCode code, const Structure& other) {
     Problem p;
@@ -140,14 +144,7 @@ void Checker::check_tables() {
     if (as_signed(at) <= 0) continue;  // no table
     const Structure name = table_structure(t);
     if (!inside(at, GROUP_TABLE_SIZE)) {
-      Problem p;
-      p.offset = at;
-      p.subject = name;
-      p.code = ProblemCode::TableOutsideFile;
-      p.n[0] = GROUP_TABLE_SIZE;
-      p.n[1] = at;
-      p.n[2] = size_;
-      past_end(p, true);
+      past_end(problem(at, name, ProblemCode::TableOutsideFile, GROUP_TABLE_SIZE, at, size_), true);
       continue;
     }
     GroupTable::Bytes b{};
@@ -185,14 +182,7 @@ void Checker::check_records() {
           // No position at all: named on its own.
           report(at, name, ProblemCode::RecordOutsideFile, span, at, size_);
         } else {
-          Problem p;
-          p.offset = at;
-          p.subject = name;
-          p.code = ProblemCode::RecordOutsideFile;
-          p.n[0] = span;
-          p.n[1] = at;
-          p.n[2] = size_;
-          past_end(p, false);
+          past_end(problem(at, name, ProblemCode::RecordOutsideFile, span, at, size_), false);
         }
         if (as_signed(at) >= 0 && inside(at, RECORD_HEADER_SIZE)) {
           if (auto h = header_at(at)) headers_.emplace(at, *h);
