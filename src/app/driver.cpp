@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "app/suggest.h"
 #include "report/check.h"
+#include "report/json_printer.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -131,6 +132,16 @@ int run_delete(RunState& state, Store& store, Printer& printer) {
   return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
 }
 
+// The file a deletion works on and its size beforehand, for the document
+// (the text names the file only in its result line).
+void announce_file(const RunState& state, FileSystem& files, Printer& printer) {
+  printer.file(state.config_path);
+  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  if (!file || !file->seek_end()) return;
+  if (const std::optional<std::uint64_t> size = file->tell()) printer.file_size(*size);
+  file->close();
+}
+
 // What the document of a run names it.
 Command command_of(RunMode mode, std::uint16_t flags) {
   switch (mode) {
@@ -186,7 +197,8 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
   Output out(sink);
   TextPrinter text(out);
-  Printer& printer = text;
+  const std::unique_ptr<Printer> json = line.json ? make_json_printer(out) : nullptr;
+  Printer& printer = json ? *json : static_cast<Printer&>(text);
   printer.begin(command_of(mode, state.option_flags));
   int status = EXIT_OK;
   switch (mode) {
@@ -198,6 +210,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       status = EXIT_COMMAND_LINE;
       break;
     case RunMode::Delete:
+      if (line.json) announce_file(state, files, printer);
       status = run_delete(state, store, printer);
       break;
     case RunMode::View:

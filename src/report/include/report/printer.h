@@ -147,4 +147,12 @@ std::span<const FieldRow> record_header_rows();
 // Hands the header's six fields to `sink`, the first at `offset`.
 void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset);
 
+// Hands the file header's fields to `sink` as the structure report lists
+// them, at their file offsets, but for the group index entries.
+void emit_file_header(FieldSink& sink, const FileHeader& header);
+
+// What a part of a record's data is called: "Font Entry", "Control", "Text",
+// "Pane", "Slider", "Column".
+const char* group_label(GroupKind kind);
+
 }  // namespace kalvero

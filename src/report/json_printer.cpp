@@ -1,0 +1,616 @@
+#include "report/json_printer.h"
+
+#include <rapidjson/writer.h>
+
+#include <cstring>
+
+#include "format/catalog.h"
+#include "report/text_printer.h"
+
+namespace kalvero {
+
+namespace {
+
+// --- Texts -------------------------------------------------------------------------
+
+// The characters of bytes 0x80 .. 0x9F; 0xA0 .. 0xFF are the same numbers.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void append_code_point(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < low || b(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+// --- The writer's stream -------------------------------------------------------------
+
+// Hands the writer's characters to the run's Output, which buffers them.
+struct OutputStream {
+  using Ch = char;
+  explicit OutputStream(Output& out) : out(out) {}
+  void Put(char c) { out.put(c); }
+  void Flush() {}
+  Output& out;
+};
+
+using Writer = rapidjson::Writer<OutputStream>;
+
+const char* command_name(Command c) {
+  switch (c) {
+    case Command::List:
+      return "list";
+    case Command::Dump:
+      return "dump";
+    case Command::Show:
+      return "show";
+    case Command::Check:
+      return "check";
+    case Command::Delete:
+      return "delete";
+    case Command::Help:
+      return "help";
+    case Command::Error:
+      return "error";
+  }
+  return "";
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// What the text printer writes for one call, without its last line break:
+// the result's message is the text report's own words.
+template <typename Call>
+std::string text_of(Call call) {
+  StringSink sink;
+  {
+    Output out(&sink);
+    TextPrinter text(out);
+    call(text);
+    out.close();
+  }
+  std::string s = std::move(sink.text);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The top-level arrays a walk fills as it goes.
+enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems };
+
+class JsonPrinter final : public Printer {
+ public:
+  explicit JsonPrinter(Output& out) : out_(out), stream_(out), w_(stream_) {}
+
+  // --- Fields -----------------------------------------------------------------------
+
+  void field(const Field& f) override {
+    const FieldRow& row = *f.row;
+    w_.StartObject();
+    key("offset");
+    w_.Uint(f.offset);
+    key("length");
+    w_.Uint(f.length);
+    key("name");
+    const std::string_view name = trimmed(row.label);
+    w_.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    key("value");
+    switch (row.kind) {
+      case FieldKind::Text:
+        scratch_.clear();
+        append_windows_1252(scratch_, f.text);
+        string(scratch_);
+        break;
+      case FieldKind::None:
+        w_.Null();
+        break;
+      case FieldKind::Date:
+      case FieldKind::Time: {
+        w_.Int64(f.number);
+        char text[32];
+        const std::size_t n = row.kind == FieldKind::Date ? packed_date(static_cast<std::uint32_t>(f.number), text)
+                                                          : packed_time(static_cast<std::uint32_t>(f.number), text);
+        key("text");
+        w_.String(text, static_cast<rapidjson::SizeType>(n));
+        break;
+      }
+      default:
+        w_.Int64(f.number);
+        break;
+    }
+    if (f.note.count > 0) {
+      scratch_.clear();
+      for (std::uint8_t i = 0; i < f.note.count; ++i) {
+        if (i > 0) scratch_ += joiner_text(f.note.joiner);
+        scratch_ += f.note.parts[i];
+      }
+      key("note");
+      string(scratch_);
+    }
+    key("raw");
+    hex(f.raw);
+    w_.EndObject();
+  }
+
+  void begin_group(GroupKind kind, std::uint32_t index) override {
+    if (group_open_) end_group();
+    w_.StartObject();
+    key("group");
+    w_.String(group_label(kind));
+    key("index");
+    w_.Uint(index);
+    key("fields");
+    w_.StartArray();
+    group_open_ = true;
+  }
+
+  void end_group() override {
+    if (!group_open_) return;
+    w_.EndArray();
+    w_.EndObject();
+    group_open_ = false;
+  }
+
+  // --- The run ------------------------------------------------------------------------
+
+  void begin(Command command) override {
+    command_ = command;
+    w_.StartObject();
+    key("schema");
+    w_.String(kJsonFormat);
+    key("program");
+    w_.StartObject();
+    key("name");
+    w_.String("KALVERO");
+    key("version");
+    w_.String("1.0");
+    w_.EndObject();
+    key("command");
+    w_.String(command_name(command));
+  }
+
+  void usage(const char* text) override {
+    member_start();
+    key("help");
+    w_.String(text);
+  }
+
+  void command_error(const char* words, std::string_view argument) override {
+    outcome_ = "usage-error";
+    message_ = text_of([&](TextPrinter& t) { t.command_error(words, argument); });
+  }
+
+  void file(std::string_view path) override {
+    path_.assign(path);
+    path_given_ = true;
+  }
+
+  void file_size(std::uint64_t size) override {
+    if (file_written_) return;
+    write_file(size);
+  }
+
+  void failed_to_open(std::string_view path) override {
+    member_start();
+    outcome_ = "failed";
+    message_ = text_of([&](TextPrinter& t) { t.failed_to_open(path); });
+  }
+
+  void end(int exit_status) override {
+    member_start();
+    close_section();
+    key("result");
+    w_.StartObject();
+    key("outcome");
+    w_.String(outcome_);
+    key("exit");
+    w_.Int(exit_status);
+    if (!message_.empty()) {
+      key("message");
+      scratch_.clear();
+      append_utf8_repaired(scratch_, message_);
+      string(scratch_);
+    }
+    w_.EndObject();
+    w_.EndObject();
+    out_.put('\n');
+  }
+
+  // --- The structure report -------------------------------------------------------------
+
+  void file_header(const FileHeader& h) override {
+    member_start();
+    close_section();
+    key("header");
+    w_.StartArray();
+    emit_file_header(*this, h);
+    w_.EndArray();
+    key("group_index");
+    w_.StartArray();
+    for (int k = 0; k < TABLE_COUNT; ++k) {
+      const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
+      w_.StartObject();
+      key("table");
+      w_.Int(k);
+      key("group");
+      w_.String(group_names[k]);
+      key("offset");
+      w_.Int(as_signed(h.group_index[k]));
+      key("length");
+      w_.Int(as_signed(end - h.group_index[k]));
+      w_.EndObject();
+    }
+    w_.EndArray();
+  }
+
+  void table_section(const TableSection& s) override {
+    open(Section::Tables, "tables");
+    const int t = s.table;
+    w_.StartObject();
+    key("table");
+    w_.Int(t);
+    key("group");
+    w_.String(group_names[t]);
+    if (t >= 1 && t <= 6) {
+      key("mobile_group");
+      w_.String(group_names[15 + t]);
+    }
+    key("offset");
+    w_.Uint(s.at);
+    key("length");
+    w_.Int(s.length);
+    key("present");
+    w_.Bool(s.present);
+    key("slots");
+    w_.StartArray();
+    for (int slot = 0; s.present && slot < SLOT_COUNT; ++slot) {
+      // Only slots read in full are shown.
+      if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
+      const TypeSlot& entry = s.slots->slots[slot];
+      w_.StartObject();
+      key("slot");
+      w_.Int(slot);
+      key("name");
+      w_.String(slot_name(t, slot));
+      key("position");
+      w_.Uint(s.at + 6u * static_cast<unsigned>(slot));
+      key("offset");
+      w_.Uint(entry.offset);
+      key("length");
+      w_.Int(static_cast<std::int16_t>(entry.length));
+      w_.EndObject();
+    }
+    w_.EndArray();
+    if (s.present && s.bytes_read >= 772) {
+      key("reserved");
+      w_.Int(as_signed(s.slots->reserved));
+    }
+    key("crc");
+    if (s.present && s.bytes_read >= 776) {
+      w_.Uint(s.slots->crc);
+    } else {
+      w_.Null();
+    }
+    w_.EndObject();
+  }
+
+  void listing(std::span<const IndexEntry> records) override {
+    open(Section::Records, "records");
+    // A full dump lists each record again with its fields, in the same order.
+    if (command_ == Command::Dump) return;
+    for (const IndexEntry& e : records) {
+      w_.StartObject();
+      record_names(e);
+      w_.EndObject();
+    }
+    close_section();
+  }
+
+  // --- Record dumps ------------------------------------------------------------------------
+
+  void record_begin(const IndexEntry& e, const RecordHeader& h) override {
+    open(Section::Records, "records");
+    w_.StartObject();
+    record_names(e);
+    key("header");
+    w_.StartArray();
+    emit_record_header(*this, h, e.offset);
+    w_.EndArray();
+    key("fields");
+    w_.StartArray();
+    in_record_ = true;
+  }
+
+  void record_end() override {
+    if (!in_record_) return;
+    end_group();
+    w_.EndArray();
+    w_.EndObject();
+    in_record_ = false;
+  }
+
+  void record_not_found(const RecordNames& names) override {
+    if (!records_opened_) open(Section::Records, "records");
+    close_section();
+    outcome_ = "not-found";
+    message_ = text_of([&](TextPrinter& t) { t.record_not_found(names); });
+  }
+
+  // --- Deleted records ---------------------------------------------------------------------
+
+  void deleted_begin(bool) override { open(Section::Deleted, "deleted"); }
+
+  void deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) override {
+    open(Section::Deleted, "deleted");
+    w_.StartObject();
+    key("position");
+    w_.Uint(position);
+    key("record_id");
+    w_.Uint(r.record_id);
+    key("status");
+    w_.Uint(r.status);
+    key("next");
+    w_.Uint(r.next);
+    key("prev");
+    w_.Uint(r.prev);
+    key("length");
+    w_.Uint(block_length);
+    w_.EndObject();
+  }
+
+  void deleted_end() override { close_section(); }
+
+  // --- The check ------------------------------------------------------------------------------
+
+  void problem(const Problem& p) override {
+    open(Section::Problems, "problems");
+    const ProblemText& text = problem_text(p.code);
+    w_.StartObject();
+    key("offset");
+    w_.Uint64(p.offset);
+    structure(p.subject);
+    key("code");
+    w_.String(text.code);
+    if (text.found >= 0) {
+      key("found");
+      w_.Uint64(p.n[text.found]);
+    }
+    if (text.expected >= 0) {
+      key("expected");
+      w_.Uint64(p.n[text.expected]);
+    }
+    if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
+      key("other");
+      w_.StartObject();
+      structure(p.other);
+      w_.EndObject();
+    }
+    key("message");
+    string(TextPrinter::problem_words(p));
+    w_.EndObject();
+  }
+
+  void check_result(std::uint64_t problems) override {
+    if (!problems_opened_) open(Section::Problems, "problems");
+    close_section();
+    outcome_ = problems == 0 ? "ok" : "problems";
+    message_ = text_of([&](TextPrinter& t) { t.check_result(problems); });
+  }
+
+  // --- Deletion -------------------------------------------------------------------------------
+
+  void invalid_record() override {
+    outcome_ = "failed";
+    message_ = text_of([](TextPrinter& t) { t.invalid_record(); });
+  }
+
+  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override {
+    switch (outcome) {
+      case DeleteOutcome::Deleted:
+        outcome_ = "deleted";
+        break;
+      case DeleteOutcome::NotFound:
+        outcome_ = "not-found";
+        break;
+      case DeleteOutcome::OpenFailed:
+        outcome_ = "failed";
+        break;
+      case DeleteOutcome::NotUpdated:
+        outcome_ = "unchanged";
+        break;
+    }
+    message_ = text_of([&](TextPrinter& t) { t.deletion(outcome, names, path); });
+  }
+
+ private:
+  template <std::size_t N>
+  void key(const char (&name)[N]) {
+    w_.Key(name, N - 1);
+  }
+  void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
+
+  static const char* joiner_text(Joiner j) {
+    switch (j) {
+      case Joiner::And:
+        return " & ";
+      case Joiner::Bar:
+        return "|";
+      case Joiner::SpacedBar:
+        return " | ";
+    }
+    return " ";
+  }
+
+  void hex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    scratch_.resize(bytes.size() * 2);
+    char* p = scratch_.data();
+    for (std::uint8_t b : bytes) {
+      *p++ = kDigits[b >> 4];
+      *p++ = kDigits[b & 0xF];
+    }
+    string(scratch_);
+  }
+
+  // The table, slot, names, offset and length of a record.
+  void record_names(const IndexEntry& e) {
+    const DisplayNames names = record_display_names(e.table, e.slot);
+    key("table");
+    w_.Uint(e.table);
+    key("slot");
+    w_.Uint(e.slot);
+    key("group");
+    w_.String(names.group);
+    key("type");
+    w_.String(names.type);
+    key("offset");
+    w_.Uint(e.offset);
+    key("length");
+    w_.Uint(e.length);
+  }
+
+  void structure(const Structure& s) {
+    key("structure");
+    string(TextPrinter::structure_words(s));
+    if (s.kind == StructureKind::Table || s.kind == StructureKind::Record) {
+      key("table");
+      w_.Int(s.table);
+    }
+    if (s.kind == StructureKind::Record) {
+      key("slot");
+      w_.Int(s.slot);
+    }
+  }
+
+  void write_file(std::optional<std::uint64_t> size) {
+    key("file");
+    if (!path_given_) {
+      w_.Null();
+    } else {
+      w_.StartObject();
+      key("path");
+      scratch_.clear();
+      append_utf8_repaired(scratch_, path_);
+      string(scratch_);
+      key("size");
+      if (size) {
+        w_.Uint64(*size);
+      } else {
+        w_.Null();
+      }
+      w_.EndObject();
+    }
+    file_written_ = true;
+  }
+
+  // Before any member that follows "file": "file" itself, if it is not out.
+  void member_start() {
+    if (!file_written_) write_file(std::nullopt);
+  }
+
+  void open(Section s, const char* name) {
+    if (section_ == s) return;
+    member_start();
+    close_section();
+    w_.Key(name);
+    w_.StartArray();
+    section_ = s;
+    if (s == Section::Records) records_opened_ = true;
+    if (s == Section::Problems) problems_opened_ = true;
+  }
+
+  void close_section() {
+    if (section_ == Section::None) return;
+    if (section_ == Section::Records) record_end();
+    w_.EndArray();
+    section_ = Section::None;
+  }
+
+  Output& out_;
+  OutputStream stream_;
+  Writer w_;
+  Command command_ = Command::Help;
+  Section section_ = Section::None;
+  bool path_given_ = false;
+  bool file_written_ = false;
+  bool in_record_ = false;
+  bool group_open_ = false;
+  bool records_opened_ = false;
+  bool problems_opened_ = false;
+  std::string path_;
+  const char* outcome_ = "ok";
+  std::string message_;
+  std::string scratch_;  // one value's text at a time
+};
+
+}  // namespace
+
+void append_windows_1252(std::string& out, std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else if (b < 0xA0) {
+      append_code_point(out, kHighControls[b - 0x80]);
+    } else {
+      append_code_point(out, b);
+    }
+  }
+}
+
+void append_utf8_repaired(std::string& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = utf8_sequence(bytes);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      bytes.remove_prefix(1);
+    } else {
+      out.append(bytes.data(), n);
+      bytes.remove_prefix(n);
+    }
+  }
+}
+
+std::unique_ptr<Printer> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
+
+}  // namespace kalvero
