@@ -1,10 +1,9 @@
 #include "report/json_printer.h"
 
-#include <rapidjson/writer.h>
-
 #include <cstring>
 
 #include "format/catalog.h"
+#include "report/json_writer.h"
 #include "report/text_printer.h"
 
 namespace kalvero {
@@ -60,19 +59,6 @@ std::size_t utf8_sequence(std::string_view s) {
   return n;
 }
 
-// --- The writer's stream -------------------------------------------------------------
-
-// Hands the writer's characters to the run's Output, which buffers them.
-struct OutputStream {
-  using Ch = char;
-  explicit OutputStream(Output& out) : out(out) {}
-  void Put(char c) { out.put(c); }
-  void Flush() {}
-  Output& out;
-};
-
-using Writer = rapidjson::Writer<OutputStream>;
-
 const char* command_name(Command c) {
   switch (c) {
     case Command::List:
@@ -120,21 +106,21 @@ enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems };
 
 class JsonPrinter final : public Printer {
  public:
-  explicit JsonPrinter(Output& out) : out_(out), stream_(out), w_(stream_) {}
+  explicit JsonPrinter(Output& out) : out_(out), w_(out) {}
 
   // --- Fields -----------------------------------------------------------------------
 
   void field(const Field& f) override {
     const FieldRow& row = *f.row;
-    w_.StartObject();
-    key("offset");
-    w_.Uint(f.offset);
-    key("length");
-    w_.Uint(f.length);
-    key("name");
+    w_.begin_object();
+    key<"offset">();
+    w_.number(f.offset);
+    key<"length">();
+    w_.number(f.length);
+    key<"name">();
     const std::string_view name = trimmed(row.label);
-    w_.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-    key("value");
+    w_.plain(name);
+    key<"value">();
     switch (row.kind) {
       case FieldKind::Text:
         scratch_.clear();
@@ -142,20 +128,20 @@ class JsonPrinter final : public Printer {
         string(scratch_);
         break;
       case FieldKind::None:
-        w_.Null();
+        w_.null();
         break;
       case FieldKind::Date:
       case FieldKind::Time: {
-        w_.Int64(f.number);
+        w_.number(f.number);
         char text[32];
         const std::size_t n = row.kind == FieldKind::Date ? packed_date(static_cast<std::uint32_t>(f.number), text)
                                                           : packed_time(static_cast<std::uint32_t>(f.number), text);
-        key("text");
-        w_.String(text, static_cast<rapidjson::SizeType>(n));
+        key<"text">();
+        w_.plain(std::string_view(text, n));
         break;
       }
       default:
-        w_.Int64(f.number);
+        w_.number(f.number);
         break;
     }
     if (f.note.count > 0) {
@@ -164,30 +150,30 @@ class JsonPrinter final : public Printer {
         if (i > 0) scratch_ += joiner_text(f.note.joiner);
         scratch_ += f.note.parts[i];
       }
-      key("note");
+      key<"note">();
       string(scratch_);
     }
-    key("raw");
+    key<"raw">();
     hex(f.raw);
-    w_.EndObject();
+    w_.end_object();
   }
 
   void begin_group(GroupKind kind, std::uint32_t index) override {
     if (group_open_) end_group();
-    w_.StartObject();
-    key("group");
-    w_.String(group_label(kind));
-    key("index");
-    w_.Uint(index);
-    key("fields");
-    w_.StartArray();
+    w_.begin_object();
+    key<"group">();
+    w_.plain(group_label(kind));
+    key<"index">();
+    w_.number(index);
+    key<"fields">();
+    w_.begin_array();
     group_open_ = true;
   }
 
   void end_group() override {
     if (!group_open_) return;
-    w_.EndArray();
-    w_.EndObject();
+    w_.end_array();
+    w_.end_object();
     group_open_ = false;
   }
 
@@ -195,24 +181,24 @@ class JsonPrinter final : public Printer {
 
   void begin(Command command) override {
     command_ = command;
-    w_.StartObject();
-    key("schema");
-    w_.String(kJsonFormat);
-    key("program");
-    w_.StartObject();
-    key("name");
-    w_.String("KALVERO");
-    key("version");
-    w_.String("1.0");
-    w_.EndObject();
-    key("command");
-    w_.String(command_name(command));
+    w_.begin_object();
+    key<"schema">();
+    w_.plain(kJsonFormat);
+    key<"program">();
+    w_.begin_object();
+    key<"name">();
+    w_.plain("KALVERO");
+    key<"version">();
+    w_.plain("1.0");
+    w_.end_object();
+    key<"command">();
+    w_.plain(command_name(command));
   }
 
   void usage(const char* text) override {
     member_start();
-    key("help");
-    w_.String(text);
+    key<"help">();
+    w_.string(text);
   }
 
   void command_error(const char* words, std::string_view argument) override {
@@ -239,20 +225,20 @@ class JsonPrinter final : public Printer {
   void end(int exit_status) override {
     member_start();
     close_section();
-    key("result");
-    w_.StartObject();
-    key("outcome");
-    w_.String(outcome_);
-    key("exit");
-    w_.Int(exit_status);
+    key<"result">();
+    w_.begin_object();
+    key<"outcome">();
+    w_.plain(outcome_);
+    key<"exit">();
+    w_.number(exit_status);
     if (!message_.empty()) {
-      key("message");
+      key<"message">();
       scratch_.clear();
       append_utf8_repaired(scratch_, message_);
       string(scratch_);
     }
-    w_.EndObject();
-    w_.EndObject();
+    w_.end_object();
+    w_.end_object();
     out_.put('\n');
   }
 
@@ -261,87 +247,87 @@ class JsonPrinter final : public Printer {
   void file_header(const FileHeader& h) override {
     member_start();
     close_section();
-    key("header");
-    w_.StartArray();
+    key<"header">();
+    w_.begin_array();
     emit_file_header(*this, h);
-    w_.EndArray();
-    key("group_index");
-    w_.StartArray();
+    w_.end_array();
+    key<"group_index">();
+    w_.begin_array();
     for (int k = 0; k < TABLE_COUNT; ++k) {
       const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
-      w_.StartObject();
-      key("table");
-      w_.Int(k);
-      key("group");
-      w_.String(group_names[k]);
-      key("offset");
-      w_.Int(as_signed(h.group_index[k]));
-      key("length");
-      w_.Int(as_signed(end - h.group_index[k]));
-      w_.EndObject();
+      w_.begin_object();
+      key<"table">();
+      w_.number(k);
+      key<"group">();
+      w_.plain(group_names[k]);
+      key<"offset">();
+      w_.number(as_signed(h.group_index[k]));
+      key<"length">();
+      w_.number(as_signed(end - h.group_index[k]));
+      w_.end_object();
     }
-    w_.EndArray();
+    w_.end_array();
   }
 
   void table_section(const TableSection& s) override {
-    open(Section::Tables, "tables");
+    open<"tables">(Section::Tables);
     const int t = s.table;
-    w_.StartObject();
-    key("table");
-    w_.Int(t);
-    key("group");
-    w_.String(group_names[t]);
+    w_.begin_object();
+    key<"table">();
+    w_.number(t);
+    key<"group">();
+    w_.plain(group_names[t]);
     if (t >= 1 && t <= 6) {
-      key("mobile_group");
-      w_.String(group_names[15 + t]);
+      key<"mobile_group">();
+      w_.plain(group_names[15 + t]);
     }
-    key("offset");
-    w_.Uint(s.at);
-    key("length");
-    w_.Int(s.length);
-    key("present");
-    w_.Bool(s.present);
-    key("slots");
-    w_.StartArray();
+    key<"offset">();
+    w_.number(s.at);
+    key<"length">();
+    w_.number(s.length);
+    key<"present">();
+    w_.boolean(s.present);
+    key<"slots">();
+    w_.begin_array();
     for (int slot = 0; s.present && slot < SLOT_COUNT; ++slot) {
       // Only slots read in full are shown.
       if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
       const TypeSlot& entry = s.slots->slots[slot];
-      w_.StartObject();
-      key("slot");
-      w_.Int(slot);
-      key("name");
-      w_.String(slot_name(t, slot));
-      key("position");
-      w_.Uint(s.at + 6u * static_cast<unsigned>(slot));
-      key("offset");
-      w_.Uint(entry.offset);
-      key("length");
-      w_.Int(static_cast<std::int16_t>(entry.length));
-      w_.EndObject();
+      w_.begin_object();
+      key<"slot">();
+      w_.number(slot);
+      key<"name">();
+      w_.plain(slot_name(t, slot));
+      key<"position">();
+      w_.number(s.at + 6u * static_cast<unsigned>(slot));
+      key<"offset">();
+      w_.number(entry.offset);
+      key<"length">();
+      w_.number(static_cast<std::int16_t>(entry.length));
+      w_.end_object();
     }
-    w_.EndArray();
+    w_.end_array();
     if (s.present && s.bytes_read >= 772) {
-      key("reserved");
-      w_.Int(as_signed(s.slots->reserved));
+      key<"reserved">();
+      w_.number(as_signed(s.slots->reserved));
     }
-    key("crc");
+    key<"crc">();
     if (s.present && s.bytes_read >= 776) {
-      w_.Uint(s.slots->crc);
+      w_.number(s.slots->crc);
     } else {
-      w_.Null();
+      w_.null();
     }
-    w_.EndObject();
+    w_.end_object();
   }
 
   void listing(std::span<const IndexEntry> records) override {
-    open(Section::Records, "records");
+    open<"records">(Section::Records);
     // A full dump lists each record again with its fields, in the same order.
     if (command_ == Command::Dump) return;
     for (const IndexEntry& e : records) {
-      w_.StartObject();
+      w_.begin_object();
       record_names(e);
-      w_.EndObject();
+      w_.end_object();
     }
     close_section();
   }
@@ -349,28 +335,28 @@ class JsonPrinter final : public Printer {
   // --- Record dumps ------------------------------------------------------------------------
 
   void record_begin(const IndexEntry& e, const RecordHeader& h) override {
-    open(Section::Records, "records");
-    w_.StartObject();
+    open<"records">(Section::Records);
+    w_.begin_object();
     record_names(e);
-    key("header");
-    w_.StartArray();
+    key<"header">();
+    w_.begin_array();
     emit_record_header(*this, h, e.offset);
-    w_.EndArray();
-    key("fields");
-    w_.StartArray();
+    w_.end_array();
+    key<"fields">();
+    w_.begin_array();
     in_record_ = true;
   }
 
   void record_end() override {
     if (!in_record_) return;
     end_group();
-    w_.EndArray();
-    w_.EndObject();
+    w_.end_array();
+    w_.end_object();
     in_record_ = false;
   }
 
   void record_not_found(const RecordNames& names) override {
-    if (!records_opened_) open(Section::Records, "records");
+    if (!records_opened_) open<"records">(Section::Records);
     close_section();
     outcome_ = "not-found";
     message_ = text_of([&](TextPrinter& t) { t.record_not_found(names); });
@@ -378,24 +364,24 @@ class JsonPrinter final : public Printer {
 
   // --- Deleted records ---------------------------------------------------------------------
 
-  void deleted_begin(bool) override { open(Section::Deleted, "deleted"); }
+  void deleted_begin(bool) override { open<"deleted">(Section::Deleted); }
 
   void deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) override {
-    open(Section::Deleted, "deleted");
-    w_.StartObject();
-    key("position");
-    w_.Uint(position);
-    key("record_id");
-    w_.Uint(r.record_id);
-    key("status");
-    w_.Uint(r.status);
-    key("next");
-    w_.Uint(r.next);
-    key("prev");
-    w_.Uint(r.prev);
-    key("length");
-    w_.Uint(block_length);
-    w_.EndObject();
+    open<"deleted">(Section::Deleted);
+    w_.begin_object();
+    key<"position">();
+    w_.number(position);
+    key<"record_id">();
+    w_.number(r.record_id);
+    key<"status">();
+    w_.number(r.status);
+    key<"next">();
+    w_.number(r.next);
+    key<"prev">();
+    w_.number(r.prev);
+    key<"length">();
+    w_.number(block_length);
+    w_.end_object();
   }
 
   void deleted_end() override { close_section(); }
@@ -403,35 +389,35 @@ class JsonPrinter final : public Printer {
   // --- The check ------------------------------------------------------------------------------
 
   void problem(const Problem& p) override {
-    open(Section::Problems, "problems");
+    open<"problems">(Section::Problems);
     const ProblemText& text = problem_text(p.code);
-    w_.StartObject();
-    key("offset");
-    w_.Uint64(p.offset);
+    w_.begin_object();
+    key<"offset">();
+    w_.number(p.offset);
     structure(p.subject);
-    key("code");
-    w_.String(text.code);
+    key<"code">();
+    w_.plain(text.code);
     if (text.found >= 0) {
-      key("found");
-      w_.Uint64(p.n[text.found]);
+      key<"found">();
+      w_.number(p.n[text.found]);
     }
     if (text.expected >= 0) {
-      key("expected");
-      w_.Uint64(p.n[text.expected]);
+      key<"expected">();
+      w_.number(p.n[text.expected]);
     }
     if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
-      key("other");
-      w_.StartObject();
+      key<"other">();
+      w_.begin_object();
       structure(p.other);
-      w_.EndObject();
+      w_.end_object();
     }
-    key("message");
+    key<"message">();
     string(TextPrinter::problem_words(p));
-    w_.EndObject();
+    w_.end_object();
   }
 
   void check_result(std::uint64_t problems) override {
-    if (!problems_opened_) open(Section::Problems, "problems");
+    if (!problems_opened_) open<"problems">(Section::Problems);
     close_section();
     outcome_ = problems == 0 ? "ok" : "problems";
     message_ = text_of([&](TextPrinter& t) { t.check_result(problems); });
@@ -463,11 +449,11 @@ class JsonPrinter final : public Printer {
   }
 
  private:
-  template <std::size_t N>
-  void key(const char (&name)[N]) {
-    w_.Key(name, N - 1);
+  template <JsonWriter::Name name>
+  void key() {
+    w_.key<name>();
   }
-  void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
+  void string(std::string_view s) { w_.string(s); }
 
   static const char* joiner_text(Joiner j) {
     switch (j) {
@@ -481,64 +467,55 @@ class JsonPrinter final : public Printer {
     return " ";
   }
 
-  void hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    scratch_.resize(bytes.size() * 2);
-    char* p = scratch_.data();
-    for (std::uint8_t b : bytes) {
-      *p++ = kDigits[b >> 4];
-      *p++ = kDigits[b & 0xF];
-    }
-    string(scratch_);
-  }
+  void hex(std::span<const std::uint8_t> bytes) { w_.hex(bytes); }
 
   // The table, slot, names, offset and length of a record.
   void record_names(const IndexEntry& e) {
     const DisplayNames names = record_display_names(e.table, e.slot);
-    key("table");
-    w_.Uint(e.table);
-    key("slot");
-    w_.Uint(e.slot);
-    key("group");
-    w_.String(names.group);
-    key("type");
-    w_.String(names.type);
-    key("offset");
-    w_.Uint(e.offset);
-    key("length");
-    w_.Uint(e.length);
+    key<"table">();
+    w_.number(e.table);
+    key<"slot">();
+    w_.number(e.slot);
+    key<"group">();
+    w_.plain(names.group);
+    key<"type">();
+    w_.plain(names.type);
+    key<"offset">();
+    w_.number(e.offset);
+    key<"length">();
+    w_.number(e.length);
   }
 
   void structure(const Structure& s) {
-    key("structure");
+    key<"structure">();
     string(TextPrinter::structure_words(s));
     if (s.kind == StructureKind::Table || s.kind == StructureKind::Record) {
-      key("table");
-      w_.Int(s.table);
+      key<"table">();
+      w_.number(s.table);
     }
     if (s.kind == StructureKind::Record) {
-      key("slot");
-      w_.Int(s.slot);
+      key<"slot">();
+      w_.number(s.slot);
     }
   }
 
   void write_file(std::optional<std::uint64_t> size) {
-    key("file");
+    key<"file">();
     if (!path_given_) {
-      w_.Null();
+      w_.null();
     } else {
-      w_.StartObject();
-      key("path");
+      w_.begin_object();
+      key<"path">();
       scratch_.clear();
       append_utf8_repaired(scratch_, path_);
       string(scratch_);
-      key("size");
+      key<"size">();
       if (size) {
-        w_.Uint64(*size);
+        w_.number(*size);
       } else {
-        w_.Null();
+        w_.null();
       }
-      w_.EndObject();
+      w_.end_object();
     }
     file_written_ = true;
   }
@@ -548,12 +525,13 @@ class JsonPrinter final : public Printer {
     if (!file_written_) write_file(std::nullopt);
   }
 
-  void open(Section s, const char* name) {
+  template <JsonWriter::Name name>
+  void open(Section s) {
     if (section_ == s) return;
     member_start();
     close_section();
-    w_.Key(name);
-    w_.StartArray();
+    w_.key<name>();
+    w_.begin_array();
     section_ = s;
     if (s == Section::Records) records_opened_ = true;
     if (s == Section::Problems) problems_opened_ = true;
@@ -562,13 +540,12 @@ class JsonPrinter final : public Printer {
   void close_section() {
     if (section_ == Section::None) return;
     if (section_ == Section::Records) record_end();
-    w_.EndArray();
+    w_.end_array();
     section_ = Section::None;
   }
 
   Output& out_;
-  OutputStream stream_;
-  Writer w_;
+  JsonWriter w_;
   Command command_ = Command::Help;
   Section section_ = Section::None;
   bool path_given_ = false;
