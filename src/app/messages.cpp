@@ -13,7 +13,7 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "Permission denied to perform operation on record ID number",
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
-    "        [/o <output filename>][<configuration filename>]\n"
+    "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
     "records to use with the /s or /d option.\n"
@@ -26,6 +26,7 @@ const std::array<const char*, MESSAGE_COUNT> message_table = {
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"

@@ -26,11 +26,11 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 28 lines, each ending in a line break.
+// 29 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
-    "        [/o <output filename>][<configuration filename>]\n"
+    "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
     "records to use with the /s or /d option.\n"
@@ -43,6 +43,7 @@ const std::string kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
