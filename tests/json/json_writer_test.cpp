@@ -10,6 +10,7 @@
 #include "report/json_printer.h"
 #include "report/json_writer.h"
 #include "support/json_doc.h"
+#include "support/json_syntax.h"
 #include "support/run.h"
 
 namespace kalvero::test {
@@ -114,6 +115,21 @@ TEST(JsonText, InvalidUtf8IsReplacedByteForByte) {
     append_utf8_repaired(out, c.bytes);
     EXPECT_EQ(out, c.repaired) << c.bytes;
   }
+}
+
+// The sweep's one-pass check says what nlohmann's parser says: of a list of
+// tricky texts, and of every prefix of a real document.
+TEST(JsonSyntaxCheck, AgreesWithTheParser) {
+  const std::string cases[] = {
+      "{}", "[]", "0", "-0", "01", "-", "1.", "1.5e", "1.5e+3", "1E-2", "true", "tru", "nul", "null ", " [1, 2 ]",
+      "[1,]", "[,1]", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{1:2}", "\"\\u12\"", "\"\\u12g4\"", "\"\\x\"",
+      "\"\\/\"", "\"a\tb\"", "\"\xC3\xA9\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "\"\xF0\x9F\x98\x80\"", "[1]]",
+      "[[[[]]]]", "\"", "",
+  };
+  for (const std::string& c : cases) EXPECT_EQ(JsonSyntax::valid(c), Json::accept(c)) << c;
+  const std::string doc = run_in_process({"/j", "/c", KALVERO_SOURCE_DIR "/examples/dorvel.cfg"}).out;
+  ASSERT_TRUE(JsonSyntax::valid(doc));
+  for (std::size_t n = 0; n + 1 < doc.size(); ++n) EXPECT_FALSE(JsonSyntax::valid(doc.substr(0, n))) << n;
 }
 
 // Scripts match on the problem codes: the README lists every one.
