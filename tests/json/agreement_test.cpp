@@ -1,16 +1,20 @@
 // The JSON full dump says what the text full dump says: record by record,
 // every dump line of the text (offset, length, description and value) is the
 // field of the document at the same place, over the example file, every fuzz
-// seed and a record whose texts hold every byte.
+// seed and a record whose texts hold every byte. The findings of /c agree
+// the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/driver.h"
+#include "report/printer.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
@@ -217,20 +221,102 @@ void expect_agreement(const std::vector<std::uint8_t>& bytes, const std::string&
   }
 }
 
+// The fuzz seeds: small files of every record type and of every kind of
+// damage, made once by the seed generator.
+const std::vector<std::filesystem::path>& seeds() {
+  static TempDir dir;
+  static const std::vector<std::filesystem::path> files = [] {
+    const std::string where = (dir.path() / "seeds").string();
+    std::vector<std::filesystem::path> found;
+    if (std::system((std::string("'") + KALVERO_MAKE_SEEDS + "' '" + where + "'").c_str()) != 0) return found;
+    for (const auto& e : std::filesystem::directory_iterator(where)) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  }();
+  return files;
+}
+
+// Each problem line of the text is the problem of the document at the same
+// place: "  <offset, 7 wide>  <structure>: <message>", with its table and
+// slot, its code, and the numbers found and expected in its message.
+// Returns the codes found.
+std::set<std::string> expect_check_agreement(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+  std::set<std::string> found;
+  MemoryFileSystem fs;
+  fs.files[kPath] = bytes;
+  const std::string text = run(fs, {"/c"});
+  const std::string doc = run(fs, {"/j", "/c"});
+  EXPECT_EQ(json_document_problem(doc), "") << what;
+  if (!Json::accept(doc)) return found;
+  const Json j = Json::parse(doc);
+  std::vector<std::string> lines;
+  for (std::size_t at = text.find("\n\n", text.find("Checking: ")) + 2, eol; (eol = text.find('\n', at)) != std::string::npos; at = eol + 1) {
+    lines.push_back(text.substr(at, eol - at));
+  }
+  const Json problems = j.value("problems", Json::array());
+  if (problems.size() + 1 != lines.size()) {
+    ADD_FAILURE() << what << ": " << problems.size() << " problems, " << lines.size() << " lines";
+    return found;
+  }
+  EXPECT_EQ(j["result"]["message"], lines.back()) << what;
+  std::set<std::string> codes;
+  for (std::size_t i = 0; i < kProblemCodeCount; ++i) codes.insert(problem_text(static_cast<ProblemCode>(i)).code);
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Json& p = problems[i];
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "  %-7llu  ", p["offset"].get<unsigned long long>());
+    const std::string structure = p["structure"], message = p["message"];
+    EXPECT_EQ(offset + structure + ": " + message, lines[i]) << what;
+    EXPECT_EQ(codes.count(p["code"]), 1u) << what << ": " << p.dump();
+    if (p.contains("slot")) {
+      EXPECT_EQ(structure.rfind("record of table " + std::to_string(p["table"].get<int>()) + ", slot " +
+                                    std::to_string(p["slot"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
+    } else if (p.contains("table")) {
+      EXPECT_EQ(structure.rfind("table " + std::to_string(p["table"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
+    }
+    // The number found is named before the word "expected", the number
+    // expected after it.
+    const std::size_t split = message.find("expected");
+    for (const char* number : {"found", "expected"}) {
+      if (!p.contains(number)) continue;
+      const std::string part = std::string(number) == "found" ? message.substr(0, split)
+                               : split == std::string::npos ? ""
+                                                            : message.substr(split);
+      const std::uint64_t n = p[number];
+      char hex4[24], hex8[24];
+      std::snprintf(hex4, sizeof hex4, "0x%04llx", static_cast<unsigned long long>(n));
+      std::snprintf(hex8, sizeof hex8, "0x%08llx", static_cast<unsigned long long>(n));
+      const bool named = part.find(std::to_string(n)) != std::string::npos || part.find(hex4) != std::string::npos ||
+                         part.find(hex8) != std::string::npos;
+      EXPECT_TRUE(named) << what << ": the " << number << " number of " << p.dump();
+    }
+    EXPECT_EQ(p.contains("other"), p["code"] == "overlap" || p["code"] == "same-offset") << what << ": " << p.dump();
+    found.insert(p["code"]);
+  }
+  return found;
+}
+
 TEST(JsonAgreesWithText, ExampleFile) {
   expect_agreement(read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"), "example");
 }
 
 TEST(JsonAgreesWithText, EveryFuzzSeed) {
-  TempDir dir;
-  const std::string seeds = (dir.path() / "seeds").string();
-  ASSERT_EQ(std::system((std::string("'") + KALVERO_MAKE_SEEDS + "' '" + seeds + "'").c_str()), 0);
-  std::size_t count = 0;
-  for (const auto& e : std::filesystem::directory_iterator(seeds)) {
-    expect_agreement(read_file(e.path().string()), e.path().filename().string());
-    ++count;
-  }
-  EXPECT_GT(count, 50u);
+  ASSERT_GT(seeds().size(), 50u);
+  for (const auto& seed : seeds()) expect_agreement(read_file(seed.string()), seed.filename().string());
+}
+
+TEST(JsonAgreesWithText, CheckFindings) {
+  ASSERT_GT(seeds().size(), 50u);
+  for (const auto& seed : seeds()) expect_check_agreement(read_file(seed.string()), seed.filename().string());
+  // Faults the seeds lack: a shared offset, a wrong record ID, a wrong prev
+  // link, an overlap.
+  Fixture f;
+  f.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7), .slot_length = 70});
+  f.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 77});
+  f.record({.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3), .prev = 5});
+  f.edit_table(2, [](GroupTable& g) { g.slots[35] = g.slots[34]; });
+  const std::set<std::string> found = expect_check_agreement(f.build(), "planted faults");
+  for (const char* code : {"same-offset", "record-id", "chain-prev", "overlap"}) EXPECT_EQ(found.count(code), 1u) << code;
 }
 
 // Texts with every byte but NUL, quotes and backslashes among them: a font
