@@ -161,6 +161,15 @@ std::string disagreement(const DumpLine& line, const Json& field) {
   }
   if (!value.is_number_integer()) return "value is neither number, text nor null";
   const std::int64_t n = value.get<std::int64_t>();
+  // A number is read from the first of its bytes, little-endian: its low
+  // bits are those bytes (so a value shown in hexadecimal cannot pass for
+  // the same digits read as decimal).
+  const std::string raw = field.value("raw", "");
+  const std::size_t width = std::min<std::size_t>(raw.size() / 2, 4);
+  std::uint64_t bytes = 0;
+  for (std::size_t i = width; i-- > 0;) bytes = bytes << 8 | std::stoul(raw.substr(2 * i, 2), nullptr, 16);
+  const std::uint64_t mask = width >= 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
+  if ((static_cast<std::uint64_t>(n) & mask) != bytes) return "number against its bytes";
   if (field.contains("text")) {
     // A date or a time: the dump shows its words (and a date its number).
     if (!starts_with(shown, field["text"].get<std::string>())) return "date or time";
