@@ -1,7 +1,8 @@
 // Takes arbitrary bytes as a configuration file and runs the program on it
 // in-process, checking what must hold: a read-only run leaves the file as it
-// was, every report ends as it must, and a deletion changes no byte outside
-// the regions a deletion writes.
+// was, every report ends as it must, every document of /j parses and ends
+// with the run's exit status, and a deletion changes no byte outside the
+// regions a deletion writes.
 //
 // An input that begins with a configuration file's signature ("FC") goes
 // through every mode in turn. Any other input is one byte that picks the run
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "format/catalog.h"
 #include "format/format.h"
 #include "store/journal.h"
+#include "support/json_doc.h"
 #include "support/memory_fs.h"
 
 namespace {
@@ -66,6 +69,27 @@ int run(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args) {
   kalvero::StringSink out, err;
   const int status = kalvero::run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
   require_proper_end(args, out.text);
+  return status;
+}
+
+// Runs with /j; a document that does not parse, is cut short or names
+// another exit status stops the fuzzer here.
+int run_json(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args) {
+  args.insert(args.begin(), "/j");
+  args.insert(args.begin(), "kalvero");
+  args.push_back(kPath);
+  kalvero::StringSink out, err;
+  const int status = kalvero::run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
+  kalvero::test::Json result;
+  const std::string problem = kalvero::test::json_document_problem(out.text, &result);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "the document of /j %s %s\n", args[2], problem.c_str());
+    std::abort();
+  }
+  if (result["exit"] != status) {
+    std::fprintf(stderr, "the document of /j %s names another exit status than %d\n", args[2], status);
+    std::abort();
+  }
   return status;
 }
 
@@ -119,12 +143,16 @@ void fuzz_picked(std::uint8_t pick, const Bytes& file) {
       run(fs, {"/l"});
       break;
     case 2:
-    case 3:
       run(fs, {"/s"});
       break;
+    case 3:
+      run_json(fs, {"/s"});
+      break;
     case 4:
-    case 5:
       run(fs, {"/s", "/g", names.group, "/t", names.type});
+      break;
+    case 5:
+      run_json(fs, {(pick & 0x80) != 0 ? "/c" : "/l"});
       break;
     default: {
       run(fs, {"/d", "/g", names.group, "/t", names.type});
@@ -186,11 +214,16 @@ void fuzz_one(const Bytes& file, const Bytes* journal) {
   run(fs, {"/s", "/g", "Mailbox", "/t", "Content Column Info"});
   run(fs, {"/s", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"});
   run(fs, {"/s", "/g", "List", "/t", "Fake Search Collapsed Row"});
+  run_json(fs, {"/l"});
+  run_json(fs, {"/s"});
+  run_json(fs, {"/s", "/g", "Mailbox", "/t", "Content Column Info"});
+  run_json(fs, {"/c"});
   require(fs.writes[kPath] == writes);
   // Only /d may write, and it works on this private copy; beside a journal
   // that stays it writes nothing.
   run(fs, {"/d", "/g", "Options", "/t", "Font"});
   run(fs, {"/d", "/g", "Rules", "/t", "Generic Window Position"});
+  run_json(fs, {"/d", "/g", "Mailbox", "/t", "Content Column Info"});
   if (journal_stays) require(fs.writes[kPath] == writes && fs.files[kJournal] == *journal);
   require(fs.files.count(kJournal) == (journal_stays ? 1u : 0u));
   run(fs, {"/s"});

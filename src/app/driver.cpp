@@ -9,6 +9,7 @@
 #include "report/check.h"
 #include "report/compare.h"
 #include "report/echo_printer.h"
+#include "report/json_printer.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -218,12 +219,15 @@ std::unique_ptr<File> open_for_view(const RunState& state, Store& store, const s
 // The exit statuses of a comparison: 0 the same, 1 different, 2 a file that
 // cannot be opened.
 int run_compare(RunState& state, FileSystem& files, Store& store, Printer& printer) {
-  printer.comparing(state.config_path, state.other_path);
   Store other(files, state.other_path);
   std::uint64_t size_a = 0, size_b = 0;
   bool busy = false;
   std::unique_ptr<File> a = open_for_view(state, store, state.config_path, size_a, busy);
   std::unique_ptr<File> b = a ? open_for_view(state, other, state.other_path, size_b, busy) : nullptr;
+  const auto size_of = [](const std::unique_ptr<File>& f, std::uint64_t size) {
+    return f ? std::optional<std::uint64_t>(size) : std::nullopt;
+  };
+  printer.comparing(state.config_path, size_of(a, size_a), state.other_path, size_of(b, size_b));
   if (!a || !b) {
     const std::string& path = a ? state.other_path : state.config_path;
     if (busy) {
@@ -246,6 +250,16 @@ int run_compare(RunState& state, FileSystem& files, Store& store, Printer& print
   b->close();
   printer.compare_result(differences);
   return differences == 0 ? EXIT_OK : EXIT_FAILED;
+}
+
+// The file a deletion works on and its size beforehand, for the document
+// (the text names the file only in its result line).
+void announce_file(const RunState& state, FileSystem& files, Printer& printer) {
+  printer.file(state.config_path);
+  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+  if (!file || !file->seek_end()) return;
+  if (const std::optional<std::uint64_t> size = file->tell()) printer.file_size(*size);
+  file->close();
 }
 
 // What the document of a run names it.
@@ -309,9 +323,11 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
   Output out(sink);
   TextPrinter text(out);
+  const std::unique_ptr<Printer> json = line.json ? make_json_printer(out) : nullptr;
+  Printer& report = json ? *json : static_cast<Printer&>(text);
   // With the report in an /o file, the lines of a failure reach the terminal too.
   Output err(&standard_error);
-  EchoPrinter echo(text, err, state.output_file != nullptr);
+  EchoPrinter echo(report, err, state.output_file != nullptr);
   Printer& printer = echo;
   printer.begin(command_of(mode, state.option_flags));
   int status = EXIT_OK;
@@ -324,6 +340,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       status = EXIT_COMMAND_LINE;
       break;
     case RunMode::Delete:
+      if (line.json) announce_file(state, files, printer);
       status = run_delete(state, store, printer);
       break;
     case RunMode::View:

@@ -13,6 +13,10 @@ LongOptions read_long_options(int argc, const char* const* argv) {
     const char* arg = argv[i];
     if (i > 0 && std::strcmp(arg, "--help") == 0) arg = "/?";
     if (i > 0 && std::strcmp(arg, "--version") == 0) line.version = true;
+    if (i > 0 && (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'j' || arg[1] == 'J') && arg[2] == '\0') {
+      line.json = true;
+      continue;
+    }
     line.argv.push_back(arg);
   }
   return line;

@@ -52,6 +52,25 @@ const FieldRow kRecordHeaderRows[] = {
     {16, 4, U32, "CRC"},
 };
 
+constexpr FieldKind S16 = FieldKind::S16;
+constexpr FieldKind S32 = FieldKind::S32;
+
+const FieldRow kSignatureRow = {0, 2, FieldKind::Text, "Signature"};
+// Bytes 2 .. 23, then, past the group index, bytes 88 .. 115.
+const FieldRow kFileHeaderCounts[] = {
+    {2, 2, S16, "Version"},
+    {4, 4, S32, "Number of Recs"},
+    {8, 4, S32, "Size of Deleted"},
+    {12, 4, S32, "Offset to first"},
+    {16, 4, S32, "Offset to last"},
+    {20, 4, S32, "Offset to Deleted"},
+};
+const FieldRow kFileHeaderTail[] = {
+    {88, 4, S32, "Next Table Offset"},
+    {92, 20, FieldKind::None, "Unused"},
+    {112, 4, U32, "CRC Value"},
+};
+
 }  // namespace
 
 const ProblemText& problem_text(ProblemCode code) { return kProblemTexts[static_cast<std::size_t>(code)]; }
@@ -62,6 +81,35 @@ void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32
   const RecordHeader::Bytes bytes = header.encode();
   emit_fields(sink, RecordBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0, kRecordHeaderRows,
               offset);
+}
+
+void emit_file_header(FieldSink& sink, const FileHeader& header) {
+  const FileHeader::Bytes bytes = header.encode();
+  const RecordBytes data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  // The signature's two bytes are a text, ending early at a NUL.
+  emit_sized(sink, kSignatureRow, 0, 2, data.text(0, 2), data.bytes(0, 2));
+  std::uint32_t offset = 2;
+  emit_fields(sink, data, 0, kFileHeaderCounts, offset);
+  offset = 88;
+  emit_fields(sink, data, 0, kFileHeaderTail, offset);
+}
+
+const char* group_label(GroupKind kind) {
+  switch (kind) {
+    case GroupKind::FontEntry:
+      return "Font Entry";
+    case GroupKind::Control:
+      return "Control";
+    case GroupKind::ControlText:
+      return "Text";
+    case GroupKind::Pane:
+      return "Pane";
+    case GroupKind::Slider:
+      return "Slider";
+    case GroupKind::Column:
+      return "Column";
+  }
+  return "";
 }
 
 }  // namespace kalvero

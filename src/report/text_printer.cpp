@@ -567,7 +567,8 @@ std::string TextPrinter::shown_value(const Field& f) {
   return value;
 }
 
-void TextPrinter::comparing(std::string_view first, std::string_view second) {
+void TextPrinter::comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
+                            std::optional<std::uint64_t>) {
   const std::string a(first), b(second);
   out_.printf(kComparing, a.c_str(), b.c_str());
 }

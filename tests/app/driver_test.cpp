@@ -29,12 +29,12 @@ using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
-// 31 lines, each ending in a line break.
+// 32 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
-    "        [/o <output filename>][<configuration filename>]\n"
+    "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
     "records to use with the /s or /d option.\n"
@@ -49,6 +49,7 @@ const std::string kUsage =
     "                    /t <data type>.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
+    "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"

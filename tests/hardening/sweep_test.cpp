@@ -1,6 +1,8 @@
 // The example file cut at every length, and every byte of its header and of
 // one table flipped in turn, through every view mode and the check: each run
-// ends its reports properly and leaves the file as it was.
+// ends its reports properly and leaves the file as it was; with /j the
+// listing, the full dump and the check write a whole document with the
+// status of the text run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "app/driver.h"
 #include "format/format.h"
 #include "support/fixture.h"
+#include "support/json_doc.h"
 #include "support/memory_fs.h"
 
 namespace kalvero::test {
@@ -65,14 +68,15 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
   struct Mode {
     std::vector<const char*> args;
     bool full_report;  // ends with a form feed unless the file cannot be opened
+    bool json;         // run with /j too
   };
   static const Mode modes[] = {
-      {{"/l"}, true},
-      {{"/s"}, true},
-      {{"/s", "/g", "Options", "/t", "Font"}, false},
-      {{"/s", "/g", "Mailbox", "/t", "Content Column Info"}, false},
-      {{"/s", "/g", "Mobile Address Book", "/t", "Generic Pane Info"}, false},
-      {{"/c"}, false},
+      {{"/l"}, true, true},
+      {{"/s"}, true, true},
+      {{"/s", "/g", "Options", "/t", "Font"}, false, false},
+      {{"/s", "/g", "Mailbox", "/t", "Content Column Info"}, false, false},
+      {{"/s", "/g", "Mobile Address Book", "/t", "Generic Pane Info"}, false, false},
+      {{"/c"}, false, true},
   };
   MemoryFileSystem fs;
   fs.files[kPath] = bytes;
@@ -103,6 +107,15 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
       check_cut_report(text, bytes.size(), what);
     }
     ASSERT_EQ(fs.files[kPath], bytes) << what << ": a read-only mode changed the file";
+    if (m.json) {
+      argv.insert(argv.begin() + 1, "/j");
+      StringSink doc, doc_err;
+      ASSERT_EQ(run_program(static_cast<int>(argv.size()), argv.data(), fs, doc, doc_err), status)
+          << what << " /j " << m.args[0];
+      Json result;
+      ASSERT_EQ(json_document_problem(doc.text, &result, true), "") << what << " /j " << m.args[0];
+      ASSERT_EQ(result["exit"], status) << what << " /j " << m.args[0];
+    }
   }
 }
 

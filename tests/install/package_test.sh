@@ -27,7 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/kalvero ./usr/share/bash-completion/completions/kalvero \
-    ./usr/share/doc/kalvero/README.md ./usr/share/doc/kalvero/dorvel.cfg; do
+    ./usr/share/doc/kalvero/README.md ./usr/share/doc/kalvero/dorvel.cfg ./usr/share/doc/kalvero/kalvero-1.schema.json; do
   grep -qx -- "$file" <<<"$contents" || fail "$file not in the package"
 done
 if [[ -n $page ]]; then

@@ -7,6 +7,7 @@
 
 #include "format/format.h"
 #include "support/fixture.h"
+#include "support/json_doc.h"
 #include "support/report_text.h"
 
 namespace kalvero::test {
@@ -174,6 +175,35 @@ TEST(Compare, BytesNoFieldShowsAreTheRecordDataAsAWhole) {
                          "  13402    18064    Record Data             (3 bytes)  ->  (3 bytes)\n"
                          "\n"
                          "1 difference(s).\n");
+}
+
+// The document of /j /f: the two files, each difference with the field
+// objects of both sides, and the outcome.
+TEST(Compare, TheDocumentHoldsEachDifference) {
+  const Copy a;
+  Copy b;
+  b.data(0, 0)[8 + 50] = 0xBC;
+  b.data(0, 0)[9 + 50] = 0x02;
+  const Compared c = compare(a.bytes, b.bytes, {"/j"});
+  ASSERT_EQ(json_document_problem(c.r.out), "") << c.r.out;
+  const Json doc = Json::parse(c.r.out);
+  EXPECT_EQ(doc["command"], "compare");
+  EXPECT_EQ(doc["file"]["path"], c.first);
+  EXPECT_EQ(doc["other"]["path"], c.second);
+  EXPECT_EQ(doc["other"]["size"], b.bytes.size());
+  ASSERT_EQ(doc["differences"].size(), 1u);
+  const Json& d = doc["differences"][0];
+  EXPECT_EQ(d["kind"], "field");
+  EXPECT_EQ(d["group"], "Options");
+  EXPECT_EQ(d["type"], "Font");
+  EXPECT_EQ(d["first"]["name"], "Font Weight");
+  EXPECT_EQ(d["first"]["value"], 400);
+  EXPECT_EQ(d["second"]["value"], 700);
+  EXPECT_EQ(d["second"]["note"], "Bold");
+  EXPECT_EQ(doc["result"]["outcome"], "different");
+  EXPECT_EQ(doc["result"]["exit"], 1);
+  const Compared same = compare(a.bytes, a.bytes, {"/j"});
+  EXPECT_EQ(Json::parse(same.r.out)["result"]["outcome"], "same");
 }
 
 }  // namespace

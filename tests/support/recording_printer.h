@@ -76,7 +76,7 @@ class RecordingPrinter final : public Printer {
   void problem(const Problem&) override {}
   void check_result(std::uint64_t) override {}
   void invalid_record() override {}
-  void comparing(std::string_view, std::string_view) override {}
+  void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
   void compare_header(HeaderDifference, std::uint32_t, std::uint32_t) override {}
   void compare_record(const IndexEntry*, const IndexEntry*) override {}
   void compare_field(const Field*, const Field*) override {}

@@ -1,5 +1,6 @@
-// The two long options that every command-line tool of the system answers:
-// --help and --version.
+// The two long options that every command-line tool of the system answers,
+// --help and --version, and /j, which chooses the output form: all three are
+// read before the parser sees the line.
 #pragma once
 
 #include <vector>
@@ -13,10 +14,13 @@ inline constexpr const char* VERSION_LINE = "KALVERO 1.0\n";
 // The command line once the long options are read: an argument that is
 // exactly "--help" stands in the place of "/?", so it is /? in every respect;
 // `version` is set when an argument is exactly "--version". Every other
-// argument, "--" ones included, is left for the parser.
+// argument, "--" ones included, is left for the parser. An argument that is
+// exactly /j (/J, -j, -J) sets `json` and is taken off the line, so the
+// parser never sees it; "/jx" and the like stay for the parser to refuse.
 struct LongOptions {
   std::vector<const char*> argv;  // argv[0] included
   bool version = false;
+  bool json = false;
   int argc() const { return static_cast<int>(argv.size()); }
 };
 

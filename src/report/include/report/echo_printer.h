@@ -57,7 +57,10 @@ class EchoPrinter final : public Printer {
   void problem(const Problem& problem) override { report_.problem(problem); }
   void check_result(std::uint64_t problems) override { report_.check_result(problems); }
 
-  void comparing(std::string_view first, std::string_view second) override { report_.comparing(first, second); }
+  void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
+                 std::optional<std::uint64_t> second_size) override {
+    report_.comparing(first, first_size, second, second_size);
+  }
   void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override {
     report_.compare_header(what, first, second);
   }

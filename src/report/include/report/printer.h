@@ -169,11 +169,13 @@ class Printer : public FieldSink {
   virtual void problem(const Problem& problem) = 0;
   virtual void check_result(std::uint64_t problems) = 0;
 
-  // A comparison of two files: their paths; the header values that differ;
+  // A comparison of two files: their paths and sizes (none for a file that
+  // cannot be opened); the header values that differ;
   // then each record with a difference (one of the entries is nullptr when
   // only one file holds the record), its differing fields (nullptr on the
   // side that lacks the field) and its end; and the count.
-  virtual void comparing(std::string_view first, std::string_view second) = 0;
+  virtual void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
+                         std::optional<std::uint64_t> second_size) = 0;
   virtual void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) = 0;
   virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
   virtual void compare_field(const Field* first, const Field* second) = 0;
@@ -189,5 +191,13 @@ class Printer : public FieldSink {
 std::span<const FieldRow> record_header_rows();
 // Hands the header's six fields to `sink`, the first at `offset`.
 void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset);
+
+// Hands the file header's fields to `sink` as the structure report lists
+// them, at their file offsets, but for the group index entries.
+void emit_file_header(FieldSink& sink, const FileHeader& header);
+
+// What a part of a record's data is called: "Font Entry", "Control", "Text",
+// "Pane", "Slider", "Column".
+const char* group_label(GroupKind kind);
 
 }  // namespace kalvero

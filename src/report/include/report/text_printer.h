@@ -49,7 +49,8 @@ class TextPrinter final : public Printer {
   void problem(const Problem& problem) override;
   void check_result(std::uint64_t problems) override;
 
-  void comparing(std::string_view first, std::string_view second) override;
+  void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
+                 std::optional<std::uint64_t>) override;
   void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override;
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
   void compare_field(const Field* first, const Field* second) override;

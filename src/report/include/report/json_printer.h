@@ -1,0 +1,29 @@
+// The JSON printer: the same walk as the text reports, written as one JSON
+// document for scripts. The document is written as the walk goes, so a run
+// holds no more of it than the current field.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/output.h"
+#include "report/printer.h"
+
+namespace kalvero {
+
+// The name and version of the document format; a new version is made only
+// when a member is renamed or removed.
+inline constexpr const char* kJsonFormat = "kalvero/1";
+
+std::unique_ptr<Printer> make_json_printer(Output& out);
+
+// Appends the bytes of a text from the file, read as Windows-1252 (every byte
+// is a character: 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for the C1 controls
+// of the same number), as UTF-8.
+void append_windows_1252(std::string& out, std::string_view bytes);
+// Appends `bytes` as UTF-8 with every byte that is no part of a well-formed
+// sequence replaced by U+FFFD: for paths and arguments from the command line.
+void append_utf8_repaired(std::string& out, std::string_view bytes);
+
+}  // namespace kalvero

@@ -1,0 +1,727 @@
+#include "report/json_printer.h"
+
+#include <cstring>
+
+#include "format/catalog.h"
+#include "format/text_bytes.h"
+#include "report/json_writer.h"
+#include "report/text_printer.h"
+
+namespace kalvero {
+
+namespace {
+
+// --- Texts -------------------------------------------------------------------------
+
+void append_code_point(std::string& out, std::uint32_t c) {
+  char utf8[4];
+  out.append(utf8, utf8_encode(c, utf8));
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return 1;
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < low || b(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i) {
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  }
+  return n;
+}
+
+const char* command_name(Command c) {
+  switch (c) {
+    case Command::List:
+      return "list";
+    case Command::Dump:
+      return "dump";
+    case Command::Show:
+      return "show";
+    case Command::Check:
+      return "check";
+    case Command::Delete:
+      return "delete";
+    case Command::Help:
+      return "help";
+    case Command::Error:
+      return "error";
+    case Command::Compare:
+      return "compare";
+  }
+  return "";
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// What the text printer writes for one call, without its last line break:
+// the result's message is the text report's own words.
+template <typename Call>
+std::string text_of(Call call) {
+  StringSink sink;
+  {
+    Output out(&sink);
+    TextPrinter text(out);
+    call(text);
+    out.close();
+  }
+  std::string s = std::move(sink.text);
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// The top-level arrays a walk fills as it goes.
+enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences };
+
+class JsonPrinter final : public Printer {
+ public:
+  explicit JsonPrinter(Output& out) : out_(out), w_(out) {}
+
+  // --- Fields -----------------------------------------------------------------------
+
+  void field(const Field& f) override { field_object(f); }
+
+  void field_object(const Field& f) {
+    const FieldRow& row = *f.row;
+    w_.begin_object();
+    key<"offset">();
+    w_.number(f.offset);
+    key<"length">();
+    w_.number(f.length);
+    key<"name">();
+    const std::string_view name = trimmed(row.label);
+    w_.plain(name);
+    key<"value">();
+    switch (row.kind) {
+      case FieldKind::Text:
+        scratch_.clear();
+        append_windows_1252(scratch_, f.text);
+        string(scratch_);
+        break;
+      case FieldKind::None:
+        w_.null();
+        break;
+      case FieldKind::Date:
+      case FieldKind::Time: {
+        w_.number(f.number);
+        char text[32];
+        const std::size_t n = row.kind == FieldKind::Date ? packed_date(static_cast<std::uint32_t>(f.number), text)
+                                                          : packed_time(static_cast<std::uint32_t>(f.number), text);
+        key<"text">();
+        w_.plain(std::string_view(text, n));
+        break;
+      }
+      default:
+        w_.number(f.number);
+        break;
+    }
+    if (f.note.count > 0) {
+      scratch_.clear();
+      for (std::uint8_t i = 0; i < f.note.count; ++i) {
+        if (i > 0) scratch_ += joiner_text(f.note.joiner);
+        scratch_ += f.note.parts[i];
+      }
+      key<"note">();
+      string(scratch_);
+    }
+    key<"raw">();
+    hex(f.raw);
+    w_.end_object();
+  }
+
+  void begin_group(GroupKind kind, std::uint32_t index) override {
+    if (group_open_) end_group();
+    w_.begin_object();
+    key<"group">();
+    w_.plain(group_label(kind));
+    key<"index">();
+    w_.number(index);
+    key<"fields">();
+    w_.begin_array();
+    group_open_ = true;
+  }
+
+  void end_group() override {
+    if (!group_open_) return;
+    w_.end_array();
+    w_.end_object();
+    group_open_ = false;
+  }
+
+  // --- The run ------------------------------------------------------------------------
+
+  void begin(Command command) override {
+    command_ = command;
+    w_.begin_object();
+    key<"schema">();
+    w_.plain(kJsonFormat);
+    key<"program">();
+    w_.begin_object();
+    key<"name">();
+    w_.plain("KALVERO");
+    key<"version">();
+    w_.plain("1.0");
+    w_.end_object();
+    key<"command">();
+    w_.plain(command_name(command));
+  }
+
+  void usage(const char* text) override {
+    member_start();
+    key<"help">();
+    w_.string(text);
+  }
+
+  void command_error(const char* words, std::string_view argument) override {
+    outcome_ = "usage-error";
+    message_ = text_of([&](TextPrinter& t) { t.command_error(words, argument); });
+  }
+
+  void file(std::string_view path) override {
+    path_.assign(path);
+    path_given_ = true;
+  }
+
+  void file_size(std::uint64_t size) override {
+    if (file_written_) return;
+    write_file(size);
+  }
+
+  void failed_to_open(std::string_view path) override {
+    member_start();
+    outcome_ = "failed";
+    message_ = text_of([&](TextPrinter& t) { t.failed_to_open(path); });
+  }
+
+  void in_use(std::string_view path) override {
+    member_start();
+    outcome_ = "in-use";
+    message_ = text_of([&](TextPrinter& t) { t.in_use(path); });
+  }
+
+  // The reason goes to standard error as text, as everything there does.
+  void open_failure(std::string_view, const OpenFailure&) override {}
+
+  void end(int exit_status) override {
+    member_start();
+    close_section();
+    key<"result">();
+    w_.begin_object();
+    key<"outcome">();
+    w_.plain(outcome_);
+    key<"exit">();
+    w_.number(exit_status);
+    if (!message_.empty()) {
+      key<"message">();
+      scratch_.clear();
+      append_utf8_repaired(scratch_, message_);
+      string(scratch_);
+    }
+    w_.end_object();
+    w_.end_object();
+    out_.put('\n');
+  }
+
+  // --- The structure report -------------------------------------------------------------
+
+  void file_header(const FileHeader& h, std::optional<std::uint64_t> file_ends) override {
+    member_start();
+    close_section();
+    key<"header">();
+    w_.begin_array();
+    emit_file_header(*this, h);
+    w_.end_array();
+    if (file_ends) {
+      key<"header_file_ends">();
+      w_.number(*file_ends);
+    }
+    key<"group_index">();
+    w_.begin_array();
+    for (int k = 0; k < TABLE_COUNT; ++k) {
+      const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
+      w_.begin_object();
+      key<"table">();
+      w_.number(k);
+      key<"group">();
+      w_.plain(group_names[k]);
+      key<"offset">();
+      w_.number(as_signed(h.group_index[k]));
+      key<"length">();
+      w_.number(as_signed(end - h.group_index[k]));
+      w_.end_object();
+    }
+    w_.end_array();
+  }
+
+  void table_section(const TableSection& s) override {
+    open<"tables">(Section::Tables);
+    const int t = s.table;
+    w_.begin_object();
+    key<"table">();
+    w_.number(t);
+    key<"group">();
+    w_.plain(group_names[t]);
+    if (t >= 1 && t <= 6) {
+      key<"mobile_group">();
+      w_.plain(group_names[15 + t]);
+    }
+    key<"offset">();
+    w_.number(s.at);
+    key<"length">();
+    w_.number(s.length);
+    key<"present">();
+    w_.boolean(s.present);
+    key<"slots">();
+    w_.begin_array();
+    for (int slot = 0; s.present && slot < SLOT_COUNT; ++slot) {
+      // Only slots read in full are shown.
+      if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
+      const TypeSlot& entry = s.slots->slots[slot];
+      w_.begin_object();
+      key<"slot">();
+      w_.number(slot);
+      key<"name">();
+      w_.plain(slot_name(t, slot));
+      key<"position">();
+      w_.number(s.at + 6u * static_cast<unsigned>(slot));
+      key<"offset">();
+      w_.number(entry.offset);
+      key<"length">();
+      w_.number(static_cast<std::int16_t>(entry.length));
+      w_.end_object();
+    }
+    w_.end_array();
+    if (s.present && s.bytes_read >= 772) {
+      key<"reserved">();
+      w_.number(as_signed(s.slots->reserved));
+    }
+    key<"crc">();
+    if (s.present && s.bytes_read >= 776) {
+      w_.number(s.slots->crc);
+    } else {
+      w_.null();
+    }
+    if (s.file_ends) {
+      key<"file_ends">();
+      w_.number(*s.file_ends);
+      key<"slots_inside">();
+      w_.number(s.slots_inside);
+    }
+    w_.end_object();
+  }
+
+  void listing(std::span<const IndexEntry> records) override {
+    open<"records">(Section::Records);
+    // A full dump lists each record again with its fields, in the same order.
+    if (command_ == Command::Dump) return;
+    for (const IndexEntry& e : records) {
+      w_.begin_object();
+      record_names(e);
+      w_.end_object();
+    }
+    close_section();
+  }
+
+  // --- Record dumps ------------------------------------------------------------------------
+
+  void record_begin(const IndexEntry& e, const RecordHeader& h, std::optional<std::uint64_t> file_ends) override {
+    open<"records">(Section::Records);
+    w_.begin_object();
+    record_names(e);
+    if (file_ends) {
+      key<"header_file_ends">();
+      w_.number(*file_ends);
+    }
+    key<"header">();
+    w_.begin_array();
+    emit_record_header(*this, h, e.offset);
+    w_.end_array();
+    key<"fields">();
+    w_.begin_array();
+    in_record_ = true;
+    fields_open_ = true;
+  }
+
+  void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t) override {
+    if (!in_record_) return;
+    close_fields();
+    key<"data_file_ends">();
+    w_.number(file_ends);
+    key<"data_inside">();
+    w_.number(inside);
+  }
+
+  void record_end() override {
+    if (!in_record_) return;
+    close_fields();
+    w_.end_object();
+    in_record_ = false;
+  }
+
+  void record_not_found(const RecordNames& names) override {
+    if (!records_opened_) open<"records">(Section::Records);
+    close_section();
+    outcome_ = "not-found";
+    message_ = text_of([&](TextPrinter& t) { t.record_not_found(names); });
+  }
+
+  // --- Deleted records ---------------------------------------------------------------------
+
+  void deleted_begin(bool) override { open<"deleted">(Section::Deleted); }
+
+  void deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) override {
+    open<"deleted">(Section::Deleted);
+    w_.begin_object();
+    key<"position">();
+    w_.number(position);
+    key<"record_id">();
+    w_.number(r.record_id);
+    key<"status">();
+    w_.number(r.status);
+    key<"next">();
+    w_.number(r.next);
+    key<"prev">();
+    w_.number(r.prev);
+    key<"length">();
+    w_.number(block_length);
+    w_.end_object();
+  }
+
+  void deleted_end() override { close_section(); }
+
+  // --- The check ------------------------------------------------------------------------------
+
+  void problem(const Problem& p) override {
+    open<"problems">(Section::Problems);
+    const ProblemText& text = problem_text(p.code);
+    w_.begin_object();
+    key<"offset">();
+    w_.number(p.offset);
+    structure(p.subject);
+    key<"code">();
+    w_.plain(text.code);
+    if (text.found >= 0) {
+      key<"found">();
+      w_.number(p.n[text.found]);
+    }
+    if (text.expected >= 0) {
+      key<"expected">();
+      w_.number(p.n[text.expected]);
+    }
+    if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
+      key<"other">();
+      w_.begin_object();
+      structure(p.other);
+      w_.end_object();
+    }
+    key<"message">();
+    string(TextPrinter::problem_words(p));
+    w_.end_object();
+  }
+
+  void check_result(std::uint64_t problems) override {
+    if (!problems_opened_) open<"problems">(Section::Problems);
+    close_section();
+    outcome_ = problems == 0 ? "ok" : "problems";
+    message_ = text_of([&](TextPrinter& t) { t.check_result(problems); });
+  }
+
+  // --- Deletion -------------------------------------------------------------------------------
+
+  void invalid_record() override {
+    outcome_ = "failed";
+    message_ = text_of([](TextPrinter& t) { t.invalid_record(); });
+  }
+
+  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override {
+    switch (outcome) {
+      case DeleteOutcome::Deleted:
+        outcome_ = "deleted";
+        break;
+      case DeleteOutcome::NotFound:
+        outcome_ = "not-found";
+        break;
+      case DeleteOutcome::OpenFailed:
+        outcome_ = "failed";
+        break;
+      case DeleteOutcome::NotUpdated:
+        outcome_ = "unchanged";
+        break;
+      case DeleteOutcome::Busy:
+        outcome_ = "in-use";
+        break;
+      case DeleteOutcome::InTheWay:
+      case DeleteOutcome::ReadOnly:
+        outcome_ = "refused";
+        break;
+      case DeleteOutcome::HalfChanged:
+        outcome_ = "half-changed";
+        break;
+    }
+    message_ = text_of([&](TextPrinter& t) { t.deletion(outcome, names, path); });
+  }
+
+  // --- The comparison ----------------------------------------------------------------------
+
+  void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
+                 std::optional<std::uint64_t> second_size) override {
+    file(first);
+    write_file(first_size);
+    key<"other">();
+    w_.begin_object();
+    key<"path">();
+    scratch_.clear();
+    append_utf8_repaired(scratch_, second);
+    string(scratch_);
+    key<"size">();
+    if (second_size) {
+      w_.number(*second_size);
+    } else {
+      w_.null();
+    }
+    w_.end_object();
+  }
+
+  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override {
+    open<"differences">(Section::Differences);
+    w_.begin_object();
+    key<"kind">();
+    w_.plain("file-header");
+    key<"name">();
+    w_.plain(what == HeaderDifference::RecordCount ? "Number of Recs" : "Size of Deleted");
+    key<"first">();
+    w_.number(as_signed(first));
+    key<"second">();
+    w_.number(as_signed(second));
+    w_.end_object();
+  }
+
+  void compare_record(const IndexEntry* first, const IndexEntry* second) override {
+    open<"differences">(Section::Differences);
+    compared_ = first != nullptr ? *first : *second;
+    if (first != nullptr && second != nullptr) return;
+    w_.begin_object();
+    key<"kind">();
+    w_.plain(second == nullptr ? "only-in-first" : "only-in-second");
+    compared_names();
+    w_.end_object();
+  }
+
+  void compare_field(const Field* first, const Field* second) override {
+    w_.begin_object();
+    key<"kind">();
+    w_.plain("field");
+    compared_names();
+    key<"first">();
+    if (first != nullptr) {
+      field_object(*first);
+    } else {
+      w_.null();
+    }
+    key<"second">();
+    if (second != nullptr) {
+      field_object(*second);
+    } else {
+      w_.null();
+    }
+    w_.end_object();
+  }
+
+  void compare_record_end() override {}
+
+  void compare_result(std::uint64_t differences) override {
+    if (section_ != Section::Differences) open<"differences">(Section::Differences);
+    close_section();
+    outcome_ = differences == 0 ? "same" : "different";
+    message_ = text_of([&](TextPrinter& t) { t.compare_result(differences); });
+  }
+
+ private:
+  // The table, slot and names of the record a difference is about.
+  void compared_names() {
+    const DisplayNames names = record_display_names(compared_.table, compared_.slot);
+    key<"table">();
+    w_.number(compared_.table);
+    key<"slot">();
+    w_.number(compared_.slot);
+    key<"group">();
+    w_.plain(names.group);
+    key<"type">();
+    w_.plain(names.type);
+  }
+
+  void close_fields() {
+    if (!fields_open_) return;
+    end_group();
+    w_.end_array();
+    fields_open_ = false;
+  }
+
+  template <JsonWriter::Name name>
+  void key() {
+    w_.key<name>();
+  }
+  void string(std::string_view s) { w_.string(s); }
+
+  static const char* joiner_text(Joiner j) {
+    switch (j) {
+      case Joiner::And:
+        return " & ";
+      case Joiner::Bar:
+        return "|";
+      case Joiner::SpacedBar:
+        return " | ";
+    }
+    return " ";
+  }
+
+  void hex(std::span<const std::uint8_t> bytes) { w_.hex(bytes); }
+
+  // The table, slot, names, offset and length of a record.
+  void record_names(const IndexEntry& e) {
+    const DisplayNames names = record_display_names(e.table, e.slot);
+    key<"table">();
+    w_.number(e.table);
+    key<"slot">();
+    w_.number(e.slot);
+    key<"group">();
+    w_.plain(names.group);
+    key<"type">();
+    w_.plain(names.type);
+    key<"offset">();
+    w_.number(e.offset);
+    key<"length">();
+    w_.number(e.length);
+    if (e.past_end) {
+      key<"past_end">();
+      w_.boolean(true);
+    }
+  }
+
+  void structure(const Structure& s) {
+    key<"structure">();
+    string(TextPrinter::structure_words(s));
+    if (s.kind == StructureKind::Table || s.kind == StructureKind::Record) {
+      key<"table">();
+      w_.number(s.table);
+    }
+    if (s.kind == StructureKind::Record) {
+      key<"slot">();
+      w_.number(s.slot);
+    }
+  }
+
+  void write_file(std::optional<std::uint64_t> size) {
+    key<"file">();
+    if (!path_given_) {
+      w_.null();
+    } else {
+      w_.begin_object();
+      key<"path">();
+      scratch_.clear();
+      append_utf8_repaired(scratch_, path_);
+      string(scratch_);
+      key<"size">();
+      if (size) {
+        w_.number(*size);
+      } else {
+        w_.null();
+      }
+      w_.end_object();
+    }
+    file_written_ = true;
+  }
+
+  // Before any member that follows "file": "file" itself, if it is not out.
+  void member_start() {
+    if (!file_written_) write_file(std::nullopt);
+  }
+
+  template <JsonWriter::Name name>
+  void open(Section s) {
+    if (section_ == s) return;
+    member_start();
+    close_section();
+    w_.key<name>();
+    w_.begin_array();
+    section_ = s;
+    if (s == Section::Records) records_opened_ = true;
+    if (s == Section::Problems) problems_opened_ = true;
+  }
+
+  void close_section() {
+    if (section_ == Section::None) return;
+    if (section_ == Section::Records) record_end();
+    w_.end_array();
+    section_ = Section::None;
+  }
+
+  Output& out_;
+  JsonWriter w_;
+  Command command_ = Command::Help;
+  Section section_ = Section::None;
+  bool path_given_ = false;
+  bool file_written_ = false;
+  bool in_record_ = false;
+  bool group_open_ = false;
+  bool fields_open_ = false;
+  IndexEntry compared_{};
+  bool records_opened_ = false;
+  bool problems_opened_ = false;
+  std::string path_;
+  const char* outcome_ = "ok";
+  std::string message_;
+  std::string scratch_;  // one value's text at a time
+};
+
+}  // namespace
+
+void append_windows_1252(std::string& out, std::string_view bytes) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else {
+      // The five bytes the code page leaves undefined stand for the control
+      // characters of their own numbers.
+      const std::uint32_t c = windows1252_code_point(b);
+      append_code_point(out, c != 0 ? c : b);
+    }
+  }
+}
+
+void append_utf8_repaired(std::string& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = utf8_sequence(bytes);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      bytes.remove_prefix(1);
+    } else {
+      out.append(bytes.data(), n);
+      bytes.remove_prefix(n);
+    }
+  }
+}
+
+std::unique_ptr<Printer> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
+
+}  // namespace kalvero

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Every document /j writes is valid against schema/kalvero-1.schema.json:
+the golden documents, runs over every fuzz seed, and the runs that end early
+(help, command-line errors, a missing file, a directory). The schema in turn
+refuses documents with a fault planted in them.
+
+    validate_documents.py <source dir> <kalvero binary> <seed dir>
+"""
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import jsonschema
+except ImportError:
+    print("SKIP: python3-jsonschema is not installed")
+    sys.exit(77)
+
+source, binary, seeds = sys.argv[1:4]
+with open(os.path.join(source, "schema", "kalvero-1.schema.json")) as f:
+    schema = json.load(f)
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+failures = 0
+
+
+def check(doc, what):
+    global failures
+    errors = sorted(validator.iter_errors(doc), key=lambda e: list(e.path))
+    for e in errors[:3]:
+        print(f"FAIL: {what}: {'/'.join(map(str, e.path))}: {e.message[:200]}")
+    failures += bool(errors)
+
+
+def run(args, cwd=source):
+    out = subprocess.run([binary, "/j", *args], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return json.loads(out.decode("utf-8"))
+
+
+golden = os.path.join(source, "tests", "golden", "example")
+for name in ("list.json", "dump.json", "check.json", "delete.json"):
+    with open(os.path.join(golden, name), encoding="utf-8") as f:
+        check(json.load(f), name)
+with open(os.path.join(golden, "show.json"), encoding="utf-8") as f:
+    parts = f.read().split("### ")[1:]
+for part in parts:
+    names, doc = part.split("\n", 1)
+    check(json.loads(doc), "show.json " + names)
+
+example = os.path.join(source, "examples", "dorvel.cfg")
+for seed in sorted(os.listdir(seeds)):
+    if "-pick" in seed:
+        continue  # the same file behind a byte that picks a fuzz run
+    path = os.path.join(seeds, seed)
+    for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Font"], ["/f", example]):
+        check(run([*mode, path]), f"{seed} {' '.join(mode)}")
+
+with tempfile.TemporaryDirectory() as tmp:
+    early = [
+        ["/?"], [], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
+        ["/l", os.path.join(tmp, "missing.cfg")], ["/s", os.path.join(tmp, "missing.cfg")], ["/c", tmp + "/"],
+        ["/s", tmp + "/"], ["/d", "/g", "Options", "/t", "Font", os.path.join(tmp, "missing.cfg")],
+    ]
+    for args in early:
+        check(run(args, cwd=tmp), " ".join(args) or "(no arguments)")
+
+# Planted faults the schema must refuse.
+with open(os.path.join(golden, "dump.json"), encoding="utf-8") as f:
+    dump = json.load(f)
+def planted(edit):
+    doc = copy.deepcopy(dump)
+    edit(doc)
+    return doc
+faults = {
+    "another format": lambda d: d.update(schema="kalvero/2"),
+    "a field without its bytes": lambda d: d["records"][0]["fields"][0].pop("raw"),
+    "raw bytes in upper case": lambda d: d["header"][0].update(raw="4A4B"),
+    "a group inside a group": lambda d: d["records"][0]["fields"].append(
+        {"group": "Control", "index": 0, "fields": [{"group": "Text", "index": 0, "fields": []}]}),
+    "no result": lambda d: d.pop("result"),
+    "seventeen index entries": lambda d: d["group_index"].append(d["group_index"][0]),
+}
+for what, edit in faults.items():
+    if validator.is_valid(planted(edit)):
+        print(f"FAIL: the schema takes a document with {what}")
+        failures += 1
+
+print(f"{len(parts) + 4} golden documents and the runs over {len(os.listdir(seeds))} seeds checked, {failures} failing")
+sys.exit(1 if failures else 0)
