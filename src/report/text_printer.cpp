@@ -1,6 +1,8 @@
 #include "report/text_printer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "format/catalog.h"
@@ -35,6 +37,11 @@ constexpr std::size_t kLengthWidth = 6;
 constexpr std::size_t kLabelWidth = 24;
 // Where the value starts; a field's explaining lines start there too.
 constexpr std::size_t kValueColumn = 2 + kOffsetWidth + 2 + kLengthWidth + 3 + kLabelWidth;
+// Room for the numbers before the description, and for a number's value
+// (at most 32 binary digits, or a signed number and its hexadecimal).
+constexpr std::size_t kNumbersRoom = 2 + kMaxDigits + 2 + kMaxDigits + 3;
+constexpr std::size_t kNumberRoom = 64;
+static_assert(kNumbersRoom <= Output::kMaxRoom && kNumberRoom <= Output::kMaxRoom);
 
 constexpr const char* kRule =
     "================================================================================\n";
@@ -138,11 +145,14 @@ void TextPrinter::write_note(Output& out, const Note& note, std::uint8_t gap, bo
 
 void TextPrinter::field(const Field& f) {
   const FieldRow& row = *f.row;
-  out_.write("  ");
-  out_.write_unsigned(f.offset, kOffsetWidth);
-  out_.write("  ");
-  out_.write_unsigned(f.length, kLengthWidth);
-  out_.write("   ");
+  // The offset and the length in their columns, written over a run of
+  // blanks straight into the buffer.
+  char* const line = out_.reserve(kNumbersRoom);
+  std::memset(line, ' ', kNumbersRoom);
+  char* p = std::max(put_decimal(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
+  char* const length_at = p;
+  p = std::max(put_decimal(length_at, f.length), length_at + kLengthWidth) + 3;
+  out_.commit(p);
   if (row.kind == FieldKind::None) {
     out_.write(row.label);
     out_.put('\n');
@@ -168,34 +178,37 @@ void TextPrinter::field(const Field& f) {
       out_.write(std::string_view(text, packed_time(static_cast<std::uint32_t>(f.number), text)));
       break;
     }
-    default:
+    default: {
+      const auto bits = static_cast<std::uint64_t>(f.number);
+      char* v = out_.reserve(kNumberRoom);
       switch (row.shown) {
         case Shown::Hex:
-          out_.write_hex(static_cast<std::uint64_t>(f.number));
+          v = put_hex(v, bits);
           break;
         case Shown::Hex0x:
-          out_.write("0x");
-          out_.write_hex(static_cast<std::uint64_t>(f.number));
+          v[0] = '0';
+          v[1] = 'x';
+          v = put_hex(v + 2, bits);
           break;
         case Shown::Binary: {
           const unsigned digits = kind_width(row.kind) * 8;
-          char bits[32];
-          const auto value = static_cast<std::uint64_t>(f.number);
-          for (unsigned i = 0; i < digits; ++i) bits[i] = ((value >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
-          out_.write(std::string_view(bits, digits));
+          for (unsigned i = 0; i < digits; ++i) v[i] = ((bits >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
+          v += digits;
           break;
         }
         case Shown::IdWithHex:
-          out_.write_signed(f.number);
-          out_.write("  (0x");
-          out_.write_hex(static_cast<std::uint64_t>(f.number) & 0xFFFF, 4);
-          out_.put(')');
+          v = put_signed(v, f.number);
+          std::memcpy(v, "  (0x", 5);
+          v = put_hex(v + 5, bits & 0xFFFF, 4);
+          *v++ = ')';
           break;
         default:
-          out_.write_signed(f.number);
+          v = put_signed(v, f.number);
           break;
       }
+      out_.commit(v);
       break;
+    }
   }
   write_note(out_, f.note, row.gap, row.gap_always);
   for (const char* line : row.legend) {

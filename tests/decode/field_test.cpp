@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "support/decode_support.h"
 
 namespace kalvero {
@@ -100,6 +104,45 @@ TEST(OutputFormat, MatchesTheCLibrary) {
     out.printf("%-23s|%-6s|%s|%*s%s|%c%%", "Options", "Mobile Directory Dialog", "", 3, "", "x", 'y');
   }
   EXPECT_EQ(sink.text, "Options                |Mobile Directory Dialog||   x|y%");
+}
+
+// The number writers against the C library at every change in the count of
+// digits, at the ends of the ranges, with widths and runs of blanks that end
+// at and cross the buffer's end.
+TEST(OutputFormat, NumbersMatchTheCLibrary) {
+  std::vector<std::uint64_t> values = {0, 0xFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, ~0ull};
+  for (std::uint64_t p = 1; p != 0 && p <= ~0ull / 10; p *= 10) values.insert(values.end(), {p - 1, p, p + 1});
+  for (unsigned b = 1; b < 64; ++b) values.insert(values.end(), {(1ull << b) - 1, 1ull << b});
+  for (std::size_t fill = 65536 - 40; fill < 65536 + 2; fill += 7) {
+    const std::string lead(fill, '.');
+    std::string expected = lead;
+    StringSink sink;
+    {
+      Output out(&sink);
+      out.write(lead);
+      for (const std::uint64_t v : values) {
+        char text[128];
+        const auto s = static_cast<long long>(v);
+        std::snprintf(text, sizeof text, "%-7llu|%-21lld|%llx|%08llx|%020llx|", static_cast<unsigned long long>(v), s,
+                      static_cast<unsigned long long>(v), static_cast<unsigned long long>(v & 0xFFFF),
+                      static_cast<unsigned long long>(v));
+        expected += text;
+        out.write_unsigned(v, 7);
+        out.put('|');
+        out.write_signed(s, 21);
+        out.put('|');
+        out.write_hex(v);
+        out.put('|');
+        out.write_hex(v & 0xFFFF, 8);
+        out.put('|');
+        out.write_hex(v, 20);
+        out.put('|');
+        out.blanks(static_cast<std::size_t>(v % 131));
+        expected.append(static_cast<std::size_t>(v % 131), ' ');
+      }
+    }
+    ASSERT_EQ(sink.text, expected) << "after " << fill << " bytes";
+  }
 }
 
 TEST(OutputFormat, LongTextsAndFailedWritesAreHandled) {
