@@ -85,9 +85,12 @@ enum class Joiner : std::uint8_t { And, Bar, SpacedBar };
 
 inline constexpr std::size_t kMaxNoteParts = 12;
 
-// The name of a value: its words, bare, in one or more parts.
+// The name of a value: its words, bare, in one or more parts. Only the
+// first `count` parts are set; the others are left as they are, because a
+// note is made for every field and most have no name.
 struct Note {
-  const char* parts[kMaxNoteParts] = {};
+  Note() {}  // NOLINT: leaves `parts` unset on purpose
+  const char* parts[kMaxNoteParts];
   std::uint8_t count = 0;
   std::uint8_t gap = 0;  // when not 0, the room before the name instead of the row's
   Joiner joiner = Joiner::And;
