@@ -41,7 +41,9 @@ constexpr std::size_t kValueColumn = 2 + kOffsetWidth + 2 + kLengthWidth + 3 + k
 // (at most 32 binary digits, or a signed number and its hexadecimal).
 constexpr std::size_t kNumbersRoom = 2 + kMaxDigits + 2 + kMaxDigits + 3;
 constexpr std::size_t kNumberRoom = 64;
-static_assert(kNumbersRoom <= Output::kMaxRoom && kNumberRoom <= Output::kMaxRoom);
+// A description up to this long goes into the same room as the numbers.
+constexpr std::size_t kMaxLabelInPlace = 256;
+static_assert(kNumbersRoom + kMaxLabelInPlace + 1 <= Output::kMaxRoom && kNumberRoom <= Output::kMaxRoom);
 
 constexpr const char* kRule =
     "================================================================================\n";
@@ -143,77 +145,98 @@ void TextPrinter::write_note(Output& out, const Note& note, std::uint8_t gap, bo
   out.put('\n');
 }
 
+namespace {
+
+// A number's value as its row shows it, at p; returns the end.
+char* put_value(char* p, const FieldRow& row, std::int64_t number) {
+  const auto bits = static_cast<std::uint64_t>(number);
+  switch (row.shown) {
+    case Shown::Hex:
+      return put_hex(p, bits);
+    case Shown::Hex0x:
+      p[0] = '0';
+      p[1] = 'x';
+      return put_hex(p + 2, bits);
+    case Shown::Binary: {
+      const unsigned digits = kind_width(row.kind) * 8;
+      for (unsigned i = 0; i < digits; ++i) p[i] = ((bits >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
+      return p + digits;
+    }
+    case Shown::IdWithHex:
+      p = put_signed(p, number);
+      std::memcpy(p, "  (0x", 5);
+      p = put_hex(p + 5, bits & 0xFFFF, 4);
+      *p++ = ')';
+      return p;
+    default:
+      return put_signed(p, number);
+  }
+}
+
+}  // namespace
+
 void TextPrinter::field(const Field& f) {
   const FieldRow& row = *f.row;
-  // The offset and the length in their columns, written over a run of
-  // blanks straight into the buffer.
-  char* const line = out_.reserve(kNumbersRoom);
-  std::memset(line, ' ', kNumbersRoom);
+  // The offset, the length, the description and a number's value in their
+  // columns, written over a run of blanks straight into the buffer.
+  const std::size_t label = std::strlen(row.label);
+  const bool in_place = label <= kMaxLabelInPlace;
+  char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kNumberRoom + 1);
+  std::memset(line, ' ', kNumbersRoom + kLabelWidth);
   char* p = std::max(put_decimal(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
   char* const length_at = p;
   p = std::max(put_decimal(length_at, f.length), length_at + kLengthWidth) + 3;
-  out_.commit(p);
-  if (row.kind == FieldKind::None) {
-    out_.write(row.label);
-    out_.put('\n');
-    return;
+  if (!in_place) {
+    out_.commit(p);
+    out_.write_left(row.label, row.kind == FieldKind::None ? 0 : kLabelWidth);
+    p = out_.reserve(kNumberRoom + 1);
+  } else {
+    std::memcpy(p, row.label, label);
+    p += row.kind == FieldKind::None ? label : std::max(label, kLabelWidth);
   }
-  out_.write_left(row.label, kLabelWidth);
   switch (row.kind) {
+    case FieldKind::None:
+      *p++ = '\n';
+      out_.commit(p);
+      return;
     case FieldKind::Text:
+      out_.commit(p);
       if (row.shown == Shown::Quoted) out_.put('"');
       out_.write(f.text);
       if (row.shown == Shown::Quoted) out_.put('"');
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
     case FieldKind::Date: {
+      out_.commit(p);
       char text[32];
       out_.write(std::string_view(text, packed_date(static_cast<std::uint32_t>(f.number), text)));
       out_.write("   (0x");
       out_.write_hex(static_cast<std::uint32_t>(f.number));
       out_.put(')');
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
     }
     case FieldKind::Time: {
+      out_.commit(p);
       char text[32];
       out_.write(std::string_view(text, packed_time(static_cast<std::uint32_t>(f.number), text)));
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
     }
-    default: {
-      const auto bits = static_cast<std::uint64_t>(f.number);
-      char* v = out_.reserve(kNumberRoom);
-      switch (row.shown) {
-        case Shown::Hex:
-          v = put_hex(v, bits);
-          break;
-        case Shown::Hex0x:
-          v[0] = '0';
-          v[1] = 'x';
-          v = put_hex(v + 2, bits);
-          break;
-        case Shown::Binary: {
-          const unsigned digits = kind_width(row.kind) * 8;
-          for (unsigned i = 0; i < digits; ++i) v[i] = ((bits >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
-          v += digits;
-          break;
-        }
-        case Shown::IdWithHex:
-          v = put_signed(v, f.number);
-          std::memcpy(v, "  (0x", 5);
-          v = put_hex(v + 5, bits & 0xFFFF, 4);
-          *v++ = ')';
-          break;
-        default:
-          v = put_signed(v, f.number);
-          break;
+    default:
+      p = put_value(p, row, f.number);
+      if (f.note.count == 0 && !row.gap_always) {
+        *p++ = '\n';
+        out_.commit(p);
+      } else {
+        out_.commit(p);
+        write_note(out_, f.note, row.gap, row.gap_always);
       }
-      out_.commit(v);
       break;
-    }
   }
-  write_note(out_, f.note, row.gap, row.gap_always);
-  for (const char* line : row.legend) {
+  for (const char* legend_line : row.legend) {
     out_.blanks(kValueColumn);
-    out_.write(line);
+    out_.write(legend_line);
     out_.put('\n');
   }
   if (row.ends_section) out_.put('\n');

@@ -56,6 +56,43 @@ TEST(FieldRows, AreHandedOnInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
   EXPECT_EQ(offset, 523u);
 }
 
+// The dump line's columns against the C library's, for offsets and lengths
+// of every width, descriptions shorter and longer than their column (one
+// longer than any table has), with and without a value, and lines that end
+// at and cross the end of the output buffer.
+TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
+  const std::string long_label(300, 'L');
+  const std::string labels[] = {"Top", "Bounding Rect - Bottom", "Window Handle of Object!", "A description longer than 24",
+                                long_label};
+  const std::uint32_t numbers[] = {0, 9, 1234567, 12345678, 4294967295u};
+  const std::string lead(65536 - 500, '.');
+  std::string expected = lead;
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.write(lead);
+    TextPrinter printer(out);
+    for (const std::string& label : labels) {
+      for (const bool value : {true, false}) {
+        const FieldRow row{0, 2, value ? FieldKind::S16 : FieldKind::None, label.c_str()};
+        for (const std::uint32_t n : numbers) {
+          Field f;
+          f.row = &row;
+          f.offset = n;
+          f.length = n / 3;
+          f.number = -123;
+          printer.field(f);
+          char line[512];
+          std::snprintf(line, sizeof line, value ? "  %-7u  %-6u   %-24s%d\n" : "  %-7u  %-6u   %s\n", n, n / 3,
+                        label.c_str(), -123);
+          expected += line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
 }  // namespace
 }  // namespace kalvero
 
