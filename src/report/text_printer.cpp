@@ -179,7 +179,7 @@ void TextPrinter::field(const Field& f) {
   const FieldRow& row = *f.row;
   // The offset, the length, the description and a number's value in their
   // columns, written over a run of blanks straight into the buffer.
-  const std::size_t label = std::strlen(row.label);
+  const std::size_t label = row.label_size;
   const bool in_place = label <= kMaxLabelInPlace;
   char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kNumberRoom + 1);
   std::memset(line, ' ', kNumbersRoom + kLabelWidth);
