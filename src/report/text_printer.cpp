@@ -199,13 +199,29 @@ void TextPrinter::field(const Field& f) {
       *p++ = '\n';
       out_.commit(p);
       return;
-    case FieldKind::Text:
-      out_.commit(p);
-      if (row.shown == Shown::Quoted) out_.put('"');
-      out_.write(f.text);
-      if (row.shown == Shown::Quoted) out_.put('"');
+    case FieldKind::Text: {
+      const bool quoted = row.shown == Shown::Quoted;
+      if (f.text.size() + 3 <= kNumberRoom) {
+        // A short text goes into the room too.
+        if (quoted) *p++ = '"';
+        std::memcpy(p, f.text.data(), f.text.size());
+        p += f.text.size();
+        if (quoted) *p++ = '"';
+        if (f.note.count == 0 && !row.gap_always) {
+          *p++ = '\n';
+          out_.commit(p);
+          break;
+        }
+        out_.commit(p);
+      } else {
+        out_.commit(p);
+        if (quoted) out_.put('"');
+        out_.write(f.text);
+        if (quoted) out_.put('"');
+      }
       write_note(out_, f.note, row.gap, row.gap_always);
       break;
+    }
     case FieldKind::Date: {
       out_.commit(p);
       char text[32];

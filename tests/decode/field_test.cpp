@@ -93,6 +93,39 @@ TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
   EXPECT_EQ(sink.text, expected);
 }
 
+// Texts, quoted and bare, of every length around the room a line keeps for
+// its value, up to one far longer, before and across the buffer's end.
+TEST(FieldRows, TextsOfAnyLengthMatchTheCLibrary) {
+  const std::string lead(65536 - 2000, '.');
+  const std::string letters(400, 'x');
+  std::string expected = lead;
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.write(lead);
+    TextPrinter printer(out);
+    for (const Shown shown : {Shown::Quoted, Shown::Decimal}) {
+      const FieldRow row{0, 32, FieldKind::Text, "Column Title", shown};
+      for (std::size_t n = 0; n <= 70; ++n) {
+        for (const std::size_t size : {n, n + 330}) {
+          Field f;
+          f.row = &row;
+          f.offset = 2095170;
+          f.length = 32;
+          f.text = std::string_view(letters).substr(0, size);
+          printer.field(f);
+          char line[512];
+          const std::string text(f.text);
+          std::snprintf(line, sizeof line, shown == Shown::Quoted ? "  %-7u  %-6u   %-24s\"%s\"\n" : "  %-7u  %-6u   %-24s%s\n",
+                        2095170u, 32u, "Column Title", text.c_str());
+          expected += line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
 }  // namespace
 }  // namespace kalvero
 
