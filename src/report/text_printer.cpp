@@ -11,6 +11,8 @@ namespace kalvero {
 
 namespace {
 
+constexpr const char* kDigitPairs = output_detail::kPairs;
+
 // --- The run -------------------------------------------------------------------
 
 constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
@@ -175,6 +177,24 @@ char* put_value(char* p, const FieldRow& row, std::int64_t number) {
 
 }  // namespace
 
+// The offset's digits at p, and blanks after them to 16 bytes; returns the
+// end of the digits.
+char* TextPrinter::put_offset(char* p, std::uint32_t offset) {
+  const std::uint32_t low = shown_offset_ % 100;
+  if (offset >= shown_offset_ && offset - shown_offset_ < 100 - low && shown_offset_digits_ >= 2) {
+    // Only the last two digits change.
+    const std::uint32_t pair = (low + (offset - shown_offset_)) * 2;
+    shown_offset_text_[shown_offset_digits_ - 2] = kDigitPairs[pair];
+    shown_offset_text_[shown_offset_digits_ - 1] = kDigitPairs[pair + 1];
+  } else {
+    std::memset(shown_offset_text_, ' ', sizeof shown_offset_text_);
+    shown_offset_digits_ = static_cast<unsigned>(put_decimal(shown_offset_text_, offset) - shown_offset_text_);
+  }
+  shown_offset_ = offset;
+  std::memcpy(p, shown_offset_text_, sizeof shown_offset_text_);
+  return p + shown_offset_digits_;
+}
+
 void TextPrinter::field(const Field& f) {
   const FieldRow& row = *f.row;
   // The offset, the length, the description and a number's value in their
@@ -183,7 +203,7 @@ void TextPrinter::field(const Field& f) {
   const bool in_place = label <= kMaxLabelInPlace;
   char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kNumberRoom + 1);
   std::memset(line, ' ', kNumbersRoom + kLabelWidth);
-  char* p = std::max(put_decimal(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
+  char* p = std::max(put_offset(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
   char* const length_at = p;
   p = std::max(put_decimal(length_at, f.length), length_at + kLengthWidth) + 3;
   if (!in_place) {

@@ -93,6 +93,38 @@ TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
   EXPECT_EQ(sink.text, expected);
 }
 
+// Offsets one line after another as a dump shows them: small steps across
+// every change of the last two digits and of the count of digits, no step,
+// steps back and long jumps.
+TEST(FieldRows, OffsetsOfConsecutiveLinesMatchTheCLibrary) {
+  std::vector<std::uint32_t> offsets;
+  for (const std::uint32_t start : {0u, 90u, 990u, 9999990u, 99999990u, 4294967200u}) {
+    for (std::uint32_t at = start, step = 0; at >= start && at - start < 150; at += step % 4, ++step) {
+      offsets.push_back(at);
+    }
+  }
+  offsets.insert(offsets.end(), {12532, 12531, 12600, 5, 5, 4, 100, 199, 200, 4294967295u, 0, 10, 9});
+  const FieldRow row{0, 2, FieldKind::U16, "Top"};
+  std::string expected;
+  StringSink sink;
+  {
+    Output out(&sink);
+    TextPrinter printer(out);
+    for (const std::uint32_t at : offsets) {
+      Field f;
+      f.row = &row;
+      f.offset = at;
+      f.length = 2;
+      f.number = 7;
+      printer.field(f);
+      char line[128];
+      std::snprintf(line, sizeof line, "  %-7u  %-6u   %-24s%d\n", at, 2u, "Top", 7);
+      expected += line;
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
 // Texts, quoted and bare, of every length around the room a line keeps for
 // its value, up to one far longer, before and across the buffer's end.
 TEST(FieldRows, TextsOfAnyLengthMatchTheCLibrary) {
