@@ -18,12 +18,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The program needs only the C and C++ runtime; dpkg-shlibdeps names their
-# packages and versions when it is there.
+# The program needs at most the C and C++ runtime, nothing when it is linked
+# without shared libraries. dpkg-shlibdeps names what it needs, with the
+# versions, when it is there; else the linkage says.
 find_program(KALVERO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KALVERO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
+elseif(KALVERO_RUNTIME_LINKAGE STREQUAL "static-c++")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+elseif(NOT KALVERO_RUNTIME_LINKAGE STREQUAL "static")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 include(CPack)

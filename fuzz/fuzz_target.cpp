@@ -34,6 +34,7 @@ namespace {
 
 const char* const kPath = "/mem/dorvel.cfg";
 const char* const kJournal = "/mem/dorvel.cfg-journal";
+const char* const kOther = "/mem/other.cfg";
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -59,6 +60,8 @@ void require_proper_end(const std::vector<const char*>& args, const std::string&
     require(ends_with(out, "\f") || ends_with(out, " not found.\n"));
   } else if (mode == "/d") {
     require(ends_with(out, "\n"));
+  } else if (mode == "/f") {
+    require(ends_with(out, "No differences.\n") || ends_with(out, "difference(s).\n"));
   }
 }
 
@@ -154,6 +157,21 @@ void fuzz_picked(std::uint8_t pick, const Bytes& file) {
     case 5:
       run_json(fs, {(pick & 0x80) != 0 ? "/c" : "/l"});
       break;
+    case 7: {
+      // Against a copy with one byte changed, which the pick chooses.
+      Bytes other = file;
+      if (!other.empty()) other[(std::size_t{pick} * 977) % other.size()] ^= 0x5A;
+      fs.files[kOther] = other;
+      const std::vector<const char*> args = {"/f", kOther};
+      if ((pick & 0x80) != 0) {
+        run_json(fs, args);
+      } else {
+        run(fs, args);
+      }
+      require(fs.files[kOther] == other);
+      fs.files.erase(kOther);
+      break;
+    }
     default: {
       run(fs, {"/d", "/g", names.group, "/t", names.type});
       require(fs.files.count(kJournal) == 0);
@@ -224,6 +242,12 @@ void fuzz_one(const Bytes& file, const Bytes* journal) {
   run(fs, {"/d", "/g", "Options", "/t", "Font"});
   run(fs, {"/d", "/g", "Rules", "/t", "Generic Window Position"});
   run_json(fs, {"/d", "/g", "Mailbox", "/t", "Content Column Info"});
+  // The file against the example of a clean file, both ways of writing it.
+  fs.files[kOther] = fs.files[kPath];
+  if (!fs.files[kOther].empty()) fs.files[kOther].back() ^= 0x01;
+  run(fs, {"/f", kOther});
+  run_json(fs, {"/f", kOther});
+  fs.files.erase(kOther);
   if (journal_stays) require(fs.writes[kPath] == writes && fs.files[kJournal] == *journal);
   require(fs.files.count(kJournal) == (journal_stays ? 1u : 0u));
   run(fs, {"/s"});

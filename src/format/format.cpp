@@ -4,27 +4,6 @@
 
 namespace kalvero {
 
-namespace {
-
-struct CrcTable {
-  std::uint32_t entry[256];
-  constexpr CrcTable() : entry() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-      entry[i] = c;
-    }
-  }
-};
-constexpr CrcTable kCrcTable;
-
-}  // namespace
-
-std::uint32_t crc32_update(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
-  for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kCrcTable.entry[(crc ^ data[i]) & 0xFF];
-  return crc;
-}
-
 FileHeader FileHeader::decode(const Bytes& b) {
   FileHeader h;
   const std::uint8_t* p = b.data();

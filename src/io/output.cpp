@@ -210,13 +210,12 @@ void Output::slow_printf(const char* format, std::va_list args) {
   write(std::string_view(big.data(), static_cast<std::size_t>(n)));
 }
 
-void Output::blanks(std::size_t n) {
-  static constexpr char kBlanks[] = "                                                                ";
-  while (n > 0) {
-    const std::size_t k = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
-    write(std::string_view(kBlanks, k));
-    n -= k;
+void Output::long_blanks(std::size_t n) {
+  while (n > kBlankRun) {
+    blanks(kBlankRun);
+    n -= kBlankRun;
   }
+  blanks(n);
 }
 
 void Output::write_left(std::string_view text, std::size_t width) {
@@ -225,28 +224,26 @@ void Output::write_left(std::string_view text, std::size_t width) {
 }
 
 void Output::write_unsigned(std::uint64_t value, std::size_t width) {
-  char buf[24];
-  char* const end = buf + sizeof buf;
-  char* s = digits(end, value, false);
-  write_left(std::string_view(s, static_cast<std::size_t>(end - s)), width);
+  char* p = reserve(kMaxDigits);
+  char* end = put_decimal(p, value);
+  commit(end);
+  const auto n = static_cast<std::size_t>(end - p);
+  if (n < width) blanks(width - n);
 }
 
 void Output::write_signed(std::int64_t value, std::size_t width) {
-  char buf[24];
-  char* const end = buf + sizeof buf;
-  const std::uint64_t magnitude = value < 0 ? 0ull - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char* s = digits(end, magnitude, false);
-  if (value < 0) *--s = '-';
-  write_left(std::string_view(s, static_cast<std::size_t>(end - s)), width);
+  char* p = reserve(kMaxDigits + 1);
+  char* end = put_signed(p, value);
+  commit(end);
+  const auto n = static_cast<std::size_t>(end - p);
+  if (n < width) blanks(width - n);
 }
 
 void Output::write_hex(std::uint64_t value, std::size_t min_digits) {
-  char buf[24];
-  char* const end = buf + sizeof buf;
-  char* s = digits(end, value, true);
-  const auto n = static_cast<std::size_t>(end - s);
-  for (std::size_t i = n; i < min_digits; ++i) put('0');
-  write(std::string_view(s, n));
+  // Zeros beyond the sixteen digits a value can have.
+  for (; min_digits > 16; --min_digits) put('0');
+  char* p = reserve(16);
+  commit(put_hex(p, value, static_cast<unsigned>(min_digits)));
 }
 
 bool Output::flush() {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "report/cycle.h"
 #include "report/view.h"
 #include "format/format.h"
 
@@ -233,9 +235,17 @@ void Checker::check_overlaps() {
 }
 
 void Checker::check_chain() {
-  // Positions already on the chain: one bit per byte of the file, so a walk
-  // of any shape ends in time and memory linear in the file's size.
-  std::vector<bool> seen(static_cast<std::size_t>(std::min<std::uint64_t>(size_, 0x80000000ull)) + 1);
+  // Where the forward walk comes back to a position it has been at: it has
+  // a loop when it visits `loop_after` distinct positions and the last one
+  // links back. Every position holds a whole header inside the file, so the
+  // walk has fewer distinct positions than the file has bytes.
+  const auto step = [this](std::uint32_t p) -> std::optional<std::uint32_t> {
+    const std::optional<RecordHeader> h = header_at(p);
+    if (!h || h->next == 0 || !header_at(h->next)) return std::nullopt;
+    return h->next;
+  };
+  std::optional<std::uint64_t> loop_after;
+  if (header_at(header_.first_record)) loop_after = positions_before_loop(header_.first_record, step, 4 * size_ + 4);
   std::unordered_map<std::uint32_t, bool> on_chain;  // slot-named offsets reached
   for (const Slotted& s : slotted_) on_chain.emplace(s.offset, false);
 
@@ -249,10 +259,12 @@ void Checker::check_chain() {
     position = 0;
     ended_cleanly = false;
   }
-  while (position != 0) {
-    seen[position] = true;
+  // The positions the forward walk reaches, for a walk back to meet them.
+  std::unordered_set<std::uint32_t> walked_forward;
+  for (std::uint64_t walked = 0; position != 0 && walked <= size_; ++walked) {
     const RecordHeader h = *header_at(position);
     ++count;
+    walked_forward.insert(position);
     if (h.prev != previous) {
       report(position, kChain, ProblemCode::ChainPrev, h.prev, previous);
     }
@@ -271,7 +283,7 @@ void Checker::check_chain() {
       ended_cleanly = false;
       break;
     }
-    if (seen[h.next]) {
+    if (loop_after && count == *loop_after) {
       report(position, kChain, ProblemCode::ChainLoop, h.next);
       ended_cleanly = false;
       break;
@@ -291,7 +303,7 @@ void Checker::check_chain() {
     bool rejoined = false;  // the walk back met the forward walk
     const std::uint64_t bound = size_ / RECORD_HEADER_SIZE + 1;
     for (std::uint64_t steps = 0; back != 0 && steps < bound; ++steps) {
-      if (back < seen.size() && seen[back]) {
+      if (walked_forward.count(back) != 0) {
         rejoined = true;
         break;
       }

@@ -90,6 +90,7 @@ class FieldCollector final : public FieldSink {
 struct Walked {
   const IndexEntry* entry = nullptr;
   RecordHeader header;
+  RecordHeader::Bytes header_bytes{};  // what the header fields' raw bytes point into
   FieldCollector header_fields;
   FieldCollector fields;
   std::vector<std::uint8_t> data;  // the data bytes that could be read
@@ -102,11 +103,16 @@ void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
   // Offsets of 2^31 or more are no positions: nothing is read there.
   std::size_t got = 0;
   read_record_header_at(view.handle, e.offset, &w.header);
-  if (as_signed(e.offset) >= 0) {
+  if (as_signed(e.offset) >= 0 && e.length > 0) {
     got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.data(), e.length);
   }
   w.data.resize(got);
-  emit_record_header(w.header_fields, w.header, e.offset);
+  // The fields keep pointers to their bytes: these live as long as the
+  // record does.
+  w.header_bytes = w.header.encode();
+  std::uint32_t offset = e.offset;
+  emit_fields(w.header_fields, RecordBytes(w.header_bytes.data(), static_cast<std::uint32_t>(w.header_bytes.size())), 0,
+              record_header_rows(), offset);
 }
 
 void decode_fields(Walked& w) {

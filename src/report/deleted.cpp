@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "report/cycle.h"
 #include "report/view.h"
 
 namespace kalvero {
@@ -21,35 +22,11 @@ std::optional<std::uint32_t> step_back(ViewContext& view, std::uint32_t position
 
 // How many distinct positions the backward walk from `start` reaches before
 // it ends or comes back to one it has seen, counting no further than
-// `limit`. Brent's cycle search: constant memory, whatever the chain does.
+// `limit`, in constant memory whatever the chain does.
 std::uint64_t distinct_positions(ViewContext& view, std::uint32_t start, std::uint64_t limit) {
-  // Brent's search meets a loop within 4 x (its lead-in + its length) steps.
-  const std::uint64_t give_up = limit * 4 + 4;
-  std::uint64_t power = 1, lam = 1, steps = 0;
-  std::uint32_t tortoise = start;
-  std::optional<std::uint32_t> hare = step_back(view, start);
-  while (true) {
-    if (!hare) return limit;  // the walk ends by itself: no loop
-    if (*hare == tortoise) break;
-    if (++steps > give_up) return limit;
-    if (power == lam) {
-      tortoise = *hare;
-      power *= 2;
-      lam = 0;
-    }
-    hare = step_back(view, *hare);
-    ++lam;
-  }
-  // A loop of length lam: find where it starts, mu steps from the start.
-  std::optional<std::uint32_t> a = start, b = start;
-  for (std::uint64_t i = 0; i < lam && b; ++i) b = step_back(view, *b);
-  std::uint64_t mu = 0;
-  while (a && b && *a != *b) {
-    a = step_back(view, *a);
-    b = step_back(view, *b);
-    ++mu;
-  }
-  return mu + lam < limit ? mu + lam : limit;
+  const auto step = [&view](std::uint32_t p) { return step_back(view, p); };
+  const std::optional<std::uint64_t> n = positions_before_loop(start, step, limit * 4 + 4);
+  return n && *n < limit ? *n : limit;
 }
 
 // The size of the block a deleted record at `position` holds: up to its next

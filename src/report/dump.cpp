@@ -2,7 +2,7 @@
 #include <cstring>
 #include <optional>
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include "decode/dispatch.h"
 #include "report/view.h"
@@ -18,7 +18,7 @@ std::size_t read_record_bytes(File* handle, std::uint32_t offset, std::uint64_t 
   return read_at(handle, static_cast<std::uint64_t>(offset) + skip, buffer, size);
 }
 
-void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>& data) {
+void dump_one(ViewContext& view, const IndexEntry& e) {
   RecordHeader header;  // header bytes that cannot be read show as 0
   read_record_header_at(view.handle, e.offset, &header);
   // Where the record lies against the end of the file, from the file's size.
@@ -29,10 +29,14 @@ void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>&
   std::uint32_t offset = e.offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   // The decoder sees only the data bytes that could be read, in a block of
   // exactly that size, so a read past them is a read past the block, which
-  // the sanitizers catch.
-  const std::size_t got = read_record_bytes(view.handle, e.offset, RECORD_HEADER_SIZE, data.data(), e.length);
-  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[got == 0 ? 1 : got]);
-  std::memcpy(exact.get(), data.data(), got);
+  // the sanitizers catch. A short read is copied into a block of its size.
+  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[e.length == 0 ? 1 : e.length]);
+  const std::size_t got = read_record_bytes(view.handle, e.offset, RECORD_HEADER_SIZE, exact.get(), e.length);
+  if (got < e.length) {
+    std::unique_ptr<std::uint8_t[]> shorter(new std::uint8_t[got == 0 ? 1 : got]);
+    std::memcpy(shorter.get(), exact.get(), got);
+    exact = std::move(shorter);
+  }
   decode_record(view.printer, e.table, e.slot, exact.get(), static_cast<std::uint32_t>(got), offset);
   if (e.length > 0 && start + e.length > view.file_size) {
     const std::uint64_t inside = view.file_size > start ? std::min<std::uint64_t>(view.file_size - start, e.length) : 0;
@@ -45,11 +49,10 @@ void dump_one(ViewContext& view, const IndexEntry& e, std::vector<std::uint8_t>&
 
 bool dump_records(ViewContext& view, bool full_dump, int table, int slot) {
   bool shown = false;
-  std::vector<std::uint8_t> data(0x10000);
   for (const IndexEntry& e : view.index) {
     if (!full_dump && !(e.table == table && e.slot == slot)) continue;
     shown = true;
-    dump_one(view, e, data);
+    dump_one(view, e);
   }
   return shown;
 }

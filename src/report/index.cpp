@@ -53,6 +53,18 @@ void build_record_index(ViewContext& view, bool print) {
 }
 
 void sort_record_index(RecordIndex& index) {
+  // Records at distinct offsets have one order, which any sort finds. Only
+  // where two slots name the same offset does the order of the exchanges
+  // below decide which comes first, so only there are they made.
+  const auto before = [](const IndexEntry& a, const IndexEntry& b) { return as_signed(a.offset) < as_signed(b.offset); };
+  RecordIndex sorted = index;
+  std::sort(sorted.begin(), sorted.end(), before);
+  if (std::adjacent_find(sorted.begin(), sorted.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return a.offset == b.offset;
+      }) == sorted.end()) {
+    index = std::move(sorted);
+    return;
+  }
   for (std::size_t i = 0; i < index.size(); ++i) {
     for (std::size_t j = i + 1; j < index.size(); ++j) {
       if (as_signed(index[j].offset) < as_signed(index[i].offset)) std::swap(index[i], index[j]);

@@ -1,6 +1,8 @@
 #include "report/text_printer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "format/catalog.h"
@@ -10,6 +12,8 @@
 namespace kalvero {
 
 namespace {
+
+constexpr const char* kDigitPairs = output_detail::kPairs;
 
 // --- The run -------------------------------------------------------------------
 
@@ -46,6 +50,13 @@ constexpr std::size_t kLengthWidth = 6;
 constexpr std::size_t kLabelWidth = 24;
 // Where the value starts; a field's explaining lines start there too.
 constexpr std::size_t kValueColumn = 2 + kOffsetWidth + 2 + kLengthWidth + 3 + kLabelWidth;
+// Room for the numbers before the description, and for a number's value
+// (at most 32 binary digits, or a signed number and its hexadecimal).
+constexpr std::size_t kNumbersRoom = 2 + kMaxDigits + 2 + kMaxDigits + 3;
+constexpr std::size_t kNumberRoom = 64;
+// A description up to this long goes into the same room as the numbers.
+constexpr std::size_t kMaxLabelInPlace = 256;
+static_assert(kNumbersRoom + kMaxLabelInPlace + 1 <= Output::kMaxRoom && kNumberRoom <= Output::kMaxRoom);
 
 constexpr const char* kRule =
     "================================================================================\n";
@@ -142,6 +153,14 @@ constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
 
 long signed32(std::uint32_t v) { return static_cast<long>(as_signed(v)); }
 
+// True when every byte of the text is printable ASCII, so it goes out as it is.
+bool printable_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
 const char* joiner_text(Joiner j) {
   switch (j) {
     case Joiner::And:
@@ -173,71 +192,132 @@ void TextPrinter::write_note(Output& out, const Note& note, std::uint8_t gap, bo
   out.put('\n');
 }
 
+namespace {
+
+// A number's value as its row shows it, at p; returns the end.
+char* put_value(char* p, const FieldRow& row, std::int64_t number) {
+  const auto bits = static_cast<std::uint64_t>(number);
+  switch (row.shown) {
+    case Shown::Hex:
+      return put_hex(p, bits);
+    case Shown::Hex0x:
+      p[0] = '0';
+      p[1] = 'x';
+      return put_hex(p + 2, bits);
+    case Shown::Binary: {
+      const unsigned digits = kind_width(row.kind) * 8;
+      for (unsigned i = 0; i < digits; ++i) p[i] = ((bits >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
+      return p + digits;
+    }
+    case Shown::IdWithHex:
+      p = put_signed(p, number);
+      std::memcpy(p, "  (0x", 5);
+      p = put_hex(p + 5, bits & 0xFFFF, 4);
+      *p++ = ')';
+      return p;
+    default:
+      return put_signed(p, number);
+  }
+}
+
+}  // namespace
+
+// The offset's digits at p, and blanks after them to 16 bytes; returns the
+// end of the digits.
+char* TextPrinter::put_offset(char* p, std::uint32_t offset) {
+  const std::uint32_t low = shown_offset_ % 100;
+  if (offset >= shown_offset_ && offset - shown_offset_ < 100 - low && shown_offset_digits_ >= 2) {
+    // Only the last two digits change.
+    const std::uint32_t pair = (low + (offset - shown_offset_)) * 2;
+    shown_offset_text_[shown_offset_digits_ - 2] = kDigitPairs[pair];
+    shown_offset_text_[shown_offset_digits_ - 1] = kDigitPairs[pair + 1];
+  } else {
+    std::memset(shown_offset_text_, ' ', sizeof shown_offset_text_);
+    shown_offset_digits_ = static_cast<unsigned>(put_decimal(shown_offset_text_, offset) - shown_offset_text_);
+  }
+  shown_offset_ = offset;
+  std::memcpy(p, shown_offset_text_, sizeof shown_offset_text_);
+  return p + shown_offset_digits_;
+}
+
 void TextPrinter::field(const Field& f) {
   const FieldRow& row = *f.row;
-  out_.write("  ");
-  out_.write_unsigned(f.offset, kOffsetWidth);
-  out_.write("  ");
-  out_.write_unsigned(f.length, kLengthWidth);
-  out_.write("   ");
-  if (row.kind == FieldKind::None) {
-    out_.write(row.label);
-    out_.put('\n');
-    return;
+  // The offset, the length, the description and a number's value in their
+  // columns, written over a run of blanks straight into the buffer.
+  const std::size_t label = row.label_size;
+  const bool in_place = label <= kMaxLabelInPlace;
+  char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kNumberRoom + 1);
+  std::memset(line, ' ', kNumbersRoom + kLabelWidth);
+  char* p = std::max(put_offset(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
+  char* const length_at = p;
+  p = std::max(put_decimal(length_at, f.length), length_at + kLengthWidth) + 3;
+  if (!in_place) {
+    out_.commit(p);
+    out_.write_left(row.label, row.kind == FieldKind::None ? 0 : kLabelWidth);
+    p = out_.reserve(kNumberRoom + 1);
+  } else {
+    std::memcpy(p, row.label, label);
+    p += row.kind == FieldKind::None ? label : std::max(label, kLabelWidth);
   }
-  out_.write_left(row.label, kLabelWidth);
   switch (row.kind) {
-    case FieldKind::Text:
-      if (row.shown == Shown::Quoted) out_.put('"');
-      write_file_text(f.text);
-      if (row.shown == Shown::Quoted) out_.put('"');
+    case FieldKind::None:
+      *p++ = '\n';
+      out_.commit(p);
+      return;
+    case FieldKind::Text: {
+      const bool quoted = row.shown == Shown::Quoted;
+      if (f.text.size() + 3 <= kNumberRoom && printable_ascii(f.text)) {
+        // A short text of printable characters goes into the room too.
+        if (quoted) *p++ = '"';
+        std::memcpy(p, f.text.data(), f.text.size());
+        p += f.text.size();
+        if (quoted) *p++ = '"';
+        if (f.note.count == 0 && !row.gap_always) {
+          *p++ = '\n';
+          out_.commit(p);
+          break;
+        }
+        out_.commit(p);
+      } else {
+        out_.commit(p);
+        if (quoted) out_.put('"');
+        write_file_text(f.text);
+        if (quoted) out_.put('"');
+      }
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
+    }
     case FieldKind::Date: {
+      out_.commit(p);
       char text[32];
       out_.write(std::string_view(text, packed_date(static_cast<std::uint32_t>(f.number), text)));
       out_.write("   (0x");
       out_.write_hex(static_cast<std::uint32_t>(f.number));
       out_.put(')');
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
     }
     case FieldKind::Time: {
+      out_.commit(p);
       char text[32];
       out_.write(std::string_view(text, packed_time(static_cast<std::uint32_t>(f.number), text)));
+      write_note(out_, f.note, row.gap, row.gap_always);
       break;
     }
     default:
-      switch (row.shown) {
-        case Shown::Hex:
-          out_.write_hex(static_cast<std::uint64_t>(f.number));
-          break;
-        case Shown::Hex0x:
-          out_.write("0x");
-          out_.write_hex(static_cast<std::uint64_t>(f.number));
-          break;
-        case Shown::Binary: {
-          const unsigned digits = kind_width(row.kind) * 8;
-          char bits[32];
-          const auto value = static_cast<std::uint64_t>(f.number);
-          for (unsigned i = 0; i < digits; ++i) bits[i] = ((value >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
-          out_.write(std::string_view(bits, digits));
-          break;
-        }
-        case Shown::IdWithHex:
-          out_.write_signed(f.number);
-          out_.write("  (0x");
-          out_.write_hex(static_cast<std::uint64_t>(f.number) & 0xFFFF, 4);
-          out_.put(')');
-          break;
-        default:
-          out_.write_signed(f.number);
-          break;
+      p = put_value(p, row, f.number);
+      if (f.note.count == 0 && !row.gap_always) {
+        *p++ = '\n';
+        out_.commit(p);
+      } else {
+        out_.commit(p);
+        write_note(out_, f.note, row.gap, row.gap_always);
       }
       break;
   }
-  write_note(out_, f.note, row.gap, row.gap_always);
-  for (const char* line : row.legend) {
+  for (const char* legend_line : row.legend) {
     out_.blanks(kValueColumn);
-    out_.write(line);
+    out_.write(legend_line);
     out_.put('\n');
   }
   if (row.ends_section) out_.put('\n');

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "support/decode_support.h"
 
 namespace kalvero {
@@ -52,6 +56,108 @@ TEST(FieldRows, AreHandedOnInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
   EXPECT_EQ(offset, 523u);
 }
 
+// The dump line's columns against the C library's, for offsets and lengths
+// of every width, descriptions shorter and longer than their column (one
+// longer than any table has), with and without a value, and lines that end
+// at and cross the end of the output buffer.
+TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
+  const std::string long_label(300, 'L');
+  const std::string labels[] = {"Top", "Bounding Rect - Bottom", "Window Handle of Object!", "A description longer than 24",
+                                long_label};
+  const std::uint32_t numbers[] = {0, 9, 1234567, 12345678, 4294967295u};
+  const std::string lead(65536 - 500, '.');
+  std::string expected = lead;
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.write(lead);
+    TextPrinter printer(out);
+    for (const std::string& label : labels) {
+      for (const bool value : {true, false}) {
+        const FieldRow row{0, 2, value ? FieldKind::S16 : FieldKind::None, label.c_str()};
+        for (const std::uint32_t n : numbers) {
+          Field f;
+          f.row = &row;
+          f.offset = n;
+          f.length = n / 3;
+          f.number = -123;
+          printer.field(f);
+          char line[512];
+          std::snprintf(line, sizeof line, value ? "  %-7u  %-6u   %-24s%d\n" : "  %-7u  %-6u   %s\n", n, n / 3,
+                        label.c_str(), -123);
+          expected += line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
+// Offsets one line after another as a dump shows them: small steps across
+// every change of the last two digits and of the count of digits, no step,
+// steps back and long jumps.
+TEST(FieldRows, OffsetsOfConsecutiveLinesMatchTheCLibrary) {
+  std::vector<std::uint32_t> offsets;
+  for (const std::uint32_t start : {0u, 90u, 990u, 9999990u, 99999990u, 4294967200u}) {
+    for (std::uint32_t at = start, step = 0; at >= start && at - start < 150; at += step % 4, ++step) {
+      offsets.push_back(at);
+    }
+  }
+  offsets.insert(offsets.end(), {12532, 12531, 12600, 5, 5, 4, 100, 199, 200, 4294967295u, 0, 10, 9});
+  const FieldRow row{0, 2, FieldKind::U16, "Top"};
+  std::string expected;
+  StringSink sink;
+  {
+    Output out(&sink);
+    TextPrinter printer(out);
+    for (const std::uint32_t at : offsets) {
+      Field f;
+      f.row = &row;
+      f.offset = at;
+      f.length = 2;
+      f.number = 7;
+      printer.field(f);
+      char line[128];
+      std::snprintf(line, sizeof line, "  %-7u  %-6u   %-24s%d\n", at, 2u, "Top", 7);
+      expected += line;
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
+// Texts, quoted and bare, of every length around the room a line keeps for
+// its value, up to one far longer, before and across the buffer's end.
+TEST(FieldRows, TextsOfAnyLengthMatchTheCLibrary) {
+  const std::string lead(65536 - 2000, '.');
+  const std::string letters(400, 'x');
+  std::string expected = lead;
+  StringSink sink;
+  {
+    Output out(&sink);
+    out.write(lead);
+    TextPrinter printer(out);
+    for (const Shown shown : {Shown::Quoted, Shown::Decimal}) {
+      const FieldRow row{0, 32, FieldKind::Text, "Column Title", shown};
+      for (std::size_t n = 0; n <= 70; ++n) {
+        for (const std::size_t size : {n, n + 330}) {
+          Field f;
+          f.row = &row;
+          f.offset = 2095170;
+          f.length = 32;
+          f.text = std::string_view(letters).substr(0, size);
+          printer.field(f);
+          char line[512];
+          const std::string text(f.text);
+          std::snprintf(line, sizeof line, shown == Shown::Quoted ? "  %-7u  %-6u   %-24s\"%s\"\n" : "  %-7u  %-6u   %-24s%s\n",
+                        2095170u, 32u, "Column Title", text.c_str());
+          expected += line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(sink.text, expected);
+}
+
 }  // namespace
 }  // namespace kalvero
 
@@ -100,6 +206,45 @@ TEST(OutputFormat, MatchesTheCLibrary) {
     out.printf("%-23s|%-6s|%s|%*s%s|%c%%", "Options", "Mobile Directory Dialog", "", 3, "", "x", 'y');
   }
   EXPECT_EQ(sink.text, "Options                |Mobile Directory Dialog||   x|y%");
+}
+
+// The number writers against the C library at every change in the count of
+// digits, at the ends of the ranges, with widths and runs of blanks that end
+// at and cross the buffer's end.
+TEST(OutputFormat, NumbersMatchTheCLibrary) {
+  std::vector<std::uint64_t> values = {0, 0xFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, ~0ull};
+  for (std::uint64_t p = 1; p != 0 && p <= ~0ull / 10; p *= 10) values.insert(values.end(), {p - 1, p, p + 1});
+  for (unsigned b = 1; b < 64; ++b) values.insert(values.end(), {(1ull << b) - 1, 1ull << b});
+  for (std::size_t fill = 65536 - 40; fill < 65536 + 2; fill += 7) {
+    const std::string lead(fill, '.');
+    std::string expected = lead;
+    StringSink sink;
+    {
+      Output out(&sink);
+      out.write(lead);
+      for (const std::uint64_t v : values) {
+        char text[128];
+        const auto s = static_cast<long long>(v);
+        std::snprintf(text, sizeof text, "%-7llu|%-21lld|%llx|%08llx|%020llx|", static_cast<unsigned long long>(v), s,
+                      static_cast<unsigned long long>(v), static_cast<unsigned long long>(v & 0xFFFF),
+                      static_cast<unsigned long long>(v));
+        expected += text;
+        out.write_unsigned(v, 7);
+        out.put('|');
+        out.write_signed(s, 21);
+        out.put('|');
+        out.write_hex(v);
+        out.put('|');
+        out.write_hex(v & 0xFFFF, 8);
+        out.put('|');
+        out.write_hex(v, 20);
+        out.put('|');
+        out.blanks(static_cast<std::size_t>(v % 131));
+        expected.append(static_cast<std::size_t>(v % 131), ' ');
+      }
+    }
+    ASSERT_EQ(sink.text, expected) << "after " << fill << " bytes";
+  }
 }
 
 TEST(OutputFormat, LongTextsAndFailedWritesAreHandled) {

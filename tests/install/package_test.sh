@@ -22,7 +22,6 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description | head -n1) == "inspect, check and edit the Dorvel mail configuration file" ]] ||
   fail "Description synopsis: $(field Description | head -n1)"
 (($(field Description | wc -l) >= 2)) || fail "no extended description"
-[[ $(field Depends) == *libstdc++6* ]] || fail "Depends: $(field Depends)"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
@@ -37,6 +36,21 @@ fi
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 [[ $("$root/usr/bin/kalvero" --version) == "KALVERO 1.0" ]] || fail "the packaged program's --version"
+# Depends names the runtime packages of the shared libraries the program
+# needs, and nothing when it needs none.
+needed=$(readelf -d "$root/usr/bin/kalvero" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+depends=$(field Depends)
+if [[ -z $needed ]]; then
+  [[ -z $depends ]] || fail "a program without shared libraries, yet Depends: $depends"
+else
+  [[ $depends == *libc6* ]] || fail "Depends: $depends (needs: $needed)"
+  [[ $needed != *libstdc++* || $depends == *libstdc++6* ]] || fail "Depends: $depends (needs: $needed)"
+fi
+# A plain copy of the program, alone in a directory, runs with an empty
+# environment.
+mkdir "$work/copy" && cp "$root/usr/bin/kalvero" "$work/copy/" || fail "copy"
+[[ $(cd "$work/copy" && env -i ./kalvero /l "$root/usr/share/doc/kalvero/dorvel.cfg") == \
+   "$("$build/kalvero" /l "$root/usr/share/doc/kalvero/dorvel.cfg")" ]] || fail "a plain copy of the program"
 listing=$("$root/usr/bin/kalvero" /l "$root/usr/share/doc/kalvero/dorvel.cfg")
 [[ $listing == "$("$build/kalvero" /l "$root/usr/share/doc/kalvero/dorvel.cfg")" ]] ||
   fail "the packaged program lists the example differently"

@@ -173,8 +173,11 @@ TEST(Check, TheChain) {
   EXPECT_EQ(check(with(2, [&](RecordSpec& s) { s.prev = r0; })),
             at(r2) + "chain: prev " + std::to_string(r0) + ", expected " + std::to_string(r1) + "\n");
   EXPECT_EQ(check(with(3, [&](RecordSpec& s) { s.next = 999999; })), at(r3) + "chain: next 999999 lies outside the file\n");
-  EXPECT_EQ(check(with(3, [&](RecordSpec& s) { s.next = r1; })),
-            at(r3) + "chain: next " + std::to_string(r1) + " returns to a record already on the chain\n");
+  // Loops of every shape: into the middle, back to the first, onto itself.
+  for (const std::uint32_t back : {r1, r0, r3}) {
+    EXPECT_EQ(check(with(3, [&](RecordSpec& s) { s.next = back; })),
+              at(r3) + "chain: next " + std::to_string(back) + " returns to a record already on the chain\n");
+  }
   EXPECT_EQ(check(Fixture(f).edit_header([&](FileHeader& h) { h.last_record = r2; }).build()),
             "  0        chain: ends at " + std::to_string(r3) + ", expected the last record " + std::to_string(r2) + "\n");
   EXPECT_EQ(check(Fixture(f).edit_header([](FileHeader& h) { h.record_count = 9; }).build()),
@@ -265,6 +268,16 @@ TEST(Check, ProblemsComeInFileOrderAndAHostileChainEnds) {
   put_u32(bytes.data() + 112, crc32_update(bytes.data(), 112, 0));
   const std::string chain = check(bytes);
   EXPECT_NE(chain.find("chain: 990 records on the chain, expected the record count 0"), std::string::npos) << chain.substr(0, 500);
+
+  // The same chain with its last header linking back to its 500th: the walk
+  // stops where it first comes back, after 990 distinct positions.
+  put_u32(bytes.data() + 200 + 989 * 20 + 8, 200 + 499 * 20);
+  const std::string loop = check(bytes);
+  EXPECT_NE(loop.find(at(200 + 989 * 20) + "chain: next " + std::to_string(200 + 499 * 20) +
+                      " returns to a record already on the chain"),
+            std::string::npos)
+      << loop.substr(0, 500);
+  EXPECT_NE(loop.find("chain: 990 records on the chain"), std::string::npos) << loop.substr(0, 500);
 }
 
 }  // namespace

@@ -55,6 +55,37 @@ TEST(StoreCrc32, ContinuesFromTheCallersStartValue) {
   EXPECT_EQ(crc32_update(nullptr, 0, 0x12345678u), 0x12345678u);
 }
 
+// The table-driven and folding methods against the byte-at-a-time one: every
+// length up to past several 64-byte blocks, every alignment of the start, a
+// start value that is not zero, and a block of a few megabytes.
+TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
+  std::vector<std::uint8_t> bytes(3u << 20);
+  std::uint32_t seed = 12345;
+  for (auto& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 16);
+  }
+  const bool folds = crc32_method::folded_available();
+  for (std::size_t align = 0; align < 8; ++align) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+      SCOPED_TRACE(testing::Message() << "alignment " << align << ", length " << n);
+      const std::uint8_t* p = bytes.data() + align;
+      const std::uint32_t expected = crc32_method::bytewise(p, n, 0x9E3779B9u);
+      ASSERT_EQ(crc32_method::sliced(p, n, 0x9E3779B9u), expected);
+      ASSERT_EQ(crc32_update(p, n, 0x9E3779B9u), expected);
+      if (folds) {
+        ASSERT_EQ(crc32_method::folded(p, n, 0x9E3779B9u), expected);
+      }
+    }
+  }
+  const std::uint32_t whole = crc32_method::bytewise(bytes.data() + 1, bytes.size() - 1, 0);
+  EXPECT_EQ(crc32_method::sliced(bytes.data() + 1, bytes.size() - 1, 0), whole);
+  EXPECT_EQ(crc32_update(bytes.data() + 1, bytes.size() - 1, 0), whole);
+  if (folds) {
+    EXPECT_EQ(crc32_method::folded(bytes.data() + 1, bytes.size() - 1, 0), whole);
+  }
+}
+
 TEST(StoreCrc32, IsTheCommonCrc32WithoutItsTwoInversions) {
   // The common CRC-32 of "123456789" is 0xCBF43926: it starts from
   // 0xFFFFFFFF and inverts the result.

@@ -85,9 +85,12 @@ enum class Joiner : std::uint8_t { And, Bar, SpacedBar };
 
 inline constexpr std::size_t kMaxNoteParts = 12;
 
-// The name of a value: its words, bare, in one or more parts.
+// The name of a value: its words, bare, in one or more parts. Only the
+// first `count` parts are set; the others are left as they are, because a
+// note is made for every field and most have no name.
 struct Note {
-  const char* parts[kMaxNoteParts] = {};
+  Note() {}  // NOLINT: leaves `parts` unset on purpose
+  const char* parts[kMaxNoteParts];
   std::uint8_t count = 0;
   std::uint8_t gap = 0;  // when not 0, the room before the name instead of the row's
   Joiner joiner = Joiner::And;
@@ -113,6 +116,14 @@ void add_name(Note& note, std::span<const ValueName> names, std::uint32_t value,
 // kinds sign-extended.
 using Namer = void (*)(std::uint32_t value, Note& note);
 
+// The length of a NUL-terminated text; in a constant expression, so a
+// table's rows are still made when the program is compiled.
+constexpr std::size_t text_length(const char* text) {
+  std::size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
 // One field of a fixed layout. `pos` is the field's position in the data,
 // relative to the base the row is walked from; `size` is the field's width:
 // the length the dump shows, the bytes that must lie inside the data and the
@@ -128,6 +139,9 @@ struct FieldRow {
   bool gap_always = false;           // the room stays when the value has no name
   bool ends_section = false;         // a blank line follows the field
   std::span<const char* const> legend = {};  // lines under the field that explain its value
+  // The description's length, worked out with the row (for a table's row,
+  // when the program is compiled), so the printer need not count it per line.
+  std::size_t label_size = text_length(label);
 };
 
 // One field as a decoder hands it on.

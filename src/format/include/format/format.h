@@ -45,7 +45,20 @@ inline void put_u32(std::uint8_t* p, std::uint32_t v) {
 
 // Reflected CRC-32, polynomial 0xEDB88320, start value from the caller and no
 // final inversion. Every CRC of the file starts from 0.
+// It takes the fastest method the processor has; all give the same value.
 std::uint32_t crc32_update(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
+
+// The methods one by one, so tests can hold them against one another.
+namespace crc32_method {
+std::uint32_t bytewise(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
+// Eight bytes a step through eight tables.
+std::uint32_t sliced(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
+// Sixty-four bytes a step by carry-less multiplication; false where the
+// processor or the build has no such instruction.
+bool folded_available();
+// Expects folded_available().
+std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
+}  // namespace crc32_method
 
 struct FileHeader {
   std::uint16_t signature = 0;      // 0

@@ -3,6 +3,7 @@
 // the driver can turn a lost line into exit status 3.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,86 @@ class StringSink final : public OutputSink {
   bool fail_close_ = false;
 };
 
+// Number conversions straight into a caller's bytes: each writes the digits
+// of `v` at `p`, without padding, and returns the end. Room for 20 bytes
+// covers any value.
+inline constexpr std::size_t kMaxDigits = 20;
+
+namespace output_detail {
+
+inline constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the n digits of v backwards from end.
+template <typename Unsigned>
+inline void put_digits(char* end, Unsigned v) {
+  while (v >= 100) {
+    const auto pair = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    end -= 2;
+    end[0] = kPairs[pair];
+    end[1] = kPairs[pair + 1];
+  }
+  if (v >= 10) {
+    end[-2] = kPairs[v * 2];
+    end[-1] = kPairs[v * 2 + 1];
+  } else {
+    end[-1] = static_cast<char>('0' + v);
+  }
+}
+
+inline constexpr std::uint64_t kPowers[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull,
+    1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+    10000000000000000000ull};
+
+// The count of decimal digits: about log10 from the bit width, then one
+// comparison to settle it.
+inline unsigned decimal_digits(std::uint64_t v) {
+  const unsigned guess = static_cast<unsigned>(std::bit_width(v | 1)) * 1233u >> 12;
+  return guess + ((v | 1) >= kPowers[guess] ? 1u : 0u);
+}
+
+}  // namespace output_detail
+
+inline char* put_decimal(char* p, std::uint64_t v) {
+  // Most values fit in 32 bits, whose digits are counted by comparisons that
+  // do not wait on one another, and whose divisions are cheaper.
+  if (v <= 0xFFFFFFFFu) {
+    const auto w = static_cast<std::uint32_t>(v);
+    const unsigned n = 1u + (w >= 10u) + (w >= 100u) + (w >= 1000u) + (w >= 10000u) + (w >= 100000u) +
+                       (w >= 1000000u) + (w >= 10000000u) + (w >= 100000000u) + (w >= 1000000000u);
+    output_detail::put_digits(p + n, w);
+    return p + n;
+  }
+  char* const end = p + output_detail::decimal_digits(v);
+  output_detail::put_digits(end, v);
+  return end;
+}
+
+inline char* put_signed(char* p, std::int64_t v) {
+  if (v < 0) {
+    *p++ = '-';
+    return put_decimal(p, 0ull - static_cast<std::uint64_t>(v));
+  }
+  return put_decimal(p, static_cast<std::uint64_t>(v));
+}
+
+// Lower-case hexadecimal digits, at least `min_digits` of them (at most 16).
+inline char* put_hex(char* p, std::uint64_t v, unsigned min_digits = 1) {
+  unsigned n = (static_cast<unsigned>(std::bit_width(v)) + 3) / 4;
+  if (n < min_digits) n = min_digits;
+  if (n == 0) n = 1;
+  for (unsigned i = n; i-- > 0;) {
+    p[i] = "0123456789abcdef"[v & 0xF];
+    v >>= 4;
+  }
+  return p + n;
+}
+
 class Output {
  public:
   explicit Output(OutputSink* sink) : sink_(sink) {}
@@ -79,7 +160,23 @@ class Output {
     if (used_ == kBufferSize) drain();
     buffer_[used_++] = c;
   }
-  void blanks(std::size_t n);
+  // Room for n bytes, n at most kMaxRoom, written straight into the buffer
+  // from the pointer returned; commit() takes the end of what was written.
+  static constexpr std::size_t kMaxRoom = 4096;
+  char* reserve(std::size_t n) {
+    if (kBufferSize - used_ < n) drain();
+    return buffer_.get() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void blanks(std::size_t n) {
+    if (n <= kBlankRun) {
+      char* p = reserve(kBlankRun);
+      std::memset(p, ' ', kBlankRun);
+      commit(p + n);
+    } else {
+      long_blanks(n);
+    }
+  }
   // `text` followed by blanks up to `width` characters; never cut.
   void write_left(std::string_view text, std::size_t width);
   // Numbers, left-justified in `width` characters ("%-*lu", "%-*ld").
@@ -98,6 +195,8 @@ class Output {
  private:
   bool drain();
   void write_long(std::string_view text);
+  void long_blanks(std::size_t n);
+  static constexpr std::size_t kBlankRun = 64;
   void slow_printf(const char* format, std::va_list args);
   void pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative);
   static constexpr std::size_t kBufferSize = 1 << 16;

@@ -82,6 +82,14 @@ class TextPrinter final : public Printer {
   Command command_ = Command::Help;
   bool text_shown_ = false;  // a control text of the current record is out
   bool header_differs_ = false;  // the file header section of a comparison is open
+
+  // The last offset a dump line showed, as its digits followed by blanks:
+  // the next line's offset is mostly a few bytes on, and only its last two
+  // digits change.
+  char* put_offset(char* p, std::uint32_t offset);
+  std::uint32_t shown_offset_ = 0;
+  unsigned shown_offset_digits_ = 1;
+  char shown_offset_text_[16] = {'0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
 
 }  // namespace kalvero
