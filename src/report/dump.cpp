@@ -37,7 +37,7 @@ void dump_one(ViewContext& view, const IndexEntry& e) {
     std::memcpy(shorter.get(), exact.get(), got);
     exact = std::move(shorter);
   }
-  decode_record(view.printer, e.table, e.slot, exact.get(), static_cast<std::uint32_t>(got), offset);
+  decode_record(view.printer.field_sink(), e.table, e.slot, exact.get(), static_cast<std::uint32_t>(got), offset);
   if (e.length > 0 && start + e.length > view.file_size) {
     const std::uint64_t inside = view.file_size > start ? std::min<std::uint64_t>(view.file_size - start, e.length) : 0;
     view.printer.record_data_cut(view.file_size, inside, e.length);

@@ -102,6 +102,14 @@ class JsonPrinter final : public Printer {
 
   void field_object(const Field& f) {
     const FieldRow& row = *f.row;
+    const bool number = row.kind != FieldKind::Text && row.kind != FieldKind::None && row.kind != FieldKind::Date &&
+                        row.kind != FieldKind::Time;
+    if (number && row.label_size < 256) {
+      // A number, the bulk of a dump: its first members in one run.
+      w_.number_field_head(f.offset, f.length, trimmed(std::string_view(row.label, row.label_size)), f.number);
+      field_tail(f);
+      return;
+    }
     w_.begin_object();
     key<"offset">();
     w_.number(f.offset);
@@ -134,18 +142,12 @@ class JsonPrinter final : public Printer {
         w_.number(f.number);
         break;
     }
-    if (f.note.count > 0) {
-      scratch_.clear();
-      for (std::uint8_t i = 0; i < f.note.count; ++i) {
-        if (i > 0) scratch_ += joiner_text(f.note.joiner);
-        scratch_ += f.note.parts[i];
-      }
-      key<"note">();
-      string(scratch_);
-    }
-    key<"raw">();
-    hex(f.raw);
-    w_.end_object();
+    field_tail(f);
+  }
+
+  // The members after the value: the note, the raw bytes, and the end.
+  void field_tail(const Field& f) {
+    w_.field_tail(std::span<const char* const>(f.note.parts, f.note.count), joiner_text(f.note.joiner), f.raw);
   }
 
   void begin_group(GroupKind kind, std::uint32_t index) override {

@@ -104,6 +104,16 @@ inline unsigned decimal_digits(std::uint64_t v) {
 }  // namespace output_detail
 
 inline char* put_decimal(char* p, std::uint64_t v) {
+  // Lengths and most values of a dump are one or two digits.
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) {
+    p[0] = output_detail::kPairs[v * 2];
+    p[1] = output_detail::kPairs[v * 2 + 1];
+    return p + 2;
+  }
   // Most values fit in 32 bits, whose digits are counted by comparisons that
   // do not wait on one another, and whose divisions are cheaper.
   if (v <= 0xFFFFFFFFu) {

@@ -18,6 +18,7 @@ class EchoPrinter final : public Printer {
   EchoPrinter(Printer& report, Output& standard_error, bool echo_failures)
       : report_(report), errors_(standard_error), echo_failures_(echo_failures) {}
 
+  FieldSink& field_sink() override { return report_.field_sink(); }
   void field(const Field& f) override { report_.field(f); }
   void begin_group(GroupKind kind, std::uint32_t index) override { report_.begin_group(kind, index); }
   void end_group() override { report_.end_group(); }

@@ -53,20 +53,16 @@ class JsonWriter {
   }
   // A string of UTF-8; quotes, backslashes and control characters escaped.
   void string(std::string_view s);
+  // Numbers are written straight into the output buffer, with their comma.
   void number(std::int64_t v) {
-    separate();
-    char buf[24];
-    char* const end = buf + sizeof buf;
-    char* s = digits(end, v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
-    if (v < 0) *--s = '-';
-    out_.write(s, static_cast<std::size_t>(end - s));
+    char* p = out_.reserve(kMaxDigits + 2);
+    p = separate_into(p);
+    out_.commit(put_signed(p, v));
   }
   void number(std::uint64_t v) {
-    separate();
-    char buf[24];
-    char* const end = buf + sizeof buf;
-    char* s = digits(end, v);
-    out_.write(s, static_cast<std::size_t>(end - s));
+    char* p = out_.reserve(kMaxDigits + 1);
+    p = separate_into(p);
+    out_.commit(put_decimal(p, v));
   }
   void number(std::int32_t v) { number(static_cast<std::int64_t>(v)); }
   void number(std::uint32_t v) { number(static_cast<std::uint64_t>(v)); }
@@ -81,21 +77,35 @@ class JsonWriter {
   // Bytes as a string of lower-case hexadecimal digits, two a byte.
   void hex(std::span<const std::uint8_t> bytes);
 
+  // Opens an object and writes its first members at once, in one run of the
+  // buffer: {"offset":o,"length":l,"name":"<name>","value":v. `name` is
+  // the program's own: printable ASCII without quotes or backslashes. More
+  // members follow with key(); end_object() closes it.
+  void number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::int64_t value);
+  // Ends such an object: "note" (the parts joined, escaped as a string
+  // needs) when there are parts, "raw" (the bytes in hexadecimal), and the
+  // closing brace.
+  void field_tail(std::span<const char* const> note_parts, std::string_view joiner, std::span<const std::uint8_t> raw);
+
   // How many objects and arrays are open.
   unsigned depth() const { return depth_; }
 
  private:
   static constexpr unsigned kMaxDepth = 32;
 
-  // Writes the decimal digits of `v` so that they end at `end`; returns
-  // where they start.
-  static char* digits(char* end, std::uint64_t v) {
-    do {
-      *--end = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    return end;
+  // separate(), into bytes reserved already.
+  char* separate_into(char* p) {
+    if (after_key_) {
+      after_key_ = false;
+    } else if (depth_ > 0) {
+      if (!first_[depth_]) *p++ = ',';
+      first_[depth_] = false;
+    }
+    return p;
   }
+
+  // The bytes of a string, escaped, without quotes.
+  void escaped(std::string_view s);
 
   void separate() {
     if (after_key_) {

@@ -127,6 +127,11 @@ enum class DeleteOutcome : std::uint8_t {
 
 class Printer : public FieldSink {
  public:
+  // Where a record's fields go: the printer itself, or, for a printer that
+  // passes everything on, the one it passes them to, so that the walk of a
+  // record's fields makes one call a field.
+  virtual FieldSink& field_sink() { return *this; }
+
   // The run: its start, and what ends it.
   virtual void begin(Command command) = 0;
   virtual void usage(const char* text) = 0;
