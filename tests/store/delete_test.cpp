@@ -2,8 +2,6 @@
 // the one line printed and the exit status; a fault in any single file
 // operation of a deletion; files that cannot be opened or are damaged.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -271,10 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenableCase{"ReadOnlyFile",
                        [](DeleteTest& t, FaultyFileSystem& fs) {
                          t.dir.write("dorvel.cfg", standard_fixture().build());
-                         ASSERT_EQ(::chmod(t.path.c_str(), 0444), 0);
-                         // The superuser writes through any permission bits;
-                         // then the refusal comes from the file system.
-                         if (::geteuid() == 0) fs.fail_open(OpenMode::ReadWrite);
+                         std::filesystem::permissions(t.path, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+                         // The superuser (and Wine run by root) writes through
+                         // any permission bits; then the refusal comes from the
+                         // file system.
+                         if (HostFileSystem().open(t.path, OpenMode::ReadWrite)) fs.fail_open(OpenMode::ReadWrite);
                        }},
         UnopenableCase{"WrongSignature",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_signature(0x4643)); }},
