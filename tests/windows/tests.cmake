@@ -58,3 +58,11 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
             ${CMAKE_SOURCE_DIR}/examples $<TARGET_FILE:kalvero> ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(windows_same_as_linux PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+
+# The release zip, made and unpacked.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND TARGET windows_zip)
+  find_program(KALVERO_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump)
+  add_test(NAME windows_release_zip
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/release_test.sh ${CMAKE_BINARY_DIR} ${KALVERO_OBJDUMP}
+            ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
