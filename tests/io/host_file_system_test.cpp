@@ -63,7 +63,7 @@ TEST_F(HostFileSystemTest, NamesInAnyScriptAreOpenedCreatedAndRemoved) {
 }
 
 // The built program given such a name on its command line reports it by
-// that name and reads it.
+// that name, reads it, and will not write its report over it.
 TEST_F(HostFileSystemTest, TheProgramTakesANameInAnyScriptFromItsCommandLine) {
   const std::string name = "\xD0\xBF\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0-\xC3\xA9t\xC3\xA9.cfg";
   const std::string out = "r\xC3\xA9sultat.txt";
@@ -72,6 +72,23 @@ TEST_F(HostFileSystemTest, TheProgramTakesANameInAnyScriptFromItsCommandLine) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::uint8_t> report = get(host, in_dir(out));
   EXPECT_NE(std::string(report.begin(), report.end()).find("Viewing: " + name + "\n"), std::string::npos);
+
+  // And knows it, and its journal's name, again as the /o file.
+  const std::vector<std::uint8_t> before = get(host, in_dir(name));
+  const struct {
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {name, "ERROR: Output file is the configuration file: " + name + ".\n"},
+      {name + "-journal", "ERROR: Output file is the configuration file's journal: " + name + "-journal.\n"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult same = test::run_binary({"/s", "/o", c.out, name}, dir.path().string());
+    EXPECT_EQ(same.err, c.err);
+    EXPECT_EQ(same.status, 3);
+  }
+  EXPECT_EQ(get(host, in_dir(name)), before);
+  EXPECT_EQ(host.exists(in_dir(name + "-journal")), std::optional<bool>(false));
 }
 
 TEST_F(HostFileSystemTest, LocksOfTwoHandles) {
