@@ -21,8 +21,14 @@
 
 namespace {
 
+#if defined(_WIN32)
+// A name beginning with / is an option on Windows.
+const char* const kPath = "M:\\mem\\dorvel.cfg";
+const char* const kJournal = "M:\\mem\\dorvel.cfg-journal";
+#else
 const char* const kPath = "/mem/dorvel.cfg";
 const char* const kJournal = "/mem/dorvel.cfg-journal";
+#endif
 
 using Bytes = std::vector<std::uint8_t>;
 

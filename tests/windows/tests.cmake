@@ -4,10 +4,11 @@
 # GoogleTest comes from the sources Debian ships (package googletest), built
 # with the cross compiler. The whole suite is one CTest entry: each start of
 # Wine costs a second or so, and a test per entry would start it a thousand
-# times. Left out: the real-process tests of the deletion, which drive the
-# program under strace from a POSIX shell, and the shell tests of the
-# completion, the man page, the install tree, the package and the presets.
-# They run in the Linux build.
+# times. The fuzz target's replay of its seeds runs too (fuzz/). Left out:
+# the real-process tests of the deletion, which drive the program under
+# strace from a POSIX shell, and the shell tests of the completion, the man
+# page, the install tree, the package and the presets. They run in the
+# Linux build.
 set(KALVERO_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
