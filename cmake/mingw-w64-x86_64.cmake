@@ -20,10 +20,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine quiet, by default in a prefix of the build tree's own (made on its
-# first start, in about five seconds; some 700 MB).
+# Wine through wine-run.sh: quiet, crashes failing, by default in a prefix
+# of the build tree's own (made on its first start, in about five seconds;
+# some 700 MB).
 find_program(KALVERO_WINE NAMES wine wine64)
 set(KALVERO_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "The Wine prefix the tests run in")
 if(KALVERO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEPREFIX=${KALVERO_WINEPREFIX} ${KALVERO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${KALVERO_WINEPREFIX} WINE=${KALVERO_WINE}
+      sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -21,14 +21,8 @@
 
 namespace {
 
-#if defined(_WIN32)
-// A name beginning with / is an option on Windows.
-const char* const kPath = "M:\\mem\\dorvel.cfg";
-const char* const kJournal = "M:\\mem\\dorvel.cfg-journal";
-#else
-const char* const kPath = "/mem/dorvel.cfg";
-const char* const kJournal = "/mem/dorvel.cfg-journal";
-#endif
+const char* const kPath = kalvero::test::kMemoryConfigPath;
+const char* const kJournal = kalvero::test::kMemoryJournalPath;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -14,12 +14,7 @@
 namespace kalvero::test {
 namespace {
 
-#if defined(_WIN32)
-// A name beginning with / is an option on Windows.
-const char* const kPath = "M:\\mem\\dorvel.cfg";
-#else
-const char* const kPath = "/mem/dorvel.cfg";
-#endif
+const char* const kPath = kMemoryConfigPath;
 constexpr int kShards = 16;
 
 const std::vector<std::uint8_t>& example() {
