@@ -2,9 +2,8 @@
 # under Wine. Included from tests/CMakeLists.txt in place of the Linux rules.
 #
 # GoogleTest comes from the sources Debian ships (package googletest), built
-# with the cross compiler. The whole suite is one CTest entry: each start of
-# Wine costs a second or so, and a test per entry would start it a thousand
-# times. The fuzz target's replay of its seeds runs too (fuzz/). Left out:
+# with the cross compiler. The whole suite is one CTest entry: a test per
+# entry would start Wine a thousand times, and ask it for the list first. The fuzz target's replay of its seeds runs too (fuzz/). Left out:
 # the real-process tests of the deletion, which drive the program under
 # strace from a POSIX shell, and the shell tests of the completion, the man
 # page, the install tree, the package and the presets. They run in the
