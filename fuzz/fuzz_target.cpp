@@ -32,9 +32,13 @@
 
 namespace {
 
-const char* const kPath = "/mem/dorvel.cfg";
-const char* const kJournal = "/mem/dorvel.cfg-journal";
+const char* const kPath = kalvero::test::kMemoryConfigPath;
+const char* const kJournal = kalvero::test::kMemoryJournalPath;
+#if defined(_WIN32)
+const char* const kOther = "M:\\mem\\other.cfg";
+#else
 const char* const kOther = "/mem/other.cfg";
+#endif
 
 using Bytes = std::vector<std::uint8_t>;
 

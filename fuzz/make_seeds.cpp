@@ -55,12 +55,13 @@ Fixture base() {
 // The file as a deletion (args) leaves it, run in memory.
 std::vector<std::uint8_t> deleted(const std::vector<std::uint8_t>& file, std::vector<const char*> args) {
   kalvero::test::MemoryFileSystem fs;
-  fs.files["/mem/dorvel.cfg"] = file;
+  const char* const path = kalvero::test::kMemoryConfigPath;
+  fs.files[path] = file;
   args.insert(args.begin(), "kalvero");
-  args.push_back("/mem/dorvel.cfg");
+  args.push_back(path);
   kalvero::StringSink out, err;
   kalvero::run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
-  return fs.files["/mem/dorvel.cfg"];
+  return fs.files[path];
 }
 
 kalvero::JournalRegion region(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,

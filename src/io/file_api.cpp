@@ -1,3 +1,5 @@
+// The host file system on POSIX: stdio streams, flock, fsync (of files and
+// of directories), unlink and ftruncate.
 #include "io/file_api.h"
 
 #include <cerrno>
@@ -7,14 +9,10 @@
 #include <system_error>
 #include <thread>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace kalvero {
 
@@ -29,29 +27,17 @@ class HostFile final : public File {
 
   bool seek(std::int64_t position) override {
     if (f_ == nullptr || position < 0) return false;
-#if defined(_WIN32)
-    return _fseeki64(f_, position, SEEK_SET) == 0;
-#else
     return fseeko(f_, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
   }
 
   bool seek_end() override {
     if (f_ == nullptr) return false;
-#if defined(_WIN32)
-    return _fseeki64(f_, 0, SEEK_END) == 0;
-#else
     return fseeko(f_, 0, SEEK_END) == 0;
-#endif
   }
 
   std::optional<std::uint64_t> tell() override {
     if (f_ == nullptr) return std::nullopt;
-#if defined(_WIN32)
-    const long long p = _ftelli64(f_);
-#else
     const off_t p = ftello(f_);
-#endif
     if (p < 0) return std::nullopt;
     return static_cast<std::uint64_t>(p);
   }
@@ -66,11 +52,7 @@ class HostFile final : public File {
 
   bool flush() override {
     if (f_ == nullptr || std::fflush(f_) != 0) return false;
-#if defined(_WIN32)
-    return _commit(_fileno(f_)) == 0;
-#else
     return fsync(fileno(f_)) == 0;
-#endif
   }
 
   bool close() override {
@@ -82,20 +64,11 @@ class HostFile final : public File {
 
   bool truncate(std::uint64_t size) override {
     if (f_ == nullptr || std::fflush(f_) != 0) return false;
-#if defined(_WIN32)
-    return _chsize_s(_fileno(f_), static_cast<long long>(size)) == 0;
-#else
     return ftruncate(fileno(f_), static_cast<off_t>(size)) == 0;
-#endif
   }
 
   LockResult lock(LockKind kind, int timeout_ms) override {
     if (f_ == nullptr) return LockResult::Failed;
-#if defined(_WIN32)
-    (void)kind;
-    (void)timeout_ms;
-    return LockResult::Locked;
-#else
     // Asked without waiting, again every few milliseconds until the time is up.
     const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -110,16 +83,11 @@ class HostFile final : public File {
     // stream drops its read-ahead.
     if (std::fflush(f_) != 0) return LockResult::Failed;
     return LockResult::Locked;
-#endif
   }
 
   bool unlock() override {
     if (f_ == nullptr) return false;
-#if defined(_WIN32)
-    return true;
-#else
     return flock(fileno(f_), LOCK_UN) == 0;
-#endif
   }
 
  private:
@@ -173,51 +141,31 @@ std::optional<std::string> HostFileSystem::current_directory() {
 }
 
 std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
-#if defined(_WIN32)
-  std::FILE* f = std::fopen(path.c_str(), "wxb+");
-#else
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "r+b");
   if (f == nullptr) ::close(fd);
-#endif
   if (f == nullptr) return nullptr;
   return std::make_unique<HostFile>(f);
 }
 
 bool HostFileSystem::remove(const std::string& path) {
-#if defined(_WIN32)
-  return std::remove(path.c_str()) == 0;
-#else
   return ::unlink(path.c_str()) == 0;
-#endif
 }
 
 std::optional<bool> HostFileSystem::exists(const std::string& path) {
-#if defined(_WIN32)
-  std::error_code ec;
-  const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-  if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
-  return there;
-#else
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   return std::nullopt;
-#endif
 }
 
 bool HostFileSystem::sync_directory(const std::string& path) {
-#if defined(_WIN32)
-  (void)path;
-  return true;
-#else
   const std::string parent = std::filesystem::path(path).parent_path().string();
   const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
-#endif
 }
 
 }  // namespace kalvero

@@ -3,8 +3,10 @@
 // flow's first lines and the exit statuses.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,13 @@ using test::RunResult;
 using test::TempDir;
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+
+// What the program puts between a directory and the default file name.
+#if defined(_WIN32)
+const std::string kSep = "\\";
+#else
+const std::string kSep = "/";
+#endif
 
 // 32 lines, each ending in a line break.
 const std::string kUsage =
@@ -91,10 +100,16 @@ class DirFileSystem final : public FileSystem {
   bool opens_fail_;
 };
 
-// "@" stands for the run's directory.
+// "@" stands for the run's directory, "@/" for it and the separator the
+// program itself puts after it.
 std::string expand(std::string s, const std::string& dir) {
   for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + dir.size())) {
-    s.replace(at, 1, dir);
+    if (s.compare(at, 2, "@/") == 0) {
+      s.replace(at, 2, dir + kSep);
+      at += kSep.size();
+    } else {
+      s.replace(at, 1, dir);
+    }
   }
   return s;
 }
@@ -347,7 +362,10 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
   dir.write("dorvel.cfg", original);
   fs::create_directory(dir.path() / "sub");
   fs::create_hard_link(dir.path() / "dorvel.cfg", dir.path() / "hard.cfg");
+#if !defined(_WIN32)
+  // Windows lets only privileged users make symbolic links.
   fs::create_symlink(dir.path() / "dorvel.cfg", dir.path() / "link.cfg");
+#endif
   const struct {
     std::vector<std::string> args;
     std::string name;
@@ -357,7 +375,12 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
       {{"/l", "/ov", "@/dorvel.cfg", "dorvel.cfg"}, "@/dorvel.cfg"},
       {{"/s", "/o", "sub/../dorvel.cfg"}, "sub/../dorvel.cfg"},
       {{"/s", "/o", "hard.cfg"}, "hard.cfg"},
+#if defined(_WIN32)
+      // Names on Windows are the same in any case.
+      {{"/s", "/o", "DORVEL.CFG"}, "DORVEL.CFG"},
+#else
       {{"/s", "/o", "dorvel.cfg", "link.cfg"}, "dorvel.cfg"},
+#endif
       {{"/?", "/o", "dorvel.cfg"}, "dorvel.cfg"},
       {{"/x", "/o", "dorvel.cfg"}, "dorvel.cfg"},
       {{"/o", "out.txt", "/s", "/o", "dorvel.cfg"}, "dorvel.cfg"},
@@ -372,12 +395,14 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
     EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
   }
 
+#if !defined(_WIN32)
   // Another spelling on a case-sensitive system is another file: it is
   // written, the original is not.
   const RunResult other = test::run_binary({"/?", "/o", "DORVEL.CFG"}, d);
   EXPECT_EQ(other.status, 0);
   EXPECT_EQ(test::read_text_file(d + "/DORVEL.CFG"), kBanner + kUsage);
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
+#endif
 
   DirFileSystem files(d);
   const RunResult in = test::run_in_process({"/s", "/o", d + "/sub/../hard.cfg"}, &files);
@@ -464,6 +489,9 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
 
 // A device that takes no bytes, as the /o file and as standard output.
 TEST(DriverOutputFile, OutputThatCannotBeWrittenGivesStatus3) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device that refuses every write";
+#else
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const RunResult res = test::run_binary({"/?", "/o", "/dev/full"});
   EXPECT_EQ(res.out, "");
@@ -477,6 +505,7 @@ TEST(DriverOutputFile, OutputThatCannotBeWrittenGivesStatus3) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 3);
   }
+#endif
 }
 
 // The default path is the current directory and "dorvel.cfg"; the run opens
@@ -487,9 +516,15 @@ TEST(DriverStartUp, DefaultPath) {
     std::string path;
   } cases[] = {
       {std::nullopt, "dorvel.cfg"},
+#if defined(_WIN32)
+      {"C:\\", "C:\\dorvel.cfg"},
+      {"C:\\Users\\me", "C:\\Users\\me\\dorvel.cfg"},
+      {"C:\\Users\\me\\", "C:\\Users\\me\\dorvel.cfg"},
+#else
       {"/", "/dorvel.cfg"},
       {"/home/me", "/home/me/dorvel.cfg"},
       {"/home/me/", "/home/me/dorvel.cfg"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -513,7 +548,7 @@ TEST(DriverStartUp, DefaultPathOfTheBinary) {
   const std::string d = real_dir(dir);
   dir.write("dorvel.cfg", empty_cfg());
   const RunResult res = test::run_binary({"/s", "/g", "Options", "/t", "Font"}, d);
-  EXPECT_EQ(res.out, kBanner + "Viewing: " + d + "/dorvel.cfg\n\n" +
+  EXPECT_EQ(res.out, kBanner + "Viewing: " + d + kSep + "dorvel.cfg\n\n" +
                          "Record ID 0, group \"Options\", type \"Font\" not found.\n");
   EXPECT_EQ(res.status, 1);
 }
@@ -637,7 +672,7 @@ TEST(DriverView, SelectedRecordNotFound) {
     for (Runner r : kRunners) {
       SCOPED_TRACE(std::string(runner_name(r)) + " " + join(c.args));
       const RunResult res = run(r, c.args, d);
-      EXPECT_EQ(res.out, kBanner + "Viewing: " + d + "/dorvel.cfg\n\n" + c.line);
+      EXPECT_EQ(res.out, kBanner + "Viewing: " + d + kSep + "dorvel.cfg\n\n" + c.line);
       EXPECT_EQ(res.err, "");
       EXPECT_EQ(res.status, 1);
     }
@@ -654,7 +689,7 @@ TEST(DriverView, ListIgnoresSelection) {
   dir.write("dorvel.cfg", original);
   const RunResult plain = test::run_binary({"/l"}, d);
   ASSERT_EQ(plain.status, 0);
-  ASSERT_EQ(plain.out.rfind(kBanner + "Viewing: " + d + "/dorvel.cfg\n\n", 0), 0u) << plain.out;
+  ASSERT_EQ(plain.out.rfind(kBanner + "Viewing: " + d + kSep + "dorvel.cfg\n\n", 0), 0u) << plain.out;
   // The selection does name a record of the file.
   EXPECT_EQ(test::run_binary({"/s", "/g", "Options", "/t", "Font"}, d).status, 0);
 

@@ -321,6 +321,11 @@ class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
   const ParseCase& c = GetParam();
+#if defined(_WIN32)
+  for (const std::string& a : c.args) {
+    if (a.rfind("/tmp/", 0) == 0) GTEST_SKIP() << "a POSIX absolute path; on Windows a name beginning with / is an option";
+  }
+#endif
   TempDir dir;
   const std::string d = dir.path().string();
   if (c.file != CfgFile::Missing) dir.write("dorvel.cfg", cfg_bytes(c.file));

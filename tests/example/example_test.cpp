@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,17 +19,10 @@ namespace {
 
 const std::string kExample = KALVERO_SOURCE_DIR "/examples/dorvel.cfg";
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs the built generator and returns the bytes it wrote.
 std::vector<std::uint8_t> generate(const TempDir& dir, const std::string& name) {
   const std::string path = (dir.path() / name).string();
-  const int raw = std::system((quoted(KALVERO_MAKE_EXAMPLE) + " " + quoted(path)).c_str());
-  EXPECT_EQ(raw, 0) << "make_example " << path;
+  EXPECT_EQ(run_executable(KALVERO_MAKE_EXAMPLE, {path}).status, 0) << "make_example " << path;
   return read_file(path);
 }
 

@@ -17,7 +17,7 @@
 namespace kalvero::test {
 namespace {
 
-const char* const kPath = "/mem/dorvel.cfg";
+const char* const kPath = kMemoryConfigPath;
 constexpr int kShards = 16;
 
 const std::vector<std::uint8_t>& example() {

@@ -2,8 +2,6 @@
 // the one line printed and the exit status; a fault in any single file
 // operation of a deletion; files that cannot be opened or are damaged.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -240,6 +238,22 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem:
   return m;
 }
 
+// Whether this user opens a read-only file for writing all the same, as the
+// superuser does (and Wine run by root).
+bool writes_through_permissions() {
+  static const bool through = [] {
+    test::TempDir dir;
+    const std::string path = dir.write("probe", {1});
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    std::unique_ptr<File> f = HostFileSystem().open(path, OpenMode::ReadWrite);
+    const bool opened = f != nullptr;
+    if (f) f->close();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return opened;
+  }();
+  return through;
+}
+
 struct UnopenableCase {
   const char* name;
   std::function<void(DeleteTest&, FaultyFileSystem&)> prepare;
@@ -272,12 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenableCase{"ReadOnlyFile",
                        [](DeleteTest& t, FaultyFileSystem& fs) {
                          t.dir.write("dorvel.cfg", standard_fixture().build());
-                         ASSERT_EQ(::chmod(t.path.c_str(), 0444), 0);
-                         // The superuser writes through any permission bits;
-                         // then the refusal comes from the file system.
-                         if (::geteuid() == 0) fs.fail_open(OpenMode::ReadWrite);
+                         std::filesystem::permissions(t.path, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+                         // The superuser (and Wine run by root) writes through
+                         // any permission bits; then the refusal comes from the
+                         // file system.
+                         if (HostFileSystem().open(t.path, OpenMode::ReadWrite)) fs.fail_open(OpenMode::ReadWrite);
                        },
-                       ::geteuid() == 0 ? "Input/output error" : "Permission denied"},
+                       writes_through_permissions() ? "Input/output error" : "Permission denied"},
         UnopenableCase{"WrongSignature",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_signature(0x4643)); },
                        "not a Dorvel configuration file (signature 0x4643, version 2002)"},

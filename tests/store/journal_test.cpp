@@ -4,9 +4,6 @@
 // damaged, planted or no journal at all; the lock; a roll-back that cannot be
 // written.
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -522,14 +519,16 @@ TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
   const std::string in_use = path + " is in use by another KALVERO run; nothing was changed.\n";
   const std::string del = kBanner + in_use;
   struct Held {
-    int kind;
+    LockKind kind;
     bool readers_wait;
   };
-  for (const Held held : {Held{LOCK_EX, true}, Held{LOCK_SH, false}}) {
-    SCOPED_TRACE(held.kind == LOCK_EX ? "another run deleting" : "another run reading");
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, held.kind), 0);
+  for (const Held held : {Held{LockKind::Exclusive, true}, Held{LockKind::Shared, false}}) {
+    SCOPED_TRACE(held.kind == LockKind::Exclusive ? "another run deleting" : "another run reading");
+    // The other run's lock, taken through a handle of its own.
+    HostFileSystem host;
+    std::unique_ptr<File> other = host.open(path, OpenMode::ReadOnly);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->lock(held.kind, 0), LockResult::Locked);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/l", path}, {"/c", path}}) {
       FaultyFileSystem fs;
       fs.set_lock_wait(20);
@@ -549,7 +548,6 @@ TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(journal_left());
-    ::close(fd);
   }
 }
 

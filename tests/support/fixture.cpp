@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace kalvero::test {
@@ -170,9 +171,23 @@ Damage resealed_signature(std::uint16_t value) { return resealed(0, value); }
 Damage resealed_version(std::uint16_t value) { return resealed(2, value); }
 
 TempDir::TempDir() {
+#if defined(_WIN32)
+  // No mkdtemp: names are drawn until one is free.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("kalvero-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "kalvero-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

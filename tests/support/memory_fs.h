@@ -16,6 +16,16 @@
 
 namespace kalvero::test {
 
+// The configuration file's name in memory: a file name, not an option, on
+// every platform (on Windows an argument beginning with / is an option).
+#if defined(_WIN32)
+inline constexpr const char* kMemoryConfigPath = "M:\\mem\\dorvel.cfg";
+inline constexpr const char* kMemoryJournalPath = "M:\\mem\\dorvel.cfg-journal";
+#else
+inline constexpr const char* kMemoryConfigPath = "/mem/dorvel.cfg";
+inline constexpr const char* kMemoryJournalPath = "/mem/dorvel.cfg-journal";
+#endif
+
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;

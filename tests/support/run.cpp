@@ -1,13 +1,9 @@
 #include "support/run.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/driver.h"
-#include "support/fixture.h"
 
 namespace kalvero::test {
 
@@ -23,34 +19,13 @@ RunResult run_in_process(const std::vector<std::string>& args, FileSystem* files
   return r;
 }
 
-static std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
 std::string read_text_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 RunResult run_binary(const std::vector<std::string>& args, const std::string& directory) {
-  TempDir capture;
-  const std::string out = (capture.path() / "out").string(), err = (capture.path() / "err").string();
-  std::string cmd;
-  if (!directory.empty()) cmd += "cd " + quote(directory) + " && ";
-  cmd += quote(KALVERO_BINARY);
-  for (const std::string& a : args) cmd += " " + quote(a);
-  cmd += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
-  const int raw = std::system(cmd.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text_file(out);
-  r.err = read_text_file(err);
-  return r;
+  return run_executable(KALVERO_BINARY, args, directory);
 }
 
 }  // namespace kalvero::test

@@ -21,6 +21,11 @@ RunResult run_in_process(const std::vector<std::string>& args, FileSystem* files
 // Runs the built kalvero binary in `directory` (the current one if empty).
 RunResult run_binary(const std::vector<std::string>& args, const std::string& directory = "");
 
+// Runs any program the same way: standard input empty, standard output and
+// error collected from files.
+RunResult run_executable(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory = "");
+
 // Splits a whole expected text written with the platform's "\n" newlines.
 std::string read_text_file(const std::string& path);
 

@@ -78,7 +78,8 @@ class FileSystem {
 };
 
 // The real platform: stdio streams and std::filesystem; flock, fsync and
-// unlink on POSIX.
+// unlink on POSIX (file_api.cpp). On Windows (file_api_windows.cpp): handles
+// opened by wide-character names, LockFileEx and FlushFileBuffers.
 class HostFileSystem final : public FileSystem {
  public:
   OpenResult open_file(const std::string& path, OpenMode mode) override;

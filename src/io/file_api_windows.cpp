@@ -1,0 +1,219 @@
+// The host file system on Windows: wide-character names, handles rather
+// than stdio streams, FlushFileBuffers for durability and LockFileEx for the
+// lock between runs.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "io/file_api.h"
+#include "io/wide_names.h"
+
+namespace kalvero {
+
+namespace {
+
+// Locks on Windows are mandatory: a locked byte cannot be read or written
+// through any other handle. The runs therefore lock one byte far past the
+// end of any configuration file (offsets in the file are 32 bits), so the
+// mail client's reads and writes of the data are never held up.
+constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 40;
+
+// Every handle lets other handles read, write and remove the file: the mail
+// client keeps working beside a run, and a journal can be removed while
+// another run still has it open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OVERLAPPED lock_range() {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(kLockOffset & 0xFFFFFFFFu);
+  o.OffsetHigh = static_cast<DWORD>(kLockOffset >> 32);
+  return o;
+}
+
+class HostFile final : public File {
+ public:
+  explicit HostFile(HANDLE h) : h_(h) {}
+  ~HostFile() override {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+
+  bool seek(std::int64_t position) override {
+    if (h_ == INVALID_HANDLE_VALUE || position < 0) return false;
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) != 0;
+  }
+
+  bool seek_end() override {
+    if (h_ == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    return SetFilePointerEx(h_, zero, nullptr, FILE_END) != 0;
+  }
+
+  std::optional<std::uint64_t> tell() override {
+    if (h_ == INVALID_HANDLE_VALUE) return std::nullopt;
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(h_, zero, &at, FILE_CURRENT) || at.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(at.QuadPart);
+  }
+
+  std::size_t read(void* buffer, std::size_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE) return 0;
+    char* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      DWORD got = 0;
+      if (!ReadFile(h_, p + done, chunk(size - done), &got, nullptr) || got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+  std::size_t write(const void* data, std::size_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE) return 0;
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+      DWORD put = 0;
+      if (!WriteFile(h_, p + done, chunk(size - done), &put, nullptr) || put == 0) break;
+      done += put;
+    }
+    return done;
+  }
+
+  // Handles are not buffered: the only flush is the device's.
+  bool flush() override { return h_ != INVALID_HANDLE_VALUE && FlushFileBuffers(h_) != 0; }
+
+  bool close() override {
+    if (h_ == INVALID_HANDLE_VALUE) return false;
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    locked_ = false;
+    return CloseHandle(h) != 0;
+  }
+
+  bool truncate(std::uint64_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE) return false;
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end) != 0;
+  }
+
+  LockResult lock(LockKind kind, int timeout_ms) override {
+    if (h_ == INVALID_HANDLE_VALUE) return LockResult::Failed;
+    // A handle's locks stack on Windows; the kind held is let go first.
+    if (locked_ && !unlock()) return LockResult::Failed;
+    const DWORD flags = (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      OVERLAPPED o = lock_range();
+      if (LockFileEx(h_, flags, 0, 1, 0, &o)) break;
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return LockResult::Failed;
+      if (std::chrono::steady_clock::now() >= deadline) return LockResult::Busy;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    locked_ = true;
+    return LockResult::Locked;
+  }
+
+  bool unlock() override {
+    if (h_ == INVALID_HANDLE_VALUE) return false;
+    if (!locked_) return true;
+    OVERLAPPED o = lock_range();
+    if (!UnlockFileEx(h_, 0, 1, 0, &o)) return false;
+    locked_ = false;
+    return true;
+  }
+
+ private:
+  static DWORD chunk(std::size_t left) { return left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left); }
+
+  HANDLE h_;
+  bool locked_ = false;
+};
+
+std::unique_ptr<File> open_handle(const std::string& path, DWORD access, DWORD disposition) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+  const HANDLE h = CreateFileW(widen(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<HostFile>(h);
+}
+
+struct FileIdentity {
+  DWORD volume;
+  DWORD high;
+  DWORD low;
+};
+
+std::optional<FileIdentity> identity(const std::string& path) {
+  const HANDLE h = CreateFileW(widen(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                               nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+  const DWORD access = mode == OpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return open_handle(path, access, OPEN_EXISTING);
+}
+
+std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+  // Binary: the report's newlines are written as they are.
+  std::FILE* f = _wfopen(widen(path).c_str(), L"wb");
+  if (f == nullptr) return nullptr;
+  return std::make_unique<FileSink>(f, true);
+}
+
+bool HostFileSystem::same_file(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> ia = identity(a), ib = identity(b);
+  return ia && ib && ia->volume == ib->volume && ia->high == ib->high && ia->low == ib->low;
+}
+
+std::optional<std::string> HostFileSystem::current_directory() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring dir(n, L'\0');
+  const DWORD got = GetCurrentDirectoryW(n, dir.data());
+  if (got == 0 || got >= n) return std::nullopt;
+  dir.resize(got);
+  return narrow(dir);
+}
+
+std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
+  return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+}
+
+bool HostFileSystem::remove(const std::string& path) {
+  // DeleteFileW removes no directory.
+  return DeleteFileW(widen(path).c_str()) != 0;
+}
+
+std::optional<bool> HostFileSystem::exists(const std::string& path) {
+  if (GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  return std::nullopt;
+}
+
+// Windows has no way to make a directory's entries durable apart from its
+// files; NTFS journals its own metadata.
+bool HostFileSystem::sync_directory(const std::string& path) {
+  (void)path;
+  return true;
+}
+
+}  // namespace kalvero

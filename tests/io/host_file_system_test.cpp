@@ -1,0 +1,198 @@
+// The host's file services as the store uses them, on whichever platform
+// the suite is built for: names with letters of any script, the lock between
+// runs (and that it never stands in the way of the file's data), a file
+// removed while another handle has it open, sizes set by truncate, and an
+// output file that gets the report's bytes unchanged.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/file_api.h"
+#include "support/fixture.h"
+#include "support/run.h"
+
+namespace kalvero {
+namespace {
+
+using test::TempDir;
+
+const std::vector<std::uint8_t> kBytes = {'F', 'C', 0xD2, 0x07, '\n', '\r', '\n', 0x00, 0xFF, 'z'};
+
+// Writes through the host file system, so a name reaches the platform the
+// way the program's own names do.
+bool put(HostFileSystem& host, const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<File> f = host.create_new(path);
+  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->flush() && f->close();
+}
+
+std::vector<std::uint8_t> get(HostFileSystem& host, const std::string& path) {
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadOnly);
+  if (!f) return {};
+  std::vector<std::uint8_t> bytes(1024);
+  bytes.resize(f->read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  std::string in_dir(const std::string& name) const { return (dir.path() / "").string() + name; }
+  TempDir dir;
+  HostFileSystem host;
+};
+
+TEST_F(HostFileSystemTest, NamesInAnyScriptAreOpenedCreatedAndRemoved) {
+  for (const char* name : {"plain.cfg", "Gr\xC3\xBC\xC3\x9F" "e.cfg", "\xD0\xBF\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0.cfg",
+                           "\xE8\xA8\xAD\xE5\xAE\x9A.cfg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = in_dir(name);
+    EXPECT_EQ(host.exists(path), std::optional<bool>(false));
+    ASSERT_TRUE(put(host, path, kBytes));
+    EXPECT_FALSE(host.create_new(path)) << "an existing file was created anew";
+    EXPECT_EQ(host.exists(path), std::optional<bool>(true));
+    EXPECT_EQ(get(host, path), kBytes);
+    EXPECT_TRUE(host.same_file(path, path));
+    EXPECT_FALSE(host.same_file(path, in_dir("other.cfg")));
+    EXPECT_TRUE(host.remove(path));
+    EXPECT_EQ(host.exists(path), std::optional<bool>(false));
+    EXPECT_FALSE(host.open(path, OpenMode::ReadOnly));
+  }
+  EXPECT_FALSE(host.open(dir.path().string(), OpenMode::ReadOnly)) << "a directory opened as a file";
+  EXPECT_FALSE(host.remove(dir.path().string())) << "a directory was removed";
+}
+
+// The built program given such a name on its command line reports it by
+// that name, reads it, and will not write its report over it.
+TEST_F(HostFileSystemTest, TheProgramTakesANameInAnyScriptFromItsCommandLine) {
+  const std::string name = "\xD0\xBF\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0-\xC3\xA9t\xC3\xA9.cfg";
+  const std::string out = "r\xC3\xA9sultat.txt";
+  ASSERT_TRUE(put(host, in_dir(name), test::Fixture().build()));
+  const test::RunResult r = test::run_binary({"/l", "/o", out, name}, dir.path().string());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::uint8_t> report = get(host, in_dir(out));
+  EXPECT_NE(std::string(report.begin(), report.end()).find("Viewing: " + name + "\n"), std::string::npos);
+
+  // And knows it, and its journal's name, again as the /o file.
+  const std::vector<std::uint8_t> before = get(host, in_dir(name));
+  const struct {
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {name, "ERROR: Output file is the configuration file: " + name + ".\n"},
+      {name + "-journal", "ERROR: Output file is the configuration file's journal: " + name + "-journal.\n"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult same = test::run_binary({"/s", "/o", c.out, name}, dir.path().string());
+    EXPECT_EQ(same.err, c.err);
+    EXPECT_EQ(same.status, 3);
+  }
+  EXPECT_EQ(get(host, in_dir(name)), before);
+  EXPECT_EQ(host.exists(in_dir(name + "-journal")), std::optional<bool>(false));
+}
+
+TEST_F(HostFileSystemTest, LocksOfTwoHandles) {
+  const std::string path = in_dir("dorvel.cfg");
+  ASSERT_TRUE(put(host, path, kBytes));
+  const struct {
+    LockKind held;
+    LockKind asked;
+    LockResult result;
+  } cases[] = {
+      {LockKind::Shared, LockKind::Shared, LockResult::Locked},
+      {LockKind::Shared, LockKind::Exclusive, LockResult::Busy},
+      {LockKind::Exclusive, LockKind::Shared, LockResult::Busy},
+      {LockKind::Exclusive, LockKind::Exclusive, LockResult::Busy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.held)) + " then " + std::to_string(static_cast<int>(c.asked)));
+    std::unique_ptr<File> first = host.open(path, OpenMode::ReadOnly);
+    std::unique_ptr<File> second = host.open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->lock(c.held, 0), LockResult::Locked);
+    EXPECT_EQ(second->lock(c.asked, 20), c.result);
+    // Changing the kind held lets the other handle in or keeps it out.
+    ASSERT_EQ(first->lock(LockKind::Shared, 0), LockResult::Locked);
+    EXPECT_EQ(second->lock(LockKind::Shared, 0), LockResult::Locked);
+    ASSERT_TRUE(second->unlock());
+    ASSERT_TRUE(first->unlock());
+    EXPECT_EQ(second->lock(LockKind::Exclusive, 0), LockResult::Locked);
+  }
+  // Closing a handle lets go of its lock.
+  std::unique_ptr<File> holder = host.open(path, OpenMode::ReadOnly);
+  ASSERT_EQ(holder->lock(LockKind::Exclusive, 0), LockResult::Locked);
+  ASSERT_TRUE(holder->close());
+  std::unique_ptr<File> next = host.open(path, OpenMode::ReadOnly);
+  EXPECT_EQ(next->lock(LockKind::Exclusive, 0), LockResult::Locked);
+}
+
+// Where locks are mandatory, a lock on the data would shut the mail client
+// out of its own file: the lock must leave every byte readable and writable.
+TEST_F(HostFileSystemTest, ALockKeepsNoOtherHandleFromTheData) {
+  const std::string path = in_dir("dorvel.cfg");
+  ASSERT_TRUE(put(host, path, kBytes));
+  for (const LockKind kind : {LockKind::Shared, LockKind::Exclusive}) {
+    std::unique_ptr<File> holder = host.open(path, OpenMode::ReadOnly);
+    ASSERT_EQ(holder->lock(kind, 0), LockResult::Locked);
+    std::unique_ptr<File> other = host.open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(other);
+    std::vector<std::uint8_t> seen(kBytes.size());
+    EXPECT_EQ(other->read(seen.data(), seen.size()), kBytes.size());
+    EXPECT_EQ(seen, kBytes);
+    ASSERT_TRUE(other->seek(0));
+    EXPECT_EQ(other->write(kBytes.data(), kBytes.size()), kBytes.size());
+    EXPECT_TRUE(other->flush());
+    // Past the end, as a file that grows.
+    ASSERT_TRUE(other->seek_end());
+    EXPECT_EQ(other->write("+", 1), 1u);
+    EXPECT_TRUE(other->truncate(kBytes.size()));
+    EXPECT_TRUE(other->close());
+  }
+  EXPECT_EQ(get(host, path), kBytes);
+}
+
+// A run that has the journal open to read it does not keep another from
+// removing it.
+TEST_F(HostFileSystemTest, AFileOpenElsewhereCanBeRemoved) {
+  const std::string path = in_dir("dorvel.cfg-journal");
+  ASSERT_TRUE(put(host, path, kBytes));
+  std::unique_ptr<File> reader = host.open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(host.remove(path));
+  std::vector<std::uint8_t> seen(kBytes.size());
+  EXPECT_EQ(reader->read(seen.data(), seen.size()), kBytes.size());
+  EXPECT_TRUE(reader->close());
+  EXPECT_EQ(host.exists(path), std::optional<bool>(false));
+}
+
+TEST_F(HostFileSystemTest, TruncateSetsTheSizeAndSeeksAreAbsolute) {
+  const std::string path = in_dir("dorvel.cfg");
+  ASSERT_TRUE(put(host, path, kBytes));
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(f);
+  for (const std::uint64_t size : {std::uint64_t{4}, std::uint64_t{7}}) {
+    ASSERT_TRUE(f->truncate(size));
+    ASSERT_TRUE(f->seek_end());
+    EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(size));
+  }
+  EXPECT_FALSE(f->seek(-1));
+  ASSERT_TRUE(f->seek(2));
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(2));
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ(get(host, path), (std::vector<std::uint8_t>{'F', 'C', 0xD2, 0x07, 0, 0, 0}));
+}
+
+// Newlines (and a Ctrl-Z) reach the /o file as they are, never as CR LF.
+TEST_F(HostFileSystemTest, TheOutputFileGetsTheBytesAsTheyAre) {
+  const std::string path = in_dir("out.txt");
+  std::unique_ptr<OutputSink> sink = host.create_output(path);
+  ASSERT_TRUE(sink);
+  const std::string text = "line\nnext\r\n\x1A" "after\n";
+  ASSERT_TRUE(sink->write(text.data(), text.size()));
+  ASSERT_TRUE(sink->close());
+  const std::vector<std::uint8_t> got = get(host, path);
+  EXPECT_EQ(std::string(got.begin(), got.end()), text);
+}
+
+}  // namespace
+}  // namespace kalvero
