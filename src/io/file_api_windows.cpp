@@ -166,9 +166,47 @@ std::optional<FileIdentity> identity(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<File> HostFileSystem::open(const std::string& path, OpenMode mode) {
+// The system's words for the error of the last call, without the line break
+// Windows ends them with.
+// The reason a file did not open, in the words the program uses on every
+// platform for the common ones, else in the system's own.
+static std::string open_error_text(const std::string& path) {
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "Is a directory";
+      }
+      return "Permission denied";
+    }
+    default:
+      break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = n != 0 && text != nullptr ? narrow(std::wstring(text, n)) : "cannot be opened";
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+  return words;
+}
+
+OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   const DWORD access = mode == OpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return open_handle(path, access, OPEN_EXISTING);
+  OpenResult result;
+  result.file = open_handle(path, access, OPEN_EXISTING);
+  if (!result.file) result.reason = open_error_text(path);
+  return result;
+}
+
+bool HostFileSystem::is_regular_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {

@@ -14,7 +14,7 @@ namespace kalvero::test {
 namespace {
 
 const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
-const char* const kPath = "/mem/dorvel.cfg";
+const char* const kPath = kMemoryConfigPath;
 
 // An Options record in slot 40, listed as "Generic Search Column Info",
 // which /g Options does not accept; beside it records that names reach.

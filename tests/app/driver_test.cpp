@@ -426,7 +426,12 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
   dir.write("ex.cfg", cfg);
   dir.write("notes.txt", notes);
   dir.write("broken.cfg", broken);
+#if defined(_WIN32)
+  // Windows lets only privileged users make symbolic links: a copy stands in.
+  fs::copy_file(dir.path() / "user.cfg", dir.path() / "link.cfg");
+#else
   fs::create_symlink(dir.path() / "user.cfg", dir.path() / "link.cfg");
+#endif
   const std::string same = "ERROR: Output file is the configuration file: ";
   const std::string a_cfg = "ERROR: Output file is a configuration file: ";
   const struct {
@@ -476,6 +481,9 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
 // FIFO as the /o file is opened once, for the report, never read first (a
 // read would wait for a writer that never comes).
 TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
   TempDir dir;
   const std::string d = real_dir(dir);
   const std::string fifo = d + "/pipe";
@@ -485,6 +493,7 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(test::read_text_file(d + "/status"), "0\n");
   EXPECT_EQ(test::read_text_file(d + "/captured"), kBanner + kUsage);
+#endif
 }
 
 // A device that takes no bytes, as the /o file and as standard output.
@@ -597,7 +606,11 @@ TEST(DriverView, FailedToOpen) {
 // modes say Failed to open, status 1, and give the reason on standard error.
 // Only a name that names nothing is not found.
 TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
+#if defined(_WIN32)
+  const std::string p = "M:\\mem\\user.cfg";
+#else
   const std::string p = "/mem/user.cfg";
+#endif
   const struct {
     const char* what;
     std::function<void(test::MemoryFileSystem&)> place;

@@ -25,6 +25,9 @@ endif()
 
 file(GLOB_RECURSE KALVERO_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
 list(REMOVE_ITEM KALVERO_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/store/process_test.cpp)
+# The agreement of the JSON and the text walks the fuzz seeds through a shell
+# command; it is the same on every platform and runs in the Linux build.
+list(REMOVE_ITEM KALVERO_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/json/agreement_test.cpp)
 file(GLOB KALVERO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 list(REMOVE_ITEM KALVERO_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support/fixture.cpp)
 # foo_windows.cpp in place of foo.cpp, as in the program's layers.
@@ -41,7 +44,7 @@ target_link_libraries(kalvero_fixture PUBLIC kalvero_core)
 
 add_executable(kalvero_tests ${KALVERO_TEST_SOURCES} ${KALVERO_TEST_SUPPORT})
 target_include_directories(kalvero_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kalvero_tests PRIVATE kalvero_fixture kalvero_core gtest gtest_main)
+target_link_libraries(kalvero_tests PRIVATE kalvero_fixture kalvero_core gtest gtest_main nlohmann_json::nlohmann_json)
 target_compile_definitions(kalvero_tests PRIVATE
   KALVERO_BINARY="${kalvero_drive}$<TARGET_FILE:kalvero>"
   KALVERO_SOURCE_DIR="${kalvero_drive}${CMAKE_SOURCE_DIR}"
