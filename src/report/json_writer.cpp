@@ -6,20 +6,6 @@
 
 namespace kalvero {
 
-namespace {
-
-// The two digits of every byte.
-constexpr auto kHexPairs = [] {
-  std::array<char, 512> pairs{};
-  constexpr char kDigits[] = "0123456789abcdef";
-  for (int b = 0; b < 256; ++b) {
-    pairs[static_cast<std::size_t>(2 * b)] = kDigits[b >> 4];
-    pairs[static_cast<std::size_t>(2 * b + 1)] = kDigits[b & 0xF];
-  }
-  return pairs;
-}();
-
-}  // namespace
 
 void JsonWriter::string(std::string_view s) {
   separate();
@@ -69,60 +55,7 @@ void JsonWriter::escaped(std::string_view s) {
 }
 
 
-void JsonWriter::number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
-                                   std::int64_t value) {
-  const auto copy = [](char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-  };
-  char* p = out_.reserve(name.size() + 3 * kMaxDigits + 64);
-  p = separate_into(p);
-  *p++ = '{';
-  if (depth_ + 1 < kMaxDepth) ++depth_;
-  first_[depth_] = false;  // the members below are out
-  p = copy(p, "\"offset\":");
-  p = put_decimal(p, offset);
-  p = copy(p, ",\"length\":");
-  p = put_decimal(p, length);
-  p = copy(p, ",\"name\":\"");
-  p = copy(p, name);
-  p = copy(p, "\",\"value\":");
-  p = put_signed(p, value);
-  out_.commit(p);
-}
 
-void JsonWriter::field_tail(std::span<const char* const> note_parts, std::string_view joiner,
-                            std::span<const std::uint8_t> raw) {
-  if (!note_parts.empty()) {
-    out_.write(",\"note\":\"", 9);
-    for (std::size_t i = 0; i < note_parts.size(); ++i) {
-      if (i > 0) escaped(joiner);
-      escaped(note_parts[i]);
-    }
-    out_.put('"');
-  }
-  constexpr std::size_t kInline = 64;
-  if (raw.size() > kInline) {
-    out_.put(',');
-    out_.write("\"raw\":", 6);
-    after_key_ = true;
-    hex(raw);
-    end_object();
-    return;
-  }
-  char* p = out_.reserve(2 * kInline + 16);
-  std::memcpy(p, ",\"raw\":\"", 8);
-  p += 8;
-  for (const std::uint8_t b : raw) {
-    std::memcpy(p, &kHexPairs[2 * std::size_t{b}], 2);
-    p += 2;
-  }
-  *p++ = '"';
-  *p++ = '}';
-  out_.commit(p);
-  if (depth_ > 0) --depth_;
-  after_key_ = false;
-}
 
 void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
   separate();
@@ -133,7 +66,7 @@ void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
     const std::size_t n = std::min(bytes.size(), kPiece);
     char* p = out_.reserve(2 * n);
     for (std::size_t i = 0; i < n; ++i) {
-      std::memcpy(p, &kHexPairs[2 * std::size_t{bytes[i]}], 2);
+      std::memcpy(p, &json_detail::kHexPairs[2 * std::size_t{bytes[i]}], 2);
       p += 2;
     }
     out_.commit(p);

@@ -3,7 +3,10 @@
 // document is kept but how deep it is.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -11,6 +14,20 @@
 #include "io/output.h"
 
 namespace kalvero {
+
+namespace json_detail {
+// The two digits of every byte.
+inline constexpr auto kHexPairs = [] {
+  std::array<char, 512> pairs{};
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (int b = 0; b < 256; ++b) {
+    pairs[static_cast<std::size_t>(2 * b)] = kDigits[b >> 4];
+    pairs[static_cast<std::size_t>(2 * b + 1)] = kDigits[b & 0xF];
+  }
+  return pairs;
+}();
+
+}  // namespace json_detail
 
 class JsonWriter {
  public:
@@ -93,6 +110,30 @@ class JsonWriter {
  private:
   static constexpr unsigned kMaxDepth = 32;
 
+  // The offset of a field: mostly a few bytes past the one before, so only
+  // its last two digits are worked out anew.
+  char* put_offset(char* p, std::uint64_t v) {
+    if (v >= last_offset_ && v - last_offset_ < 100 && last_offset_size_ >= 2) {
+      const auto low = static_cast<unsigned>(last_offset_ % 100 + (v - last_offset_));
+      if (low < 100) {
+        const std::size_t high = last_offset_size_ - 2;
+        last_offset_text_[high] = output_detail::kPairs[low * 2];
+        last_offset_text_[high + 1] = output_detail::kPairs[low * 2 + 1];
+        std::memcpy(p, last_offset_text_, last_offset_size_);
+        last_offset_ = v;
+        return p + last_offset_size_;
+      }
+    }
+    char* const end = put_decimal(p, v);
+    last_offset_ = v;
+    last_offset_size_ = static_cast<std::size_t>(end - p);
+    std::memcpy(last_offset_text_, p, last_offset_size_);
+    return end;
+  }
+  std::uint64_t last_offset_ = 0;
+  std::size_t last_offset_size_ = 0;
+  char last_offset_text_[kMaxDigits] = {};
+
   // separate(), into bytes reserved already.
   char* separate_into(char* p) {
     if (after_key_) {
@@ -134,5 +175,63 @@ class JsonWriter {
   bool after_key_ = false;
   bool first_[kMaxDepth] = {};
 };
+
+
+// The two writers of a number field, inline: a dump calls them for most of
+// its fields.
+inline void JsonWriter::number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
+                                   std::int64_t value) {
+  const auto copy = [](char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  };
+  char* p = out_.reserve(name.size() + 3 * kMaxDigits + 64);
+  p = separate_into(p);
+  *p++ = '{';
+  if (depth_ + 1 < kMaxDepth) ++depth_;
+  first_[depth_] = false;  // the members below are out
+  p = copy(p, "\"offset\":");
+  p = put_offset(p, offset);
+  p = copy(p, ",\"length\":");
+  p = put_decimal(p, length);
+  p = copy(p, ",\"name\":\"");
+  p = copy(p, name);
+  p = copy(p, "\",\"value\":");
+  p = put_signed(p, value);
+  out_.commit(p);
+}
+
+inline void JsonWriter::field_tail(std::span<const char* const> note_parts, std::string_view joiner,
+                            std::span<const std::uint8_t> raw) {
+  if (!note_parts.empty()) {
+    out_.write(",\"note\":\"", 9);
+    for (std::size_t i = 0; i < note_parts.size(); ++i) {
+      if (i > 0) escaped(joiner);
+      escaped(note_parts[i]);
+    }
+    out_.put('"');
+  }
+  constexpr std::size_t kInline = 64;
+  if (raw.size() > kInline) {
+    out_.put(',');
+    out_.write("\"raw\":", 6);
+    after_key_ = true;
+    hex(raw);
+    end_object();
+    return;
+  }
+  char* p = out_.reserve(2 * kInline + 16);
+  std::memcpy(p, ",\"raw\":\"", 8);
+  p += 8;
+  for (const std::uint8_t b : raw) {
+    std::memcpy(p, &json_detail::kHexPairs[2 * std::size_t{b}], 2);
+    p += 2;
+  }
+  *p++ = '"';
+  *p++ = '}';
+  out_.commit(p);
+  if (depth_ > 0) --depth_;
+  after_key_ = false;
+}
 
 }  // namespace kalvero
