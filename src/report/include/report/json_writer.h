@@ -147,6 +147,21 @@ class JsonWriter {
 
   // The bytes of a string, escaped, without quotes.
   void escaped(std::string_view s);
+  // The same for a text up to its NUL, read once: plain bytes are copied as
+  // they are met, and the first that needs escaping hands the rest on.
+  void escaped(const char* s) {
+    constexpr std::size_t kRun = 128;
+    char* p = out_.reserve(kRun);
+    std::size_t i = 0;
+    for (; i < kRun; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      p[i] = static_cast<char>(c);
+    }
+    out_.commit(p + i);
+    if (i < kRun && s[i] == '\0') return;
+    escaped(std::string_view(s + i));
+  }
 
   void separate() {
     if (after_key_) {
