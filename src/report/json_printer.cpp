@@ -584,18 +584,6 @@ class JsonPrinter final : public Printer {
   }
   void string(std::string_view s) { w_.string(s); }
 
-  static const char* joiner_text(Joiner j) {
-    switch (j) {
-      case Joiner::And:
-        return " & ";
-      case Joiner::Bar:
-        return "|";
-      case Joiner::SpacedBar:
-        return " | ";
-    }
-    return " ";
-  }
-
   void hex(std::span<const std::uint8_t> bytes) { w_.hex(bytes); }
 
   // The table, slot, names, offset and length of a record.

@@ -94,6 +94,18 @@ void emit_file_header(FieldSink& sink, const FileHeader& header) {
   emit_fields(sink, data, 0, kFileHeaderTail, offset);
 }
 
+const char* joiner_text(Joiner j) {
+  switch (j) {
+    case Joiner::And:
+      return " & ";
+    case Joiner::Bar:
+      return "|";
+    case Joiner::SpacedBar:
+      return " | ";
+  }
+  return " ";
+}
+
 const char* group_label(GroupKind kind) {
   switch (kind) {
     case GroupKind::FontEntry:

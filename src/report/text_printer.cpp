@@ -161,17 +161,6 @@ bool printable_ascii(std::string_view text) {
   return true;
 }
 
-const char* joiner_text(Joiner j) {
-  switch (j) {
-    case Joiner::And:
-      return " & ";
-    case Joiner::Bar:
-      return "|";
-    case Joiner::SpacedBar:
-      return " | ";
-  }
-  return " ";
-}
 
 }  // namespace
 

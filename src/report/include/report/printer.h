@@ -192,6 +192,9 @@ class Printer : public FieldSink {
   virtual void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) = 0;
 };
 
+// The words between the parts of a value's name: " & ", "|" or " | ".
+const char* joiner_text(Joiner joiner);
+
 // The fields of a record's 20-byte header, as its dump shows them.
 std::span<const FieldRow> record_header_rows();
 // Hands the header's six fields to `sink`, the first at `offset`.
