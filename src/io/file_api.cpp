@@ -1,10 +1,14 @@
-// The host file system on POSIX: stdio streams, flock, fsync (of files and
-// of directories), unlink and ftruncate.
+// The host file system on POSIX: stdio streams for files that are written,
+// pread through a buffer of its own for files only read; flock, fsync (of
+// files and of directories), unlink and ftruncate.
 #include "io/file_api.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -17,6 +21,20 @@
 namespace kalvero {
 
 namespace {
+
+// An flock on the descriptor, asked without waiting and again every few
+// milliseconds until the time is up.
+LockResult lock_descriptor(int fd, LockKind kind, int timeout_ms) {
+  const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (flock(fd, operation) == 0) return LockResult::Locked;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LockResult::Failed;
+    if (std::chrono::steady_clock::now() >= deadline) return LockResult::Busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 class HostFile final : public File {
  public:
@@ -69,16 +87,8 @@ class HostFile final : public File {
 
   LockResult lock(LockKind kind, int timeout_ms) override {
     if (f_ == nullptr) return LockResult::Failed;
-    // Asked without waiting, again every few milliseconds until the time is up.
-    const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      if (flock(fileno(f_), operation) == 0) break;
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return LockResult::Failed;
-      if (std::chrono::steady_clock::now() >= deadline) return LockResult::Busy;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const LockResult got = lock_descriptor(fileno(f_), kind, timeout_ms);
+    if (got != LockResult::Locked) return got;
     // Bytes read ahead before the lock was had may be stale: flushing a
     // stream drops its read-ahead.
     if (std::fflush(f_) != 0) return LockResult::Failed;
@@ -94,6 +104,113 @@ class HostFile final : public File {
   std::FILE* f_;
 };
 
+
+// A file opened for reading only: a descriptor read with pread, through a
+// buffer of its own. Seeking moves a position and costs no system call, and
+// a walk along the file's records takes its bytes in large blocks. Reads as
+// large as a block go straight to the caller.
+class HostReadFile final : public File {
+ public:
+  explicit HostReadFile(int fd) : fd_(fd) {}
+  ~HostReadFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool seek(std::int64_t position) override {
+    if (fd_ < 0 || position < 0) return false;
+    position_ = static_cast<std::uint64_t>(position);
+    return true;
+  }
+
+  bool seek_end() override {
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+    position_ = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  std::optional<std::uint64_t> tell() override {
+    if (fd_ < 0) return std::nullopt;
+    return position_;
+  }
+
+  std::size_t read(void* buffer, std::size_t size) override {
+    if (fd_ < 0) return 0;
+    auto* to = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      if (position_ >= start_ && position_ - start_ < held_) {
+        const std::size_t at = static_cast<std::size_t>(position_ - start_);
+        const std::size_t n = std::min(size - done, held_ - at);
+        std::memcpy(to + done, block_.get() + at, n);
+        done += n;
+        position_ += n;
+        continue;
+      }
+      const std::size_t want = size - done;
+      if (want >= kDirect) {
+        const std::size_t got = read_at(to + done, want);
+        if (got == 0) break;
+        done += got;
+        position_ += got;
+        continue;
+      }
+      if (!block_) block_ = std::make_unique<std::uint8_t[]>(kBlock);
+      held_ = 0;
+      start_ = position_;
+      held_ = read_at(block_.get(), kBlock);
+      if (held_ == 0) break;
+    }
+    return done;
+  }
+
+  std::size_t write(const void*, std::size_t) override { return 0; }
+
+  bool flush() override { return fd_ >= 0 && fsync(fd_) == 0; }
+
+  bool close() override {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+  bool truncate(std::uint64_t) override { return false; }
+
+  LockResult lock(LockKind kind, int timeout_ms) override {
+    if (fd_ < 0) return LockResult::Failed;
+    const LockResult got = lock_descriptor(fd_, kind, timeout_ms);
+    // Bytes read before the lock was had may be stale.
+    if (got == LockResult::Locked) held_ = 0;
+    return got;
+  }
+
+  bool unlock() override { return fd_ >= 0 && flock(fd_, LOCK_UN) == 0; }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  static constexpr std::size_t kDirect = std::size_t{1} << 13;
+
+  // Up to `size` bytes at the position, fewer only at the end of the file or
+  // on an error.
+  std::size_t read_at(std::uint8_t* to, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(position_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+
+  int fd_;
+  std::uint64_t position_ = 0;
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::uint64_t start_ = 0;  // the file offset of the block's first byte
+  std::size_t held_ = 0;     // the bytes of the block read from the file
+};
+
 }  // namespace
 
 OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
@@ -104,9 +221,18 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
     result.reason = std::generic_category().message(EISDIR);
     return result;
   }
+  if (mode == OpenMode::ReadOnly) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      result.reason = std::generic_category().message(errno);
+      return result;
+    }
+    result.file = std::make_unique<HostReadFile>(fd);
+    return result;
+  }
   // "r+b" opens an existing file for update and never creates it.
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), mode == OpenMode::ReadOnly ? "rb" : "r+b");
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
   if (f == nullptr) {
     const int error = errno;
     result.reason = error != 0 ? std::generic_category().message(error) : "cannot be opened";

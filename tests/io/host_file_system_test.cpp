@@ -1,10 +1,12 @@
 // The host's file services as the store uses them, on whichever platform
 // the suite is built for: names with letters of any script, the lock between
 // runs (and that it never stands in the way of the file's data), a file
-// removed while another handle has it open, sizes set by truncate, and an
-// output file that gets the report's bytes unchanged.
+// removed while another handle has it open, sizes set by truncate, reads of
+// a file only read, and an output file that gets the report's bytes
+// unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -180,6 +182,57 @@ TEST_F(HostFileSystemTest, TruncateSetsTheSizeAndSeeksAreAbsolute) {
   EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(2));
   EXPECT_TRUE(f->close());
   EXPECT_EQ(get(host, path), (std::vector<std::uint8_t>{'F', 'C', 0xD2, 0x07, 0, 0, 0}));
+}
+
+// A file only read is read in blocks: reads that start, end or straddle a
+// block anywhere, reads bigger than a block, and reads past the end give the
+// file's bytes, and a lock lets go of bytes read before another handle
+// changed them.
+TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
+  const std::string path = in_dir("dorvel.cfg");
+  std::vector<std::uint8_t> bytes(300000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  ASSERT_TRUE(put(host, path, bytes));
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(f);
+  struct Read {
+    std::uint64_t at;
+    std::size_t size;
+  };
+  // In turn, so a read finds what the one before left in the block.
+  const Read reads[] = {{0, 20},        {20, 16000},   {16020, 20},     {65530, 12},   {65542, 70000},
+                        {1, 1},         {131072, 8191}, {139263, 8193},  {250000, 9000}, {299990, 100},
+                        {300000, 5},    {400000, 5},    {299999, 1},     {0, 300000},   {5, 299995}};
+  for (const Read& r : reads) {
+    SCOPED_TRACE(testing::Message() << r.at << " +" << r.size);
+    ASSERT_TRUE(f->seek(static_cast<std::int64_t>(r.at)));
+    std::vector<std::uint8_t> got(r.size, 0xEE);
+    const std::size_t n = f->read(got.data(), got.size());
+    const std::size_t expected = r.at >= bytes.size() ? 0 : std::min(r.size, bytes.size() - static_cast<std::size_t>(r.at));
+    ASSERT_EQ(n, expected);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(r.at, bytes.size()))));
+    EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(r.at + n));
+  }
+  ASSERT_TRUE(f->seek_end());
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(bytes.size()));
+
+  // Read ahead, then changed through another handle, then locked.
+  ASSERT_TRUE(f->seek(100));
+  std::uint8_t before[4];
+  ASSERT_EQ(f->read(before, 4), 4u);
+  {
+    std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(writer && writer->seek(200));
+    ASSERT_EQ(writer->write("NEW!", 4), 4u);
+    ASSERT_TRUE(writer->flush() && writer->close());
+  }
+  ASSERT_EQ(f->lock(LockKind::Shared, 0), LockResult::Locked);
+  ASSERT_TRUE(f->seek(200));
+  char after[4];
+  ASSERT_EQ(f->read(after, 4), 4u);
+  EXPECT_EQ(std::string(after, 4), "NEW!");
+  EXPECT_TRUE(f->close());
 }
 
 // Newlines (and a Ctrl-Z) reach the /o file as they are, never as CR LF.
