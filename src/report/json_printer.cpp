@@ -1,6 +1,9 @@
 #include "report/json_printer.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "format/catalog.h"
 #include "format/text_bytes.h"
@@ -67,10 +70,29 @@ const char* command_name(Command c) {
   return "";
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+// True when every byte is printable ASCII other than a quote or a
+// backslash: the text is its own JSON string.
+bool plain_ascii(std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The opening of a group's object up to its index: {"group":"<label>","index":
+std::string_view group_head(GroupKind kind) {
+  static const auto heads = [] {
+    constexpr GroupKind kinds[] = {GroupKind::FontEntry, GroupKind::Control, GroupKind::ControlText,
+                                   GroupKind::Pane,      GroupKind::Slider,  GroupKind::Column};
+    std::array<std::string, std::size(kinds)> made;
+    for (const GroupKind k : kinds) {
+      made[static_cast<std::size_t>(k)] = std::string("{\"group\":\"") + group_label(k) + "\",\"index\":";
+    }
+    return made;
+  }();
+  const auto i = static_cast<std::size_t>(kind);
+  return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
 // What the text printer writes for one call, without its last line break:
@@ -100,24 +122,38 @@ class JsonPrinter final : public Printer {
 
   void field(const Field& f) override { field_object(f); }
 
-  void field_object(const Field& f) {
+  // The field's object; inline in field(), the call a dump makes for most of
+  // what it writes.
+  [[gnu::always_inline]] void field_object(const Field& f) {
     const FieldRow& row = *f.row;
     const bool number = row.kind != FieldKind::Text && row.kind != FieldKind::None && row.kind != FieldKind::Date &&
                         row.kind != FieldKind::Time;
-    if (number && row.label_size < 256) {
+    if (number && row.name_size < 256) {
       // A number, the bulk of a dump: its first members in one run.
-      w_.number_field_head(f.offset, f.length, trimmed(std::string_view(row.label, row.label_size)), f.number);
+      w_.number_field_head(f.offset, f.length, row.bare_label(), f.number);
       field_tail(f);
       return;
     }
+    if (row.kind == FieldKind::Text && row.name_size < 256 && f.text.size() <= JsonWriter::kMaxPlainText &&
+        plain_ascii(f.text)) {
+      // Most texts need neither converting nor escaping.
+      w_.text_field_head(f.offset, f.length, row.bare_label(), f.text);
+      field_tail(f);
+      return;
+    }
+    other_field(f);
+  }
+
+  // Texts, dates, times and blocks.
+  void other_field(const Field& f) {
+    const FieldRow& row = *f.row;
     w_.begin_object();
     key<"offset">();
     w_.number(f.offset);
     key<"length">();
     w_.number(f.length);
     key<"name">();
-    const std::string_view name = trimmed(row.label);
-    w_.plain(name);
+    w_.plain(row.bare_label());
     key<"value">();
     switch (row.kind) {
       case FieldKind::Text:
@@ -147,15 +183,13 @@ class JsonPrinter final : public Printer {
 
   // The members after the value: the note, the raw bytes, and the end.
   void field_tail(const Field& f) {
-    w_.field_tail(std::span<const char* const>(f.note.parts, f.note.count), joiner_text(f.note.joiner), f.raw);
+    const std::string_view joiner = f.note.count > 1 ? joiner_text(f.note.joiner) : std::string_view();
+    w_.field_tail(std::span<const char* const>(f.note.parts, f.note.count), joiner, f.raw);
   }
 
   void begin_group(GroupKind kind, std::uint32_t index) override {
     if (group_open_) end_group();
-    w_.begin_object();
-    key<"group">();
-    w_.plain(group_label(kind));
-    key<"index">();
+    w_.object_head(group_head(kind));
     w_.number(index);
     key<"fields">();
     w_.begin_array();

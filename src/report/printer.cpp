@@ -94,7 +94,7 @@ void emit_file_header(FieldSink& sink, const FileHeader& header) {
   emit_fields(sink, data, 0, kFileHeaderTail, offset);
 }
 
-const char* joiner_text(Joiner j) {
+std::string_view joiner_text(Joiner j) {
   switch (j) {
     case Joiner::And:
       return " & ";

@@ -124,6 +124,20 @@ constexpr std::size_t text_length(const char* text) {
   return n;
 }
 
+// The blanks before a text's first other character, and its length without
+// the blanks at either end.
+constexpr std::size_t leading_blanks(const char* text) {
+  std::size_t n = 0;
+  while (text[n] == ' ') ++n;
+  return n;
+}
+constexpr std::size_t trimmed_length(const char* text) {
+  const std::size_t lead = leading_blanks(text);
+  std::size_t end = text_length(text);
+  while (end > lead && text[end - 1] == ' ') --end;
+  return end - lead;
+}
+
 // One field of a fixed layout. `pos` is the field's position in the data,
 // relative to the base the row is walked from; `size` is the field's width:
 // the length the dump shows, the bytes that must lie inside the data and the
@@ -142,6 +156,11 @@ struct FieldRow {
   // The description's length, worked out with the row (for a table's row,
   // when the program is compiled), so the printer need not count it per line.
   std::size_t label_size = text_length(label);
+  // The description without the blanks around it: the field's name in a
+  // document. Worked out with the row, as label_size is.
+  std::size_t name_lead = leading_blanks(label);
+  std::size_t name_size = trimmed_length(label);
+  std::string_view bare_label() const { return std::string_view(label + name_lead, name_size); }
 };
 
 // One field as a decoder hands it on.

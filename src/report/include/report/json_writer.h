@@ -47,6 +47,15 @@ class JsonWriter {
   explicit JsonWriter(Output& out) : out_(out) {}
 
   void begin_object() { open('{'); }
+  // Opens an object whose first members, up to and with the next member's
+  // name, are `head`: {"group":"Control","index": . The value comes next.
+  void object_head(std::string_view head) {
+    separate();
+    out_.write(head);
+    if (depth_ + 1 < kMaxDepth) ++depth_;
+    first_[depth_] = false;
+    after_key_ = true;
+  }
   void end_object() { close('}'); }
   void begin_array() { open('['); }
   void end_array() { close(']'); }
@@ -99,6 +108,11 @@ class JsonWriter {
   // the program's own: printable ASCII without quotes or backslashes. More
   // members follow with key(); end_object() closes it.
   void number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::int64_t value);
+  // The same with a text for the value, written as it is between quotes:
+  // printable ASCII without quotes or backslashes, at most kMaxPlainText
+  // bytes.
+  static constexpr std::size_t kMaxPlainText = 512;
+  void text_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::string_view text);
   // Ends such an object: "note" (the parts joined, escaped as a string
   // needs) when there are parts, "raw" (the bytes in hexadecimal), and the
   // closing brace.
@@ -133,6 +147,26 @@ class JsonWriter {
   std::uint64_t last_offset_ = 0;
   std::size_t last_offset_size_ = 0;
   char last_offset_text_[kMaxDigits] = {};
+
+  // {"offset":o,"length":l,"name":"<name>","value": into bytes reserved
+  // already, the object opened.
+  char* field_head_into(char* p, std::uint64_t offset, std::uint64_t length, std::string_view name) {
+    const auto copy = [](char* to, std::string_view s) {
+      std::memcpy(to, s.data(), s.size());
+      return to + s.size();
+    };
+    p = separate_into(p);
+    *p++ = '{';
+    if (depth_ + 1 < kMaxDepth) ++depth_;
+    first_[depth_] = false;  // the members below are out
+    p = copy(p, "\"offset\":");
+    p = put_offset(p, offset);
+    p = copy(p, ",\"length\":");
+    p = put_decimal(p, length);
+    p = copy(p, ",\"name\":\"");
+    p = copy(p, name);
+    return copy(p, "\",\"value\":");
+  }
 
   // separate(), into bytes reserved already.
   char* separate_into(char* p) {
@@ -196,23 +230,19 @@ class JsonWriter {
 // its fields.
 inline void JsonWriter::number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
                                    std::int64_t value) {
-  const auto copy = [](char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-  };
   char* p = out_.reserve(name.size() + 3 * kMaxDigits + 64);
-  p = separate_into(p);
-  *p++ = '{';
-  if (depth_ + 1 < kMaxDepth) ++depth_;
-  first_[depth_] = false;  // the members below are out
-  p = copy(p, "\"offset\":");
-  p = put_offset(p, offset);
-  p = copy(p, ",\"length\":");
-  p = put_decimal(p, length);
-  p = copy(p, ",\"name\":\"");
-  p = copy(p, name);
-  p = copy(p, "\",\"value\":");
-  p = put_signed(p, value);
+  p = field_head_into(p, offset, length, name);
+  out_.commit(put_signed(p, value));
+}
+
+inline void JsonWriter::text_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
+                                 std::string_view text) {
+  char* p = out_.reserve(name.size() + text.size() + 2 * kMaxDigits + 64);
+  p = field_head_into(p, offset, length, name);
+  *p++ = '"';
+  std::memcpy(p, text.data(), text.size());
+  p += text.size();
+  *p++ = '"';
   out_.commit(p);
 }
 

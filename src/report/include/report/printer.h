@@ -193,7 +193,7 @@ class Printer : public FieldSink {
 };
 
 // The words between the parts of a value's name: " & ", "|" or " | ".
-const char* joiner_text(Joiner joiner);
+std::string_view joiner_text(Joiner joiner);
 
 // The fields of a record's 20-byte header, as its dump shows them.
 std::span<const FieldRow> record_header_rows();
