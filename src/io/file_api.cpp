@@ -155,10 +155,10 @@ class HostReadFile final : public File {
         position_ += got;
         continue;
       }
-      if (!block_) block_ = std::make_unique<std::uint8_t[]>(kBlock);
+      if (!block_) block_.reset(new std::uint8_t[kBlock]);  // filled before it is read
       held_ = 0;
       start_ = position_;
-      held_ = read_at(block_.get(), kBlock);
+      held_ = read_once(block_.get(), kBlock);
       if (held_ == 0) break;
     }
     return done;
@@ -190,6 +190,16 @@ class HostReadFile final : public File {
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
   static constexpr std::size_t kDirect = std::size_t{1} << 13;
+
+  // What one read at the position gives, up to `size` bytes: fewer near the
+  // end of the file, 0 at it or on an error.
+  std::size_t read_once(std::uint8_t* to, std::size_t size) {
+    for (;;) {
+      const ssize_t n = ::pread(fd_, to, size, static_cast<off_t>(position_));
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
 
   // Up to `size` bytes at the position, fewer only at the end of the file or
   // on an error.
