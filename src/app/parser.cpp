@@ -278,14 +278,11 @@ const char* incompatible_modes(std::uint16_t flags) {
 
 int parse_command_line(int argc, const char* const* argv, RunState& state, FileSystem& files) {
   int result = first_pass(argc, argv, state);
-  const std::string first_text = state.error_text;
   const int second = second_pass(argc, argv, state, files);
   if (second == 1) return 0;  // the driver stops on output_failure
   if (second != 0) {
     result = second;
     state.suggested_names.clear();  // they belong to the first pass's error
-  } else {
-    state.error_text = first_text;
   }
 
   if (argc <= 1) {

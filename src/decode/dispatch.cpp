@@ -66,9 +66,7 @@ DecoderChoice choose_decoder(int table, int slot) {
     if (slot < 0 || slot > 36) return {};
     return {kOptionsDecoders[slot], nullptr};
   }
-  int kind = slot & 0xF;
-  if (kind >= 8) kind -= 8;
-  return kViewDecoders[kind];
+  return kViewDecoders[slot & 7];
 }
 
 void decode_record(FieldSink& sink, int table, int slot, const std::uint8_t* data, std::uint32_t length,

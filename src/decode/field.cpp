@@ -93,13 +93,17 @@ std::uint32_t read_pattern(const RecordBytes& data, std::uint64_t pos, FieldKind
   return 0;
 }
 
-}  // namespace
-
-std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown) {
-  const std::uint32_t v = read_pattern(data, pos, kind);
+// The number a pattern shows as.
+std::int64_t number_of(std::uint32_t v, FieldKind kind, Shown shown) {
   if (shown == Shown::Widened) return static_cast<std::uint16_t>(v);
   if (kind_is_signed(kind)) return static_cast<std::int32_t>(v);
   return v;
+}
+
+}  // namespace
+
+std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown) {
+  return number_of(read_pattern(data, pos, kind), kind, shown);
 }
 
 bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
@@ -107,15 +111,16 @@ bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, co
   const std::uint64_t pos = base + row.pos;
   // A field is as wide as its length column, even where its value is read
   // from fewer bytes.
-  const unsigned need = row.size > kind_width(row.kind) ? row.size : kind_width(row.kind);
-  if (!data.holds(pos, need)) return false;
+  const unsigned width = kind_width(row.kind);
+  if (!data.holds(pos, row.size > width ? row.size : width)) return false;
   Field f;
   f.row = &row;
   f.offset = offset;
   f.length = row.size;
-  f.raw = data.bytes(pos, row.size);
-  f.number = read_number(data, pos, row.kind, row.shown);
-  if (row.name != nullptr) row.name(read_pattern(data, pos, row.kind), f.note);
+  f.raw = std::span<const std::uint8_t>(data.data() + pos, row.size);
+  const std::uint32_t pattern = read_pattern(data, pos, row.kind);
+  f.number = number_of(pattern, row.kind, row.shown);
+  if (row.name != nullptr) row.name(pattern, f.note);
   sink.field(f);
   offset += row.size;
   return true;
