@@ -128,13 +128,14 @@ class JsonPrinter final : public Printer {
     const FieldRow& row = *f.row;
     const bool number = row.kind != FieldKind::Text && row.kind != FieldKind::None && row.kind != FieldKind::Date &&
                         row.kind != FieldKind::Time;
-    if (number && row.name_size < 256) {
+    if (number && row.name_size <= JsonWriter::kMaxPlainName) {
       // A number, the bulk of a dump: its first members in one run.
       w_.number_field_head(f.offset, f.length, row.bare_label(), f.number);
       field_tail(f);
       return;
     }
-    if (row.kind == FieldKind::Text && row.name_size < 256 && f.text.size() <= JsonWriter::kMaxPlainText &&
+    if (row.kind == FieldKind::Text && row.name_size <= JsonWriter::kMaxPlainName &&
+        f.text.size() <= JsonWriter::kMaxPlainText &&
         plain_ascii(f.text)) {
       // Most texts need neither converting nor escaping.
       w_.text_field_head(f.offset, f.length, row.bare_label(), f.text);
@@ -147,14 +148,7 @@ class JsonPrinter final : public Printer {
   // Texts, dates, times and blocks.
   void other_field(const Field& f) {
     const FieldRow& row = *f.row;
-    w_.begin_object();
-    key<"offset">();
-    w_.number(f.offset);
-    key<"length">();
-    w_.number(f.length);
-    key<"name">();
-    w_.plain(row.bare_label());
-    key<"value">();
+    w_.field_head(f.offset, f.length, row.bare_label());
     switch (row.kind) {
       case FieldKind::Text:
         scratch_.clear();
@@ -617,8 +611,6 @@ class JsonPrinter final : public Printer {
     w_.key<name>();
   }
   void string(std::string_view s) { w_.string(s); }
-
-  void hex(std::span<const std::uint8_t> bytes) { w_.hex(bytes); }
 
   // The table, slot, names, offset and length of a record.
   void record_names(const IndexEntry& e) {

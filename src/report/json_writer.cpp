@@ -1,7 +1,6 @@
 #include "report/json_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace kalvero {
@@ -44,8 +43,8 @@ void JsonWriter::escaped(std::string_view s) {
         out_.write("\\t", 2);
         break;
       default: {
-        static constexpr char kDigits[] = "0123456789abcdef";
-        const char escape[6] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 0xF]};
+        const std::size_t pair = 2 * std::size_t{c};
+        const char escape[6] = {'\\', 'u', '0', '0', json_detail::kHexPairs[pair], json_detail::kHexPairs[pair + 1]};
         out_.write(escape, sizeof escape);
         break;
       }
@@ -54,9 +53,6 @@ void JsonWriter::escaped(std::string_view s) {
   out_.write(s.data() + run, s.size() - run);
 }
 
-
-
-
 void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
   separate();
   out_.put('"');
@@ -64,12 +60,7 @@ void JsonWriter::hex(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kPiece = 1024;
   while (!bytes.empty()) {
     const std::size_t n = std::min(bytes.size(), kPiece);
-    char* p = out_.reserve(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::memcpy(p, &json_detail::kHexPairs[2 * std::size_t{bytes[i]}], 2);
-      p += 2;
-    }
-    out_.commit(p);
+    out_.commit(hex_into(out_.reserve(2 * n), bytes.first(n)));
     bytes = bytes.subspan(n);
   }
   out_.put('"');

@@ -103,23 +103,23 @@ class JsonWriter {
   // Bytes as a string of lower-case hexadecimal digits, two a byte.
   void hex(std::span<const std::uint8_t> bytes);
 
-  // Opens an object and writes its first members at once, in one run of the
-  // buffer: {"offset":o,"length":l,"name":"<name>","value":v. `name` is
-  // the program's own: printable ASCII without quotes or backslashes. More
-  // members follow with key(); end_object() closes it.
-  void number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::int64_t value);
-  // The same with a text for the value, written as it is between quotes:
-  // printable ASCII without quotes or backslashes, at most kMaxPlainText
-  // bytes.
+  // Opens a field's object and writes its first members:
+  // {"offset":o,"length":l,"name":"<name>","value": . `name` is the
+  // program's own: printable ASCII without quotes or backslashes. The value
+  // comes next, then more members with key(); end_object() closes it.
+  void field_head(std::uint64_t offset, std::uint64_t length, std::string_view name);
+  // The same with the value, all in one run of the buffer, for a name of at
+  // most kMaxPlainName bytes: a number, or a text written as it is between
+  // quotes (printable ASCII without quotes or backslashes, at most
+  // kMaxPlainText bytes).
+  static constexpr std::size_t kMaxPlainName = 255;
   static constexpr std::size_t kMaxPlainText = 512;
+  void number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::int64_t value);
   void text_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name, std::string_view text);
   // Ends such an object: "note" (the parts joined, escaped as a string
   // needs) when there are parts, "raw" (the bytes in hexadecimal), and the
   // closing brace.
   void field_tail(std::span<const char* const> note_parts, std::string_view joiner, std::span<const std::uint8_t> raw);
-
-  // How many objects and arrays are open.
-  unsigned depth() const { return depth_; }
 
  private:
   static constexpr unsigned kMaxDepth = 32;
@@ -148,13 +148,17 @@ class JsonWriter {
   std::size_t last_offset_size_ = 0;
   char last_offset_text_[kMaxDigits] = {};
 
-  // {"offset":o,"length":l,"name":"<name>","value": into bytes reserved
-  // already, the object opened.
-  char* field_head_into(char* p, std::uint64_t offset, std::uint64_t length, std::string_view name) {
-    const auto copy = [](char* to, std::string_view s) {
-      std::memcpy(to, s.data(), s.size());
-      return to + s.size();
-    };
+  static char* copy(char* to, std::string_view s) {
+    std::memcpy(to, s.data(), s.size());
+    return to + s.size();
+  }
+  // What follows a field's name, up to its value.
+  static constexpr std::string_view kAfterName = "\",\"value\":";
+  static constexpr std::size_t kHeadRoom = 2 * kMaxDigits + 40;
+
+  // {"offset":o,"length":l,"name":" into kHeadRoom bytes reserved already,
+  // the object opened.
+  char* field_head_into(char* p, std::uint64_t offset, std::uint64_t length) {
     p = separate_into(p);
     *p++ = '{';
     if (depth_ + 1 < kMaxDepth) ++depth_;
@@ -163,9 +167,16 @@ class JsonWriter {
     p = put_offset(p, offset);
     p = copy(p, ",\"length\":");
     p = put_decimal(p, length);
-    p = copy(p, ",\"name\":\"");
-    p = copy(p, name);
-    return copy(p, "\",\"value\":");
+    return copy(p, ",\"name\":\"");
+  }
+
+  // Bytes as pairs of hexadecimal digits, into room for two a byte.
+  static char* hex_into(char* p, std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) {
+      std::memcpy(p, &json_detail::kHexPairs[2 * std::size_t{b}], 2);
+      p += 2;
+    }
+    return p;
   }
 
   // separate(), into bytes reserved already.
@@ -208,8 +219,8 @@ class JsonWriter {
   void open(char c) {
     separate();
     out_.put(c);
-    // Deeper than any document of the program goes; past it commas would be
-    // lost, so the level is never left uncounted.
+    // Far deeper than any document of the program goes (seven levels); only
+    // past the last level would commas be lost.
     if (depth_ + 1 < kMaxDepth) ++depth_;
     first_[depth_] = true;
   }
@@ -226,22 +237,27 @@ class JsonWriter {
 };
 
 
-// The two writers of a number field, inline: a dump calls them for most of
-// its fields.
+// The writers of a field, inline: a dump calls them for every field.
+inline void JsonWriter::field_head(std::uint64_t offset, std::uint64_t length, std::string_view name) {
+  out_.commit(field_head_into(out_.reserve(kHeadRoom), offset, length));
+  out_.write(name);
+  out_.write(kAfterName);
+  after_key_ = true;
+}
+
 inline void JsonWriter::number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
                                    std::int64_t value) {
-  char* p = out_.reserve(name.size() + 3 * kMaxDigits + 64);
-  p = field_head_into(p, offset, length, name);
+  char* p = out_.reserve(kHeadRoom + kMaxPlainName + kAfterName.size() + kMaxDigits + 1);
+  p = copy(copy(field_head_into(p, offset, length), name), kAfterName);
   out_.commit(put_signed(p, value));
 }
 
 inline void JsonWriter::text_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
                                  std::string_view text) {
-  char* p = out_.reserve(name.size() + text.size() + 2 * kMaxDigits + 64);
-  p = field_head_into(p, offset, length, name);
+  char* p = out_.reserve(kHeadRoom + kMaxPlainName + kAfterName.size() + kMaxPlainText + 2);
+  p = copy(copy(field_head_into(p, offset, length), name), kAfterName);
   *p++ = '"';
-  std::memcpy(p, text.data(), text.size());
-  p += text.size();
+  p = copy(p, text);
   *p++ = '"';
   out_.commit(p);
 }
@@ -258,20 +274,13 @@ inline void JsonWriter::field_tail(std::span<const char* const> note_parts, std:
   }
   constexpr std::size_t kInline = 64;
   if (raw.size() > kInline) {
-    out_.put(',');
-    out_.write("\"raw\":", 6);
-    after_key_ = true;
+    key<"raw">();
     hex(raw);
     end_object();
     return;
   }
   char* p = out_.reserve(2 * kInline + 16);
-  std::memcpy(p, ",\"raw\":\"", 8);
-  p += 8;
-  for (const std::uint8_t b : raw) {
-    std::memcpy(p, &json_detail::kHexPairs[2 * std::size_t{b}], 2);
-    p += 2;
-  }
+  p = hex_into(copy(p, ",\"raw\":\""), raw);
   *p++ = '"';
   *p++ = '}';
   out_.commit(p);
