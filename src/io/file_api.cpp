@@ -106,9 +106,9 @@ class HostFile final : public File {
 
 
 // A file opened for reading only: a descriptor read with pread, through a
-// buffer of its own. Seeking moves a position and costs no system call, and
-// a walk along the file's records takes its bytes in large blocks. Reads as
-// large as a block go straight to the caller.
+// block of its own. Seeking moves a position and costs no system call, and
+// a walk along the file's records takes its bytes a block at a time. Reads
+// of kDirect bytes or more go straight to the caller.
 class HostReadFile final : public File {
  public:
   explicit HostReadFile(int fd) : fd_(fd) {}
@@ -149,14 +149,13 @@ class HostReadFile final : public File {
       }
       const std::size_t want = size - done;
       if (want >= kDirect) {
-        const std::size_t got = read_at(to + done, want);
+        const std::size_t got = read_once(to + done, want);
         if (got == 0) break;
         done += got;
         position_ += got;
         continue;
       }
       if (!block_) block_.reset(new std::uint8_t[kBlock]);  // filled before it is read
-      held_ = 0;
       start_ = position_;
       held_ = read_once(block_.get(), kBlock);
       if (held_ == 0) break;
@@ -199,19 +198,6 @@ class HostReadFile final : public File {
       if (n < 0 && errno == EINTR) continue;
       return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
-  }
-
-  // Up to `size` bytes at the position, fewer only at the end of the file or
-  // on an error.
-  std::size_t read_at(std::uint8_t* to, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::pread(fd_, to + got, size - got, static_cast<off_t>(position_ + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return got;
   }
 
   int fd_;

@@ -232,6 +232,9 @@ namespace {
 
 Recovery recover(FileSystem& files, const std::string& config_path, const std::string& jpath, File& file,
                  bool writable, bool surely_there) {
+  // A directory, a FIFO or a device of the journal's name is no journal, and
+  // opening a FIFO would wait for a writer that never comes.
+  if (surely_there && !files.is_regular_file(jpath)) return Recovery::InTheWay;
   std::vector<std::uint8_t> bytes(JOURNAL_MAX_SIZE + 1);
   std::size_t n = 0;
   {
@@ -315,13 +318,20 @@ Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode 
   g.recovery = recover(files, config_path, jpath, *g.file, exclusive, there.has_value());
   // The caller reads from the start, as from a file just opened.
   if (!g.file->seek(0)) g.file.reset();
-  if (g.recovery == Recovery::Restored && !exclusive && !again) {
+  if (exclusive || !g.file) return g;
+  if (g.recovery == Recovery::Restored && !again) {
     // The roll-back went through another handle; read the file afresh, under
     // the shared lock again.
     g.file.reset();
     Guarded fresh = open_locked(files, config_path, mode, true);
     if (fresh.recovery == Recovery::None || fresh.recovery == Recovery::Removed) fresh.recovery = Recovery::Restored;
     return fresh;
+  }
+  // A view goes back to the shared lock, so other views need not wait for
+  // it; taking the lock also lets go of what the handle read before.
+  if (g.file->lock(LockKind::Shared, LOCK_WAIT_MS) == LockResult::Busy) {
+    g.file.reset();
+    g.recovery = Recovery::Busy;
   }
   return g;
 }

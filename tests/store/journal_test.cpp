@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/run.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kalvero {
 namespace {
@@ -549,6 +557,35 @@ TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(journal_left());
   }
+}
+
+// What lies beside the file and stays there does not keep a view waiting, nor
+// keep other views waiting on it: the view reads under the shared lock.
+TEST_F(JournalTest, WhatIsLeftBesideTheFileIsDealtWithAndTheViewSharesItsLock) {
+  put(small_file().build());
+  HostFileSystem host;
+  dir.write("dorvel.cfg-journal", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'o', 'u', 'r', 's'});
+  {
+    Guarded view = open_guarded(host, path, OpenMode::ReadOnly);
+    ASSERT_TRUE(view.file);
+    EXPECT_EQ(view.recovery, Recovery::InTheWay);
+    std::unique_ptr<File> other = host.open(path, OpenMode::ReadOnly);
+    EXPECT_EQ(other->lock(LockKind::Shared, 0), LockResult::Locked);
+    EXPECT_EQ(other->lock(LockKind::Exclusive, 0), LockResult::Busy);
+  }
+  std::filesystem::remove(journal);
+#if !defined(_WIN32)
+  // A FIFO of the journal's name: opening it to read would wait for a writer.
+  ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+  std::future<Recovery> seen =
+      std::async(std::launch::async, [&] { return open_guarded(host, path, OpenMode::ReadOnly).recovery; });
+  if (seen.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the run waits on the FIFO";
+    const int writer = ::open(journal.c_str(), O_WRONLY | O_NONBLOCK);  // lets it go
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_EQ(seen.get(), Recovery::InTheWay);
+#endif
 }
 
 // --- Roll-backs and deletions that cannot be written --------------------------
