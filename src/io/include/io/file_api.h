@@ -77,8 +77,8 @@ class FileSystem {
   virtual bool is_regular_file(const std::string& path) = 0;
 };
 
-// The real platform: stdio streams and std::filesystem; flock, fsync and
-// unlink on POSIX (file_api.cpp). On Windows (file_api_windows.cpp): handles
+// The real platform: stdio streams and std::filesystem; on POSIX
+// (file_api.cpp) pread for files only read, flock, fsync and unlink. On Windows (file_api_windows.cpp): handles
 // opened by wide-character names, LockFileEx and FlushFileBuffers.
 class HostFileSystem final : public FileSystem {
  public:

@@ -28,7 +28,12 @@ class OutputSink {
 // platform has one, is the stream's business.
 class FileSink final : public OutputSink {
  public:
-  FileSink(std::FILE* file, bool owned) : file_(file), owned_(owned) {}
+  // The stream must not have been written yet: the Output above it holds the
+  // bytes, so the stream itself is made unbuffered and each drain reaches
+  // the file in one write.
+  FileSink(std::FILE* file, bool owned) : file_(file), owned_(owned) {
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
   ~FileSink() override;
   bool write(const char* data, std::size_t size) override;
   bool flush() override;
