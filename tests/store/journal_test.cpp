@@ -549,6 +549,16 @@ TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
         EXPECT_EQ(r.status, 0);
       }
     }
+    {
+      // A comparison's 1 says the files differ, so a file in use is its 2.
+      FaultyFileSystem fs;
+      fs.set_lock_wait(20);
+      const RunResult f = run_in_process({"/f", path, path}, &fs);
+      EXPECT_EQ(f.status, held.readers_wait ? 2 : 0);
+      if (held.readers_wait) {
+        EXPECT_NE(f.out.find(in_use), std::string::npos);
+      }
+    }
     FaultyFileSystem fs;
     fs.set_lock_wait(20);
     const RunResult d = run_in_process({"/d", "/g", "Options", "/t", "Font", path}, &fs);
