@@ -630,8 +630,11 @@ std::string TextPrinter::shown_value(const Field& f) {
     g.length = 0;
     line.field(g);
   }
+  // The value stands after the description's column, or right after a
+  // description longer than its column.
+  const std::size_t at = kValueColumn - kLabelWidth + std::max(f.row->label_size, kLabelWidth);
   std::string value = sink.text.substr(0, sink.text.find('\n'));
-  value = value.size() > kValueColumn ? value.substr(kValueColumn) : std::string();
+  value = value.size() > at ? value.substr(at) : std::string();
   while (!value.empty() && value.back() == ' ') value.pop_back();
   return value;
 }

@@ -93,6 +93,29 @@ TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
   EXPECT_EQ(sink.text, expected);
 }
 
+// A comparison shows each value as its dump line does, whatever the length
+// of the description before it.
+TEST(FieldRows, AComparedValueIsTheOneItsDumpLineShows) {
+  for (const std::string& label : {std::string("Top"), std::string(30, 'L')}) {
+    SCOPED_TRACE(label);
+    const FieldRow row{0, 2, FieldKind::S16, label.c_str()};
+    Field a, b;
+    a.row = b.row = &row;
+    a.offset = b.offset = 40;
+    a.number = -123;
+    b.number = 7;
+    StringSink sink;
+    {
+      Output out(&sink);
+      TextPrinter printer(out);
+      printer.compare_field(&a, &b);
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "  %-7u  %-7u  %-24s%s  ->  %s\n", 40u, 40u, label.c_str(), "-123", "7");
+    EXPECT_EQ(sink.text, line);
+  }
+}
+
 // Offsets one line after another as a dump shows them: small steps across
 // every change of the last two digits and of the count of digits, no step,
 // steps back and long jumps.
