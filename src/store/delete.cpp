@@ -89,8 +89,8 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
                      region(table_at, table_before->encode(), table_after.encode()),
                      region(0, header_before.encode(), header_after.encode())};
   // A record that lies in the header or its own table is no record a
-  // deletion may write: the journal could not be rolled back.
-  if (!journal_is_deletion(journal)) return JournaledWrite::NotWritten;
+  // deletion may write: its journal could not be rolled back, and
+  // write_journaled refuses it.
   const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
   if (result == JournaledWrite::Written) {
     store.header_cache = header_after;

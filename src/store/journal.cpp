@@ -202,6 +202,9 @@ bool journal_fits(const Journal& journal, File& file) {
 
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
                                const Journal& journal) {
+  // A journal the next run would not roll back is never written, nor is
+  // the file under it.
+  if (!journal_is_deletion(journal)) return JournaledWrite::NotWritten;
   const std::string jpath = journal_path(config_path);
   // 1. The journal, durable, before the file is touched.
   if (!write_file(files, jpath, encode_journal(journal)) || !files.sync_directory(jpath)) {

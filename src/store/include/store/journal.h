@@ -84,7 +84,8 @@ enum class JournaledWrite {
   HalfChanged,  // neither: the journal stays for the next run to roll back
 };
 // Writes the journal, then the regions' new bytes into the open read-write
-// file, as described above.
+// file, as described above. A journal that is not a deletion's
+// (journal_is_deletion) is NotWritten, and nothing is touched.
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
                                const Journal& journal);
 
