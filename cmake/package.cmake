@@ -10,8 +10,11 @@ set(CPACK_PACKAGE_DESCRIPTION
   "KALVERO reads dorvel.cfg, the binary configuration file of the Dorvel mail"
   "client. It lists the records in the file, dumps the whole file field by"
   "field, shows one record, checks the file for damage (CRCs, record headers,"
-  "directory slots and the record chain) and deletes one record in place, all"
-  "or nothing. Only a deletion ever writes to the configuration file.")
+  "directory slots and the record chain), compares two files record by record"
+  "and field by field (/f) and deletes one record in place, all or nothing."
+  "It writes plain text, or with /j one JSON document for scripts. Only a"
+  "deletion and the roll-back of an interrupted deletion ever write to the"
+  "configuration file.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "KALVERO maintainers <maintainers@kalvero.example>")
 set(CPACK_STRIP_FILES ON)
