@@ -171,12 +171,15 @@ bool open_output(int argc, const char* const* argv, const std::vector<int>& outp
     state.output_failure = std::string("ERROR: Output file is a configuration file: ") + name + ".\n";
     return false;
   }
-  // Nor the journal a deletion keeps beside the configuration file, there or
-  // not.
-  const std::string journal = journal_path(state.config_path);
-  if (files.same_file(name, journal) || same_name(name, journal)) {
-    state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
-    return false;
+  // Nor the journal a deletion keeps beside a configuration file of the
+  // line, there or not: a run would take it for one cut short and remove it.
+  for (const std::string* config : {&state.config_path, &state.other_path}) {
+    if (config->empty()) continue;
+    const std::string journal = journal_path(*config);
+    if (files.same_file(name, journal) || same_name(name, journal)) {
+      state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
+      return false;
+    }
   }
   std::unique_ptr<OutputSink> sink = files.create_output(name);
   if (!sink) {

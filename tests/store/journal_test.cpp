@@ -670,6 +670,13 @@ TEST_F(JournalTest, OutputIsNeverTheJournal) {
     EXPECT_EQ(r.err, "ERROR: Output file is the configuration file's journal: " + name + ".\n");
     EXPECT_FALSE(journal_left());
   }
+  // Nor the journal of the file a comparison is made with.
+  const std::string other = (dir.path() / "other.cfg").string();
+  dir.write("other.cfg", file());
+  const RunResult r = run_in_process({"/f", other, path, "/o", other + "-journal"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "ERROR: Output file is the configuration file's journal: " + other + "-journal.\n");
+  EXPECT_FALSE(std::filesystem::exists(other + "-journal"));
 }
 
 }  // namespace
