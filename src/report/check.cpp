@@ -50,10 +50,7 @@ class Checker {
     problems_.push_back(problem(offset, structure, code, a, b, c, d));
   }
   void report_other(std::uint64_t offset, const Structure& structure, ProblemCode code, const Structure& other) {
-    Problem p;
-    p.offset = offset;
-    p.subject = structure;
-    p.code = code;
+    Problem p = problem(offset, structure, code);
     p.other = other;
     problems_.push_back(p);
   }
@@ -69,21 +66,17 @@ class Checker {
   void check_overlaps();
   void check_chain();
   void summarise_past_end();
-  // A structure that runs past the end of the file: one such is named on its
-  // own, several go into one line that says where the file ends.
-  void past_end(const Problem& p, bool table) {
-    past_end_.push_back(p);
-    (table ? tables_past_end_ : records_past_end_) += 1;
-  }
+  // A structure that runs past the end of the file (a table or a record):
+  // one such is named on its own, several go into one line that says where
+  // the file ends.
+  void past_end(const Problem& p) { past_end_.push_back(p); }
 
   File& file_;
   std::uint64_t size_;
   FileHeader header_;
   std::vector<Problem> problems_;
   std::vector<Problem> past_end_;
-  std::uint64_t tables_past_end_ = 0;
-  std::uint64_t records_past_end_ = 0;
-  std::unordered_map<std::uint32_t, bool> record_past_end_;  // offsets of records summarised away
+  std::unordered_set<std::uint32_t> record_past_end_;  // offsets of records summarised away
   std::vector<Extent> extents_;
   struct Slotted {
     std::uint32_t offset;
@@ -146,7 +139,7 @@ void Checker::check_tables() {
     if (as_signed(at) <= 0) continue;  // no table
     const Structure name = table_structure(t);
     if (!inside(at, GROUP_TABLE_SIZE)) {
-      past_end(problem(at, name, ProblemCode::TableOutsideFile, GROUP_TABLE_SIZE, at, size_), true);
+      past_end(problem(at, name, ProblemCode::TableOutsideFile, GROUP_TABLE_SIZE, at, size_));
       continue;
     }
     GroupTable::Bytes b{};
@@ -184,7 +177,7 @@ void Checker::check_records() {
           // No position at all: named on its own.
           report(at, name, ProblemCode::RecordOutsideFile, span, at, size_);
         } else {
-          past_end(problem(at, name, ProblemCode::RecordOutsideFile, span, at, size_), false);
+          past_end(problem(at, name, ProblemCode::RecordOutsideFile, span, at, size_));
         }
         if (as_signed(at) >= 0 && inside(at, RECORD_HEADER_SIZE)) {
           if (auto h = header_at(at)) headers_.emplace(at, *h);
@@ -215,10 +208,13 @@ void Checker::summarise_past_end() {
     return;
   }
   if (past_end_.empty()) return;
-  report(size_, Structure{StructureKind::File}, ProblemCode::FileCutShort, size_, tables_past_end_, records_past_end_);
+  std::uint64_t records = 0;
   for (const Problem& p : past_end_) {
-    if (p.code == ProblemCode::RecordOutsideFile) record_past_end_.emplace(static_cast<std::uint32_t>(p.offset), true);
+    if (p.code != ProblemCode::RecordOutsideFile) continue;
+    ++records;
+    record_past_end_.insert(static_cast<std::uint32_t>(p.offset));
   }
+  report(size_, Structure{StructureKind::File}, ProblemCode::FileCutShort, size_, past_end_.size() - records, records);
 }
 
 void Checker::check_overlaps() {
