@@ -57,14 +57,16 @@ std::string default_config_path(FileSystem& files) {
 }
 
 // The table and slot a selection addresses: numbers name them directly; a
-// mobile group g names the mobile slot t + 8 of table g - 15.
+// mobile group names the mobile slot of its type in the table it shares.
 struct Address {
   int table;
   int slot;
 };
 Address selected_address(const RunState& s) {
   if (s.group_by_number) return {s.selected_group, s.selected_type};
-  if (s.selected_group >= 16) return {s.selected_group - 15, s.selected_type + 8};
+  if (s.selected_group > kMobileGroupBase) {
+    return {mobile_group_table(s.selected_group), s.selected_type + kMobileSlotBit};
+  }
   return {s.selected_group, s.selected_type};
 }
 
@@ -78,7 +80,7 @@ RecordNames selection_names(const RunState& s) {
     const DisplayNames listed = record_display_names(a.table, a.slot);
     return {id, listed.group, listed.type};
   }
-  const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + 37;
+  const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + kFirstViewType;
   return {id, group_names[s.selected_group], type_names[type_index]};
 }
 

@@ -245,11 +245,13 @@ int check_selection(RunState& state, bool& selected) {
     }
     if (state.group_by_number) return 0;
     int result = 0;
-    const bool options_type = state.selected_type <= 36;
+    const bool options_type = state.selected_type < kFirstViewType;
     if ((state.selected_group == 0) != options_type) {
       result = fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
     }
-    if (state.selected_type >= 37) state.selected_type = static_cast<std::int16_t>(state.selected_type - 37);
+    if (state.selected_type >= kFirstViewType) {
+      state.selected_type = static_cast<std::int16_t>(state.selected_type - kFirstViewType);
+    }
     return result;
   }
   if (group) return fail(state, ERR_MISSING_ARGUMENT, "/t <data type>");

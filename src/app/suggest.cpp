@@ -12,9 +12,6 @@ namespace {
 
 char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Options types are entries 0 to 36 of the type names, view types 37 on.
-constexpr int kFirstViewType = 37;
-
 std::vector<const char*> closest(std::string_view word, const char* const* names, int first, int end) {
   const int limit = std::max<int>(1, static_cast<int>((word.size() + 2) / 4));
   std::vector<std::pair<int, int>> close;  // distance, position

@@ -194,11 +194,11 @@ DisplayNames record_display_names(int table, int slot) {
   if (table == 0) {
     return {group_names[0], or_null(slot >= 0 && slot < TYPE_NAME_COUNT ? type_names[slot] : "")};
   }
-  const int view = 37 + slot;
-  if (table >= 1 && table <= 6 && (slot & 8) != 0) {
-    // A mobile slot of tables 1 to 6 belongs to mobile group 15 + table,
-    // which addresses it with the plain type name of slot - 8.
-    return {group_names[15 + table], or_null(type_names[view - 8])};
+  const int view = kFirstViewType + slot;
+  if (has_mobile_twin(table) && (slot & kMobileSlotBit) != 0) {
+    // A mobile slot belongs to the table's mobile twin, which addresses it
+    // with the plain type name of the slot without its mobile bit.
+    return {group_names[mobile_twin_group(table)], or_null(type_names[view - kMobileSlotBit])};
   }
   return {group_names[table], or_null(view < TYPE_NAME_COUNT ? type_names[view] : "")};
 }
@@ -206,11 +206,11 @@ DisplayNames record_display_names(int table, int slot) {
 const char* slot_name(int table, int slot) {
   const char* name;
   if (table == 0) {
-    name = slot >= 0 && slot <= 36 ? type_names[slot] : "";
-  } else if (table >= 7 && (slot & 8) != 0) {
+    name = slot >= 0 && slot < kFirstViewType ? type_names[slot] : "";
+  } else if (table > kLastMobileTable && (slot & kMobileSlotBit) != 0) {
     name = "";
   } else {
-    name = slot >= 0 && 37 + slot < TYPE_NAME_COUNT ? type_names[37 + slot] : "";
+    name = slot >= 0 && kFirstViewType + slot < TYPE_NAME_COUNT ? type_names[kFirstViewType + slot] : "";
   }
   return or_null(name);
 }

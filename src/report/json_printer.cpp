@@ -209,7 +209,7 @@ class JsonPrinter final : public Printer {
     key<"name">();
     w_.plain("KALVERO");
     key<"version">();
-    w_.plain("1.0");
+    w_.plain(kProgramVersion);
     w_.end_object();
     key<"command">();
     w_.plain(command_name(command));
@@ -310,9 +310,9 @@ class JsonPrinter final : public Printer {
     w_.number(t);
     key<"group">();
     w_.plain(group_names[t]);
-    if (t >= 1 && t <= 6) {
+    if (has_mobile_twin(t)) {
       key<"mobile_group">();
-      w_.plain(group_names[15 + t]);
+      w_.plain(group_names[mobile_twin_group(t)]);
     }
     key<"offset">();
     w_.number(s.at);

@@ -17,7 +17,7 @@ constexpr const char* kDigitPairs = output_detail::kPairs;
 
 // --- The run -------------------------------------------------------------------
 
-constexpr const char* kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+constexpr const char* kBanner = "KALVERO version " KALVERO_VERSION " - Dorvel configuration file utility\n\n";
 constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
@@ -428,8 +428,8 @@ void TextPrinter::file_header(const FileHeader& h, std::optional<std::uint64_t> 
 
 void TextPrinter::table_section(const TableSection& s) {
   const int t = s.table;
-  if (t >= 1 && t <= 6) {
-    out_.printf(kTableHeadingPaired, group_names[t], group_names[15 + t]);
+  if (has_mobile_twin(t)) {
+    out_.printf(kTableHeadingPaired, group_names[t], group_names[mobile_twin_group(t)]);
   } else {
     out_.printf(kTableHeadingSingle, group_names[t]);
   }

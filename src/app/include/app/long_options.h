@@ -5,11 +5,12 @@
 
 #include <vector>
 
+#include "format/catalog.h"
 #include "io/output.h"
 
 namespace kalvero {
 
-inline constexpr const char* VERSION_LINE = "KALVERO 1.0\n";
+inline constexpr const char* VERSION_LINE = "KALVERO " KALVERO_VERSION "\n";
 
 // The command line once the long options are read: an argument that is
 // exactly "--help" stands in the place of "/?", so it is /? in every respect;
