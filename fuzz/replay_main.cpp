@@ -1,6 +1,7 @@
 // Replays fuzz inputs without libFuzzer: each file named on the command line
-// (or each file in a named directory) is run through the fuzz target, in a
+// (or each file in a named directory) is run through every fuzz target, in a
 // buffer of exactly its size so any overflow is caught.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,15 +10,22 @@
 #include <memory>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "fuzz_support.h"
 
-static void replay(const std::filesystem::path& p) {
+namespace {
+
+void replay(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
-  std::copy(bytes.begin(), bytes.end(), exact.get());
-  LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto target : {kalvero::fuzz::fuzz_view, kalvero::fuzz::fuzz_check, kalvero::fuzz::fuzz_json,
+                      kalvero::fuzz::fuzz_compare, kalvero::fuzz::fuzz_write}) {
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    target(exact.get(), bytes.size());
+  }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int count = 0;
@@ -35,6 +43,6 @@ int main(int argc, char** argv) {
       ++count;
     }
   }
-  std::printf("replayed %d inputs\n", count);
+  std::printf("replayed %d inputs through every target\n", count);
   return 0;
 }

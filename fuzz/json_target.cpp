@@ -1,0 +1,79 @@
+// The documents of /j, the one target that parses JSON. The pick's low
+// three bits choose the run: /l, /s, /s of the picked record by its names,
+// /c, /f against a copy with one byte changed, /d of the picked record, /s
+// of the picked table and slot by their numbers, /l with /g and /t. Every
+// document parses, is one line, begins with the schema and ends with a
+// result whose exit status is the run's; a run that is not a deletion
+// leaves the file as it was.
+#include "fuzz_support.h"
+#include "support/json_doc.h"
+
+namespace kalvero::fuzz {
+namespace {
+
+int run_json(test::MemoryFileSystem& fs, std::vector<const char*> args) {
+  args.insert(args.begin(), "/j");
+  args.insert(args.begin(), "kalvero");
+  args.push_back(kPath);
+  StringSink out, err;
+  const int status = run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
+  test::Json result;
+  const std::string problem = test::json_document_problem(out.text, &result);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "the document of /j %s %s\n", args[2], problem.c_str());
+    std::abort();
+  }
+  if (result["exit"] != status) {
+    std::fprintf(stderr, "the document of /j %s names another exit status than %d\n", args[2], status);
+    std::abort();
+  }
+  return status;
+}
+
+}  // namespace
+
+int fuzz_json(const std::uint8_t* data, std::size_t size) {
+  const Input in = split_input(data, size);
+  test::MemoryFileSystem fs;
+  fs.files[kPath] = in.file;
+  const Picked p = picked_record(in.pick, in.file);
+  switch (in.pick & 7) {
+    case 0:
+      run_json(fs, {"/l"});
+      break;
+    case 1:
+      run_json(fs, {"/s"});
+      break;
+    case 2:
+      run_json(fs, {"/s", "/g", p.names.group, "/t", p.names.type});
+      break;
+    case 3:
+      run_json(fs, {"/c"});
+      break;
+    case 4: {
+      Bytes other = in.file;
+      if (!other.empty()) other[(std::size_t{in.pick} * 977) % other.size()] ^= 0x5A;
+      fs.files[kOther] = other;
+      run_json(fs, {"/f", kOther});
+      require(fs.files[kOther] == other);
+      fs.files.erase(kOther);
+      break;
+    }
+    case 5:
+      run_json(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
+      require(fs.files.size() == 1);
+      return 0;
+    case 6:
+      run_json(fs, {"/s", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()});
+      break;
+    default:
+      run_json(fs, {"/l", "/g", p.names.group, "/t", p.names.type});
+      break;
+  }
+  require_untouched(fs, in.file);
+  return 0;
+}
+
+}  // namespace kalvero::fuzz
+
+KALVERO_FUZZ_ENTRY(kalvero::fuzz::fuzz_json)
