@@ -1,9 +1,18 @@
 // Replays fuzz inputs without libFuzzer: each file named on the command line
 // (or each file in a named directory) is run through every fuzz target, in a
 // buffer of exactly its size so any overflow is caught.
+//
+//   kalvero_fuzz_replay [--open] <file or directory>...
+//
+// With --open the inputs are of faults not mended yet: a check that stops
+// the replay ends it with status 1 rather than with the signal, so that a
+// test can hold that the inputs still fail.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,11 +34,22 @@ void replay(const std::filesystem::path& p) {
   }
 }
 
+extern "C" void still_fails(int) {
+  static const char kLine[] = "the input still fails\n";
+  std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--open") == 0) {
+    std::signal(SIGABRT, still_fails);
+    first = 2;
+  }
   int count = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     const std::filesystem::path p(argv[i]);
     if (std::filesystem::is_directory(p)) {
       for (const auto& e : std::filesystem::directory_iterator(p)) {
