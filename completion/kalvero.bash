@@ -1,9 +1,12 @@
 # bash completion for kalvero                              -*- shell-script -*-
+# shellcheck shell=bash
 #
 # Completes the options in both spellings (/l and -l), file names for the
 # configuration file and after /o and /f, the group names after /g, and after /t
 # the types the group already on the line takes: the Options types after
 # /g Options, the view types otherwise. Names with blanks come back quoted.
+# A table number after /g takes a slot number after /t, and the other way
+# round: nothing is offered there, as any number is typed as it is.
 
 _kalvero_groups=(
   "Options"
@@ -190,10 +193,27 @@ _kalvero_names() {
   done
 }
 
+# Sets COMPREPLY to the file names that begin with the word, each one word
+# as it is: a name with blanks or with * stays whole.
 _kalvero_files() {
   compopt -o filenames 2>/dev/null
-  local IFS=$'\n'
-  COMPREPLY=($(compgen -f -- "$1"))
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+# The value after the last /g (or /t, as the option given) before this word.
+_kalvero_value_of() {
+  local option=$1 value="" i
+  for ((i = 1; i < COMP_CWORD - 1; i++)); do
+    case ${COMP_WORDS[i],,} in
+      "/$option" | "-$option") value=$(_kalvero_unquote "${COMP_WORDS[i + 1]}") ;;
+    esac
+  done
+  printf '%s' "$value"
+}
+
+# True for a word of digits alone: a table or slot number.
+_kalvero_is_number() {
+  [[ -n $1 && $1 != *[!0-9]* ]]
 }
 
 _kalvero() {
@@ -208,17 +228,17 @@ _kalvero() {
       return
       ;;
     /g | -g)
+      # A slot number before it takes a table number here.
+      _kalvero_is_number "$(_kalvero_value_of t)" && return
       _kalvero_names "$cur" "${_kalvero_groups[@]}"
       return
       ;;
     /t | -t)
-      # The group typed before this /t, if any.
-      local group="" i
-      for ((i = 1; i < COMP_CWORD - 1; i++)); do
-        case ${COMP_WORDS[i],,} in
-          /g | -g) group=$(_kalvero_unquote "${COMP_WORDS[i + 1]}") ;;
-        esac
-      done
+      # The group typed before this /t, if any; a table number takes a slot
+      # number here.
+      local group
+      group=$(_kalvero_value_of g)
+      _kalvero_is_number "$group" && return
       if [[ ${group,,} == options ]]; then
         _kalvero_names "$cur" "${_kalvero_options_types[@]}"
       else
@@ -230,7 +250,10 @@ _kalvero() {
 
   case $cur in
     --*)
-      COMPREPLY=($(compgen -W "--help --version" -- "$cur"))
+      local option
+      for option in --help --version; do
+        [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
+      done
       ;;
     -*)
       local option

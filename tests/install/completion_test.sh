@@ -3,12 +3,13 @@
 # calls the completion function and compares COMPREPLY, one case a line.
 #   completion_test.sh <completion script>
 set -uo pipefail
+# shellcheck source=/dev/null  # the completion is checked on its own
 source "$1" || exit 1
 [[ $(complete -p kalvero) == "complete -F _kalvero kalvero" ]] || { echo "kalvero is not registered"; exit 1; }
 
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir sub && touch dorvel.cfg dump.txt sub/other.cfg "two words.cfg"
+cd "$work" && mkdir sub && touch dorvel.cfg dump.txt sub/other.cfg "two words.cfg" "z*" zz
 
 failures=0
 # expect "<reply, entries joined by |>" word...   (the last word is completed;
@@ -49,6 +50,11 @@ expect "sub/other.cfg" kalvero /l sub/
 expect "$work/sub" kalvero /l "$work/su"
 # A / with a word that is no option is the start of a path.
 expect "/proc" kalvero /pro
+# A name is offered as it is: one with * is not read as a pattern, one with
+# a blank stays one word.
+expect "z*|zz" kalvero /l z
+expect "z*" kalvero /l "z*"
+expect "two words.cfg" kalvero /c tw
 
 # Group names after /g, quoted when they hold blanks; a word opened with a
 # quote gets the bare names.
@@ -68,6 +74,13 @@ expect 'Generic Mobile Pane Info' kalvero /s /g '"Mobile Mailbox"' /t '"Generic 
 expect 'Generic\ Pane\ Info' kalvero /s /t "Generic Pa"
 # The group that counts is the last one before this /t.
 expect 'Set\ Password|Save\ Path|Save\ Option|Spell\ Check' kalvero /g Mailbox /g Options /t S
+# A table number takes a slot number, and a slot number a table number:
+# nothing is offered for them.
+expect "" kalvero /s /g 3 /t ""
+expect "" kalvero /d -G 0 -T F
+expect "" kalvero /s /t 34 /g ""
+expect "" kalvero /s /t 34 /g Mai
+expect "Mailbox" kalvero /s /t Font /g Mai
 
 # Every group and every type of each family is offered once from an empty word.
 COMP_WORDS=(kalvero /g ""); COMP_CWORD=2; _kalvero

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each configure preset configures (into a private directory) with the
 # settings it promises, and has its build preset, and its test preset where
-# it builds the tests.
+# it builds the tests; a build configured with no preset and no build type
+# is a Release build.
 #   presets_test.sh <source directory>
 set -uo pipefail
 source=$1
@@ -25,11 +26,18 @@ while read -r preset settings; do
     ctest --list-presets 2>/dev/null | grep -q "\"$preset\"" || fail "no test preset $preset"
   fi
 done <<'PRESETS'
-default CMAKE_BUILD_TYPE=RelWithDebInfo KALVERO_TESTS=OFF
+default CMAKE_BUILD_TYPE=Release KALVERO_TESTS=OFF
 tests CMAKE_BUILD_TYPE=RelWithDebInfo KALVERO_TESTS=ON KALVERO_WERROR=ON
 sanitize CMAKE_BUILD_TYPE=Debug CMAKE_CXX_COMPILER=.*clang\+\+ KALVERO_TESTS=ON KALVERO_SANITIZE=ON KALVERO_FUZZ=OFF
 fuzz CMAKE_BUILD_TYPE=Debug CMAKE_CXX_COMPILER=.*clang\+\+ KALVERO_TESTS=ON KALVERO_SANITIZE=ON KALVERO_FUZZ=ON
 PRESETS
+
+if cmake -S . -B "$work/plain" -DKALVERO_TESTS=OFF >"$work/plain.log" 2>&1; then
+  grep -qx "CMAKE_BUILD_TYPE:STRING=Release" "$work/plain/CMakeCache.txt" ||
+    fail "a build with no build type is $(grep '^CMAKE_BUILD_TYPE:' "$work/plain/CMakeCache.txt")"
+else
+  fail "a plain configure fails:"$'\n'"$(tail -n 5 "$work/plain.log")"
+fi
 
 ((failures == 0)) && echo "every preset configures as it promises"
 ((failures == 0))
