@@ -231,7 +231,10 @@ const std::vector<std::filesystem::path>& seeds() {
   static const std::vector<std::filesystem::path> files = [] {
     const std::string where = (dir.path() / "seeds").string();
     std::vector<std::filesystem::path> found;
-    if (std::system((std::string("'") + KALVERO_MAKE_SEEDS + "' '" + where + "'").c_str()) != 0) return found;
+    const std::string example = KALVERO_SOURCE_DIR "/examples/dorvel.cfg";
+    if (std::system((std::string("'") + KALVERO_MAKE_SEEDS + "' '" + where + "' '" + example + "'").c_str()) != 0) {
+      return found;
+    }
     for (const auto& e : std::filesystem::directory_iterator(where)) {
       // The same files behind a byte that picks a fuzz run add nothing here.
       if (e.path().filename().string().find("-pick") == std::string::npos) found.push_back(e.path());
