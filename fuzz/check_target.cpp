@@ -6,12 +6,12 @@
 namespace kalvero::fuzz {
 
 int fuzz_check(const std::uint8_t* data, std::size_t size) {
-  const Input in = split_input(data, size);
+  Input in = split_input(data, size);
   test::MemoryFileSystem fs;
-  fs.files[kPath] = in.file;
+  fs.files[kPath] = std::move(in.file);
   const Outcome o = run(fs, {"/c"});
   require((o.status == 0) == o.out.ends_with("No problems found.\n"));
-  require_untouched(fs, in.file);
+  require_untouched(fs);
   return 0;
 }
 

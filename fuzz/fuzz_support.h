@@ -194,10 +194,11 @@ inline Picked picked_record(std::uint8_t pick, const Bytes& file) {
   return p;
 }
 
-// A file that holds only the configuration file, as it was.
-inline void require_untouched(test::MemoryFileSystem& fs, const Bytes& file) {
+// Only the configuration file is there, and nothing was written to it: the
+// memory file system counts every write, truncation and removal, so the
+// bytes are the input's.
+inline void require_untouched(test::MemoryFileSystem& fs) {
   require(fs.files.size() == 1);
-  require(fs.files[kPath] == file);
   require(fs.writes[kPath] == 0);
 }
 

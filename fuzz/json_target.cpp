@@ -33,10 +33,10 @@ int run_json(test::MemoryFileSystem& fs, std::vector<const char*> args) {
 }  // namespace
 
 int fuzz_json(const std::uint8_t* data, std::size_t size) {
-  const Input in = split_input(data, size);
+  Input in = split_input(data, size);
   test::MemoryFileSystem fs;
-  fs.files[kPath] = in.file;
-  const Picked p = picked_record(in.pick, in.file);
+  const Bytes& file = fs.files[kPath] = std::move(in.file);
+  const Picked p = picked_record(in.pick, file);
   switch (in.pick & 7) {
     case 0:
       run_json(fs, {"/l"});
@@ -51,7 +51,7 @@ int fuzz_json(const std::uint8_t* data, std::size_t size) {
       run_json(fs, {"/c"});
       break;
     case 4: {
-      Bytes other = in.file;
+      Bytes other = file;
       if (!other.empty()) other[(std::size_t{in.pick} * 977) % other.size()] ^= 0x5A;
       fs.files[kOther] = other;
       run_json(fs, {"/f", kOther});
@@ -70,7 +70,7 @@ int fuzz_json(const std::uint8_t* data, std::size_t size) {
       run_json(fs, {"/l", "/g", p.names.group, "/t", p.names.type});
       break;
   }
-  require_untouched(fs, in.file);
+  require_untouched(fs);
   return 0;
 }
 

@@ -7,10 +7,10 @@
 namespace kalvero::fuzz {
 
 int fuzz_view(const std::uint8_t* data, std::size_t size) {
-  const Input in = split_input(data, size);
+  Input in = split_input(data, size);
   test::MemoryFileSystem fs;
-  fs.files[kPath] = in.file;
-  const Picked p = picked_record(in.pick, in.file);
+  const Bytes& file = fs.files[kPath] = std::move(in.file);
+  const Picked p = picked_record(in.pick, file);
   switch (in.pick & 3) {
     case 0:
       if ((in.pick & 4) != 0) {
@@ -29,7 +29,7 @@ int fuzz_view(const std::uint8_t* data, std::size_t size) {
       run(fs, {"/s", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()});
       break;
   }
-  require_untouched(fs, in.file);
+  require_untouched(fs);
   return 0;
 }
 
