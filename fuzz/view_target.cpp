@@ -1,7 +1,8 @@
 // The views: the listing, the full dump and one record, in text. The pick's
-// low two bits choose the view (/l, /s, /s of the picked record by its
-// names, /s of the picked table and slot by their numbers). A view leaves
-// the file as it was and ends as its report ends.
+// low two bits choose the view: /l (with bit 2 set, /l with /g and /t of
+// the picked record), /s, /s of the picked record by its names, /s of the
+// picked table and slot by their numbers. A view leaves the file as it was
+// and ends as its report ends.
 #include "fuzz_support.h"
 
 namespace kalvero::fuzz {
