@@ -240,6 +240,22 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
+// A name as a log can show it: each byte outside printable ASCII as \xNN.
+std::string printable(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 struct ExampleRecord {
   int table, slot;
   std::vector<std::uint8_t> data;
@@ -312,7 +328,9 @@ std::vector<NameKey> save_named_values(const std::filesystem::path& dir, const s
         for (std::size_t i = 0; i < at.size(); ++i) {
           const std::size_t n = round * at.size() + i;
           if (n >= values.size()) break;
-          for (unsigned b = 0; b < values[n].width; ++b) data[at[i] + b] = static_cast<std::uint8_t>(values[n].bytes >> 8 * b);
+          for (unsigned b = 0; b < values[n].width; ++b) {
+            data[at[i] + b] = static_cast<std::uint8_t>(values[n].bytes >> 8 * b);
+          }
         }
       }
       for (const ShownField& f : decoded(r.table, r.slot, data)) {
@@ -321,7 +339,8 @@ std::vector<NameKey> save_named_values(const std::filesystem::path& dir, const s
       Fixture file;
       file.record({.table = r.table, .slot = r.slot, .data = data});
       const std::vector<std::uint8_t> bytes = file.build();
-      const std::string name = "named-" + std::to_string(r.table) + "-" + std::to_string(r.slot) + "-" + std::to_string(round);
+      const std::string name =
+          "named-" + std::to_string(r.table) + "-" + std::to_string(r.slot) + "-" + std::to_string(round);
       write_file(dir / name, bytes);
       save_picked(dir, name, bytes, 1);
       save_picked(dir, name, bytes, static_cast<std::uint8_t>(2 | r.table << 3));
@@ -332,8 +351,11 @@ std::vector<NameKey> save_named_values(const std::filesystem::path& dir, const s
   for (const auto& [key, value] : names) {
     if (shown.count(key) == 0 && left_out.count(key) == 0) missing.push_back(key);
   }
-  std::printf("%zu names of field values, %zu shown by %d seeds", names.size(), names.size() - missing.size() - left_out.size(), seeds);
-  for (const NameKey& key : left_out) std::printf("; left out, not UTF-8: %s of \"%s\"", key.first->label, key.second.c_str());
+  std::printf("%zu names of field values, %zu shown by %d seeds", names.size(),
+              names.size() - missing.size() - left_out.size(), seeds);
+  for (const NameKey& key : left_out) {
+    std::printf("; left out, not UTF-8: %s of \"%s\"", key.first->label, printable(key.second).c_str());
+  }
   std::printf("\n");
   return missing;
 }
@@ -373,7 +395,8 @@ int main(int argc, char** argv) {
                 b.table_offset(3), 8);
   save_journals(dir, "journal-new-table", b.build(), {"/d", "/g", "Rules", "/t", "Generic Pane Info"}, 0, 0);
   std::ifstream example(argv[2], std::ios::binary);
-  const std::vector<std::uint8_t> example_bytes((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> example_bytes((std::istreambuf_iterator<char>(example)),
+                                                std::istreambuf_iterator<char>());
   if (example_bytes.empty()) {
     std::fprintf(stderr, "make_seeds: cannot read %s\n", argv[2]);
     return 2;
@@ -381,7 +404,7 @@ int main(int argc, char** argv) {
   save(dir, "example", example_bytes, 1);
   const std::vector<NameKey> missing = save_named_values(dir, argv[2]);
   for (const NameKey& key : missing) {
-    std::fprintf(stderr, "make_seeds: no seed shows %s of \"%s\"\n", key.first->label, key.second.c_str());
+    std::fprintf(stderr, "make_seeds: no seed shows %s of \"%s\"\n", key.first->label, printable(key.second).c_str());
   }
   return missing.empty() ? 0 : 1;
 }
