@@ -2,9 +2,10 @@
 #   cpack -G DEB     (in the build directory)
 # It installs under /usr whatever prefix the build was configured with, and
 # passes lintian: the files of packaging/debian give it the copyright file in
-# the machine-readable format, its changelog and the override that explains
-# the program's static linking. The changelog and the override are a
-# package's alone: a plain cmake --install leaves them out.
+# the machine-readable format, its changelog and the lintian overrides, each
+# with its reason (the program's static linking, a package that closes no
+# Debian bug). The changelog and the overrides are a package's alone: a
+# plain cmake --install leaves them out.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kalvero)
 set(CPACK_PACKAGE_VENDOR "KALVERO")
