@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/dispatch.h"
+#include "decode/headers.h"
 
 namespace kalvero {
 
@@ -34,7 +35,6 @@ struct Collected {
   std::span<const std::uint8_t> raw;
   std::uint32_t note_at;
   std::uint8_t note_count;
-  std::uint8_t note_gap;
   Joiner joiner;
   FieldPlace place;
 };
@@ -51,8 +51,8 @@ class FieldCollector final : public FieldSink {
     const std::uint32_t ordinal = group_ < 0 ? top_++ : in_group_++;
     const auto at = static_cast<std::uint32_t>(note_parts.size());
     note_parts.insert(note_parts.end(), f.note.parts, f.note.parts + f.note.count);
-    fields.push_back({f.row, f.offset, f.length, f.number, f.text, f.raw, at, f.note.count, f.note.gap,
-                      f.note.joiner, place_of(group_, group_index_, ordinal)});
+    fields.push_back({f.row, f.offset, f.length, f.number, f.text, f.raw, at, f.note.count, f.note.joiner,
+                      place_of(group_, group_index_, ordinal)});
   }
   void begin_group(GroupKind kind, std::uint32_t index) override {
     group_ = static_cast<int>(kind);
@@ -74,7 +74,6 @@ class FieldCollector final : public FieldSink {
     f.text = c.text;
     f.raw = c.raw;
     for (std::uint8_t i = 0; i < c.note_count; ++i) f.note.add(note_parts[c.note_at + i]);
-    f.note.gap = c.note_gap;
     f.note.joiner = c.joiner;
     return f;
   }
@@ -89,7 +88,6 @@ class FieldCollector final : public FieldSink {
 // One record of one file: its bytes, then its fields once decoded.
 struct Walked {
   const IndexEntry* entry = nullptr;
-  RecordHeader header;
   RecordHeader::Bytes header_bytes{};  // what the header fields' raw bytes point into
   FieldCollector header_fields;
   FieldCollector fields;
@@ -102,17 +100,14 @@ void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
   w.data.resize(e.length);
   // Offsets of 2^31 or more are no positions: nothing is read there.
   std::size_t got = 0;
-  read_record_header_at(view.handle, e.offset, &w.header);
+  read_record_header_at(view.handle, e.offset, nullptr, &w.header_bytes);
   if (as_signed(e.offset) >= 0 && e.length > 0) {
     got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.data(), e.length);
   }
   w.data.resize(got);
   // The fields keep pointers to their bytes: these live as long as the
   // record does.
-  w.header_bytes = w.header.encode();
-  std::uint32_t offset = e.offset;
-  emit_fields(w.header_fields, RecordBytes(w.header_bytes.data(), static_cast<std::uint32_t>(w.header_bytes.size())), 0,
-              record_header_rows(), offset);
+  emit_record_header(w.header_fields, w.header_bytes, e.offset);
 }
 
 void decode_fields(Walked& w) {
@@ -247,15 +242,15 @@ int key(const IndexEntry& e) { return e.table * SLOT_COUNT + e.slot; }
 std::uint64_t compare_files(Printer& printer, ViewContext& first, ViewContext& second,
                             std::optional<CompareSelection> only) {
   std::uint64_t differences = 0;
-  const FileHeader& ha = first.store.header_cache;
-  const FileHeader& hb = second.store.header_cache;
   if (!only) {
-    if (ha.record_count != hb.record_count) {
-      printer.compare_header(HeaderDifference::RecordCount, ha.record_count, hb.record_count);
-      ++differences;
-    }
-    if (ha.deleted_size != hb.deleted_size) {
-      printer.compare_header(HeaderDifference::DeletedSize, ha.deleted_size, hb.deleted_size);
+    const RecordBytes ha(first.store.header_read.data(), FILE_HEADER_SIZE);
+    const RecordBytes hb(second.store.header_read.data(), FILE_HEADER_SIZE);
+    for (const FieldRow& row : compared_header_rows()) {
+      Field a, b;
+      if (!read_field(ha, 0, row, row.pos, a) || !read_field(hb, 0, row, row.pos, b) || a.number == b.number) {
+        continue;
+      }
+      printer.compare_header(a, b);
       ++differences;
     }
   }

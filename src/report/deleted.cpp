@@ -7,10 +7,12 @@ namespace kalvero {
 
 namespace {
 
-// The header at a chain position, when all 20 bytes can be read there.
-std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
+// The header at a chain position, when all 20 bytes can be read there, and
+// its bytes.
+std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position,
+                                      RecordHeader::Bytes* bytes = nullptr) {
   if (position == 0) return std::nullopt;
-  return read_record_header_at(view.handle, position);
+  return read_record_header_at(view.handle, position, nullptr, bytes);
 }
 
 // The next position of the backward walk, or nothing where the walk ends.
@@ -68,9 +70,10 @@ void print_deleted_records(ViewContext& view) {
   if (steps != 0 && h.last_record != 0) steps = distinct_positions(view, h.last_record, steps);
   std::uint32_t position = h.last_record;
   for (std::uint64_t count = 0; count < steps && position != 0; ++count) {
-    const std::optional<RecordHeader> r = header_at(view, position);
+    RecordHeader::Bytes bytes;
+    const std::optional<RecordHeader> r = header_at(view, position, &bytes);
     if (!r) break;
-    if (r->status != 0) printer.deleted_record(position, *r, block_length(view, position, r->next));
+    if (r->status != 0) printer.deleted_record(position, bytes, block_length(view, position, r->next));
     position = r->prev;
   }
   printer.deleted_end();

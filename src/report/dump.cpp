@@ -19,8 +19,8 @@ std::size_t read_record_bytes(File* handle, std::uint32_t offset, std::uint64_t 
 }
 
 void dump_one(ViewContext& view, const IndexEntry& e) {
-  RecordHeader header;  // header bytes that cannot be read show as 0
-  read_record_header_at(view.handle, e.offset, &header);
+  RecordHeader::Bytes header{};  // header bytes that cannot be read show as 0
+  read_record_header_at(view.handle, e.offset, nullptr, &header);
   // Where the record lies against the end of the file, from the file's size.
   const std::uint64_t start = std::uint64_t{e.offset} + RECORD_HEADER_SIZE;
   std::optional<std::uint64_t> header_cut;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "decode/headers.h"
 #include "report/view.h"
 
 namespace kalvero {
@@ -9,13 +10,6 @@ std::size_t read_at(File* handle, std::uint64_t position, void* buffer, std::siz
   if (handle == nullptr) return 0;
   if (!handle->seek(static_cast<std::int64_t>(position))) return 0;
   return handle->read(buffer, size);
-}
-
-// The distance from a table to the next one named in the header; the last
-// table runs to the first record.
-static std::int32_t table_length(const FileHeader& h, int table) {
-  const std::uint32_t end = table == TABLE_COUNT - 1 ? h.first_record : h.group_index[table + 1];
-  return as_signed(end - h.group_index[table]);
 }
 
 void build_record_index(ViewContext& view, bool print) {
@@ -28,9 +22,8 @@ void build_record_index(ViewContext& view, bool print) {
     GroupTable::Bytes bytes{};
     const std::size_t got = present ? read_at(view.handle, at, bytes.data(), bytes.size()) : 0;
     const GroupTable table = GroupTable::decode(bytes);
-    for (int s = 0; s < SLOT_COUNT; ++s) {
-      // Only slots read in full are trusted.
-      if (static_cast<std::size_t>(6 * s + 6) > got) break;
+    // Only slots read in full are trusted.
+    for (int s = 0; s < slots_read(got); ++s) {
       const TypeSlot& slot = table.slots[s];
       if (slot.offset != 0) {
         const std::uint64_t end = std::uint64_t{slot.offset} + RECORD_HEADER_SIZE + slot.length;
@@ -39,7 +32,8 @@ void build_record_index(ViewContext& view, bool print) {
       }
     }
     if (print) {
-      TableSection section{t, at, table_length(h, t), present, got, &table, std::nullopt, SLOT_COUNT};
+      TableSection section{t, at, table_length(view.store.header_read, t), present,
+                           std::span<const std::uint8_t>(bytes.data(), got), std::nullopt, SLOT_COUNT};
       // Whether the table lies inside the file is a matter of the file's
       // size, not of what the read returned.
       if (present && std::uint64_t{at} + GROUP_TABLE_SIZE > view.file_size) {

@@ -7,6 +7,7 @@
 
 #include "format/catalog.h"
 #include "format/text_bytes.h"
+#include "report/field_lines.h"
 #include "report/json_writer.h"
 #include "report/text_printer.h"
 
@@ -126,9 +127,7 @@ class JsonPrinter final : public Printer {
   // what it writes.
   [[gnu::always_inline]] void field_object(const Field& f) {
     const FieldRow& row = *f.row;
-    const bool number = row.kind != FieldKind::Text && row.kind != FieldKind::None && row.kind != FieldKind::Date &&
-                        row.kind != FieldKind::Time;
-    if (number && row.name_size <= JsonWriter::kMaxPlainName) {
+    if (kind_traits(row.kind).number && row.name_size <= JsonWriter::kMaxPlainName) {
       // A number, the bulk of a dump: its first members in one run.
       w_.number_field_head(f.offset, f.length, row.bare_label(), f.number);
       field_tail(f);
@@ -273,12 +272,13 @@ class JsonPrinter final : public Printer {
 
   // --- The structure report -------------------------------------------------------------
 
-  void file_header(const FileHeader& h, std::optional<std::uint64_t> file_ends) override {
+  void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override {
     member_start();
     close_section();
     key<"header">();
     w_.begin_array();
-    emit_file_header(*this, h);
+    emit_file_header_head(*this, header);
+    emit_file_header_tail(*this, header);
     w_.end_array();
     if (file_ends) {
       key<"header_file_ends">();
@@ -286,33 +286,36 @@ class JsonPrinter final : public Printer {
     }
     key<"group_index">();
     w_.begin_array();
-    for (int k = 0; k < TABLE_COUNT; ++k) {
-      const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
+    // Each entry's fields: where the table lies, under its group's name, and
+    // its length.
+    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t> table) {
+      if (f.size() != 2 || !table) return;
       w_.begin_object();
       key<"table">();
-      w_.number(k);
+      w_.number(*table);
       key<"group">();
-      w_.plain(group_names[k]);
+      w_.plain(f[0].row->label);
       key<"offset">();
-      w_.number(as_signed(h.group_index[k]));
+      w_.number(f[0].number);
       key<"length">();
-      w_.number(as_signed(end - h.group_index[k]));
+      w_.number(f[1].number);
       w_.end_object();
-    }
+    });
+    emit_group_index(lines, header);
     w_.end_array();
   }
 
   void table_section(const TableSection& s) override {
     open<"tables">(Section::Tables);
-    const int t = s.table;
+    const TableNames names = table_names(s.table);
     w_.begin_object();
     key<"table">();
-    w_.number(t);
+    w_.number(s.table);
     key<"group">();
-    w_.plain(group_names[t]);
-    if (has_mobile_twin(t)) {
+    w_.plain(names.group);
+    if (names.mobile_group != nullptr) {
       key<"mobile_group">();
-      w_.plain(group_names[mobile_twin_group(t)]);
+      w_.plain(names.mobile_group);
     }
     key<"offset">();
     w_.number(s.at);
@@ -322,32 +325,40 @@ class JsonPrinter final : public Printer {
     w_.boolean(s.present);
     key<"slots">();
     w_.begin_array();
-    for (int slot = 0; s.present && slot < SLOT_COUNT; ++slot) {
-      // Only slots read in full are shown.
-      if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
-      const TypeSlot& entry = s.slots->slots[slot];
-      w_.begin_object();
-      key<"slot">();
-      w_.number(slot);
-      key<"name">();
-      w_.plain(slot_name(t, slot));
-      key<"position">();
-      w_.number(s.at + 6u * static_cast<unsigned>(slot));
-      key<"offset">();
-      w_.number(entry.offset);
-      key<"length">();
-      w_.number(static_cast<std::int16_t>(entry.length));
-      w_.end_object();
-    }
-    w_.end_array();
-    if (s.present && s.bytes_read >= 772) {
-      key<"reserved">();
-      w_.number(as_signed(s.slots->reserved));
-    }
-    key<"crc">();
-    if (s.present && s.bytes_read >= 776) {
-      w_.number(s.slots->crc);
-    } else {
+    // The slots, each its record's offset under the slot's name and its
+    // length; then, outside any slot, the reserved word and the CRC.
+    bool slots_open = true;
+    int words = 0;
+    FieldLines lines([&](std::span<const Field> f, std::optional<std::uint32_t> slot) {
+      if (slot) {
+        if (f.size() != 2) return;
+        w_.begin_object();
+        key<"slot">();
+        w_.number(*slot);
+        key<"name">();
+        w_.plain(f[0].row->label);
+        key<"position">();
+        w_.number(f[0].offset);
+        key<"offset">();
+        w_.number(f[0].number);
+        key<"length">();
+        w_.number(f[1].number);
+        w_.end_object();
+        return;
+      }
+      if (slots_open) w_.end_array();
+      slots_open = false;
+      if (words++ == 0) {
+        key<"reserved">();
+      } else {
+        key<"crc">();
+      }
+      w_.number(f[0].number);
+    });
+    if (s.present) emit_group_table(lines, s.table, s.at, s.bytes);
+    if (slots_open) w_.end_array();
+    if (words < 2) {
+      key<"crc">();
       w_.null();
     }
     if (s.file_ends) {
@@ -373,7 +384,7 @@ class JsonPrinter final : public Printer {
 
   // --- Record dumps ------------------------------------------------------------------------
 
-  void record_begin(const IndexEntry& e, const RecordHeader& h, std::optional<std::uint64_t> file_ends) override {
+  void record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) override {
     open<"records">(Section::Records);
     w_.begin_object();
     record_names(e);
@@ -418,22 +429,28 @@ class JsonPrinter final : public Printer {
 
   void deleted_begin(bool) override { open<"deleted">(Section::Deleted); }
 
-  void deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) override {
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override {
     open<"deleted">(Section::Deleted);
-    w_.begin_object();
-    key<"position">();
-    w_.number(position);
-    key<"record_id">();
-    w_.number(r.record_id);
-    key<"status">();
-    w_.number(r.status);
-    key<"next">();
-    w_.number(r.next);
-    key<"prev">();
-    w_.number(r.prev);
-    key<"length">();
-    w_.number(block_length);
-    w_.end_object();
+    // The row's fields in order: the position, the record ID, the status,
+    // the next and prev links and the length.
+    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t>) {
+      if (f.size() != 6) return;
+      w_.begin_object();
+      key<"position">();
+      w_.number(f[0].number);
+      key<"record_id">();
+      w_.number(f[1].number);
+      key<"status">();
+      w_.number(f[2].number);
+      key<"next">();
+      w_.number(f[3].number);
+      key<"prev">();
+      w_.number(f[4].number);
+      key<"length">();
+      w_.number(f[5].number);
+      w_.end_object();
+    });
+    emit_deleted_record(lines, position, header, block_length);
   }
 
   void deleted_end() override { close_section(); }
@@ -531,17 +548,17 @@ class JsonPrinter final : public Printer {
     w_.end_object();
   }
 
-  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override {
+  void compare_header(const Field& first, const Field& second) override {
     open<"differences">(Section::Differences);
     w_.begin_object();
     key<"kind">();
     w_.plain("file-header");
     key<"name">();
-    w_.plain(what == HeaderDifference::RecordCount ? "Number of Recs" : "Size of Deleted");
+    w_.plain(first.row->bare_label());
     key<"first">();
-    w_.number(as_signed(first));
+    w_.number(first.number);
     key<"second">();
-    w_.number(as_signed(second));
+    w_.number(second.number);
     w_.end_object();
   }
 

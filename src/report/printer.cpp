@@ -40,59 +40,9 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
     {"file-cut-short", "ends at offset %lu: %lu table(s) and %lu record(s) run past its end", -1, -1},
 }};
 
-constexpr FieldKind U16 = FieldKind::U16;
-constexpr FieldKind U32 = FieldKind::U32;
-
-const FieldRow kRecordHeaderRows[] = {
-    {0, 4, U32, "Record ID", Shown::IdWithHex},
-    {4, 2, U16, "Version"},
-    {6, 2, U16, "Status"},
-    {8, 4, U32, "Next Record"},
-    {12, 4, U32, "Prev Record"},
-    {16, 4, U32, "CRC"},
-};
-
-constexpr FieldKind S16 = FieldKind::S16;
-constexpr FieldKind S32 = FieldKind::S32;
-
-const FieldRow kSignatureRow = {0, 2, FieldKind::Text, "Signature"};
-// Bytes 2 .. 23, then, past the group index, bytes 88 .. 115.
-const FieldRow kFileHeaderCounts[] = {
-    {2, 2, S16, "Version"},
-    {4, 4, S32, "Number of Recs"},
-    {8, 4, S32, "Size of Deleted"},
-    {12, 4, S32, "Offset to first"},
-    {16, 4, S32, "Offset to last"},
-    {20, 4, S32, "Offset to Deleted"},
-};
-const FieldRow kFileHeaderTail[] = {
-    {88, 4, S32, "Next Table Offset"},
-    {92, 20, FieldKind::None, "Unused"},
-    {112, 4, U32, "CRC Value"},
-};
-
 }  // namespace
 
 const ProblemText& problem_text(ProblemCode code) { return kProblemTexts[static_cast<std::size_t>(code)]; }
-
-std::span<const FieldRow> record_header_rows() { return kRecordHeaderRows; }
-
-void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset) {
-  const RecordHeader::Bytes bytes = header.encode();
-  emit_fields(sink, RecordBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0, kRecordHeaderRows,
-              offset);
-}
-
-void emit_file_header(FieldSink& sink, const FileHeader& header) {
-  const FileHeader::Bytes bytes = header.encode();
-  const RecordBytes data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  // The signature's two bytes are a text, ending early at a NUL.
-  emit_sized(sink, kSignatureRow, 0, 2, data.text(0, 2), data.bytes(0, 2));
-  std::uint32_t offset = 2;
-  emit_fields(sink, data, 0, kFileHeaderCounts, offset);
-  offset = 88;
-  emit_fields(sink, data, 0, kFileHeaderTail, offset);
-}
 
 std::string_view joiner_text(Joiner j) {
   switch (j) {
@@ -120,6 +70,12 @@ const char* group_label(GroupKind kind) {
       return "Slider";
     case GroupKind::Column:
       return "Column";
+    case GroupKind::IndexEntry:
+      return "Index Entry";
+    case GroupKind::Slot:
+      return "Slot";
+    case GroupKind::DeletedRecord:
+      return "Deleted Record";
   }
   return "";
 }

@@ -79,6 +79,7 @@ bool Store::read_file_header(File* handle) {
   // bytes left from an earlier read.
   FileHeader::Bytes bytes{};
   const std::size_t n = handle->read(bytes.data(), bytes.size());
+  header_read = bytes;
   header_cache = FileHeader::decode(bytes);
   if (n < FILE_HEADER_SIZE) return false;
   if (header_cache.signature != FILE_SIGNATURE || header_cache.version < FILE_VERSION) return false;
@@ -167,7 +168,8 @@ std::optional<RecordHeader> Store::read_record_header(File* handle, RecordId id)
   return read_record_header_at(handle, s.offset);
 }
 
-std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset, RecordHeader* partial) {
+std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset, RecordHeader* partial,
+                                                  RecordHeader::Bytes* bytes_read) {
   RecordHeader::Bytes bytes{};
   std::size_t got = 0;
   if (handle != nullptr && as_signed(offset) >= 0 && handle->seek(as_signed(offset))) {
@@ -175,6 +177,7 @@ std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t of
   }
   const RecordHeader header = RecordHeader::decode(bytes);
   if (partial != nullptr) *partial = header;
+  if (bytes_read != nullptr) *bytes_read = bytes;
   if (got != bytes.size()) return std::nullopt;
   return header;
 }

@@ -39,7 +39,8 @@ void name_two(std::uint32_t v, Note& note) {
 TEST(FieldRows, AreHandedOnInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
   static const FieldRow rows[] = {
       {0, 2, FieldKind::S16, "Height"},
-      {2, 1, FieldKind::U8, "Count", Shown::Decimal, name_two, 2},
+      // Styled as the sort order is: its name stands two blanks off.
+      {2, 1, FieldKind::U8, "Count", Shown::Decimal, name_two, StyleKey::SortOrder},
       {3, 4, FieldKind::U32, "Big"},
   };
   const std::uint8_t d[5] = {0xF3, 0xFF, 2, 9, 9};

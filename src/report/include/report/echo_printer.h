@@ -33,13 +33,13 @@ class EchoPrinter final : public Printer {
   void end(int exit_status) override { report_.end(exit_status); }
 
   void in_use(std::string_view path) override;
-  void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override {
+  void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override {
     report_.file_header(header, file_ends);
   }
   void table_section(const TableSection& section) override { report_.table_section(section); }
   void listing(std::span<const IndexEntry> records) override { report_.listing(records); }
 
-  void record_begin(const IndexEntry& entry, const RecordHeader& header,
+  void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                     std::optional<std::uint64_t> file_ends) override {
     report_.record_begin(entry, header, file_ends);
   }
@@ -50,7 +50,7 @@ class EchoPrinter final : public Printer {
   void record_not_found(const RecordNames& names) override;
 
   void deleted_begin(bool any) override { report_.deleted_begin(any); }
-  void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) override {
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override {
     report_.deleted_record(position, header, block_length);
   }
   void deleted_end() override { report_.deleted_end(); }
@@ -62,9 +62,7 @@ class EchoPrinter final : public Printer {
                  std::optional<std::uint64_t> second_size) override {
     report_.comparing(first, first_size, second, second_size);
   }
-  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override {
-    report_.compare_header(what, first, second);
-  }
+  void compare_header(const Field& first, const Field& second) override { report_.compare_header(first, second); }
   void compare_record(const IndexEntry* first, const IndexEntry* second) override {
     report_.compare_record(first, second);
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "decode/field.h"
+#include "decode/headers.h"
 #include "format/format.h"
 #include "format/open_failure.h"
 
@@ -42,8 +43,7 @@ struct TableSection {
   std::uint32_t at;          // the header's entry for the table
   std::int32_t length;       // the distance to the next table named in the header
   bool present;              // the entry names a table (it is above 0)
-  std::size_t bytes_read;    // how many of the table's 776 bytes could be read
-  const GroupTable* slots;   // the bytes read, zeros after them
+  std::span<const std::uint8_t> bytes;  // the bytes of the table that could be read
   // Set when the file ends inside the table: where, and how many of its
   // slots lie wholly inside the file.
   std::optional<std::uint64_t> file_ends;
@@ -110,9 +110,6 @@ struct ProblemText {
 };
 const ProblemText& problem_text(ProblemCode code);
 
-// The file header values a comparison looks at.
-enum class HeaderDifference : std::uint8_t { RecordCount, DeletedSize };
-
 // How a deletion ended.
 enum class DeleteOutcome : std::uint8_t {
   Deleted,
@@ -147,17 +144,17 @@ class Printer : public FieldSink {
   virtual void end(int exit_status) = 0;
 
   // The structure report.
-  // `file_ends` is set when the file ends inside the header; the fields
+  // `file_ends` is set when the file ends inside the header; the bytes
   // after that point hold 0.
-  virtual void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) = 0;
+  virtual void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) = 0;
   virtual void table_section(const TableSection& section) = 0;
   // The listing, in file order.
   virtual void listing(std::span<const IndexEntry> records) = 0;
 
   // One record dump: its title and header block, then its data fields
   // through the FieldSink, then its end. `file_ends` is set when the file
-  // ends inside the record's 20-byte header (the fields after it hold 0).
-  virtual void record_begin(const IndexEntry& entry, const RecordHeader& header,
+  // ends inside the record's 20-byte header (the bytes after it hold 0).
+  virtual void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                             std::optional<std::uint64_t> file_ends) = 0;
   // After the fields of a record whose data runs past the end of the file:
   // where the file ends, and how many of the data bytes lie inside it.
@@ -167,7 +164,7 @@ class Printer : public FieldSink {
 
   // The deleted-records report.
   virtual void deleted_begin(bool any) = 0;
-  virtual void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) = 0;
+  virtual void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) = 0;
   virtual void deleted_end() = 0;
 
   // The check.
@@ -175,13 +172,13 @@ class Printer : public FieldSink {
   virtual void check_result(std::uint64_t problems) = 0;
 
   // A comparison of two files: their paths and sizes (none for a file that
-  // cannot be opened); the header values that differ;
+  // cannot be opened); the header fields that differ (compared_header_rows);
   // then each record with a difference (one of the entries is nullptr when
   // only one file holds the record), its differing fields (nullptr on the
   // side that lacks the field) and its end; and the count.
   virtual void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
                          std::optional<std::uint64_t> second_size) = 0;
-  virtual void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) = 0;
+  virtual void compare_header(const Field& first, const Field& second) = 0;
   virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
   virtual void compare_field(const Field* first, const Field* second) = 0;
   virtual void compare_record_end() = 0;
@@ -195,17 +192,9 @@ class Printer : public FieldSink {
 // The words between the parts of a value's name: " & ", "|" or " | ".
 std::string_view joiner_text(Joiner joiner);
 
-// The fields of a record's 20-byte header, as its dump shows them.
-std::span<const FieldRow> record_header_rows();
-// Hands the header's six fields to `sink`, the first at `offset`.
-void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset);
-
-// Hands the file header's fields to `sink` as the structure report lists
-// them, at their file offsets, but for the group index entries.
-void emit_file_header(FieldSink& sink, const FileHeader& header);
-
 // What a part of a record's data is called: "Font Entry", "Control", "Text",
-// "Pane", "Slider", "Column".
+// "Pane", "Slider", "Column" (and a structure's entry: "Index Entry", "Slot",
+// "Deleted Record").
 const char* group_label(GroupKind kind);
 
 }  // namespace kalvero

@@ -59,6 +59,10 @@ class Store {
 
   FileHeader header_cache;
   bool header_valid = false;
+  // The bytes read_file_header decoded header_cache from, zeros past a short
+  // read: the header as the file holds it, for the reports. A write leaves
+  // them as they were read.
+  FileHeader::Bytes header_read{};
   // The cached tables; an entry counts only while table_filled says so.
   std::array<std::unique_ptr<GroupTable>, TABLE_COUNT> table_cache;
   std::array<bool, TABLE_COUNT> table_filled{};
@@ -74,9 +78,11 @@ class Store {
 
 // The record header at `offset` when all 20 of its bytes can be read there;
 // an offset of 2^31 or more is no position and is not read. `partial`, when
-// given, gets the header as far as it could be read, zeros after that.
+// given, gets the header as far as it could be read, zeros after that, and
+// `bytes` its bytes the same way.
 std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset,
-                                                  RecordHeader* partial = nullptr);
+                                                  RecordHeader* partial = nullptr,
+                                                  RecordHeader::Bytes* bytes = nullptr);
 
 // Why `path` did not open, given the system's reason: a missing file when
 // the name names nothing, else the system's refusal.
