@@ -1,6 +1,7 @@
 #include "decode/headers.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "format/catalog.h"
@@ -55,18 +56,29 @@ RecordBytes header_data(HeaderBytes header) {
 
 constexpr std::uint32_t kSlotSize = 6;
 
-// A slot's offset row for every table and slot, under the slot's type name,
-// at position 0 of the slot; its length row is the same for all.
-const std::vector<FieldRow>& slot_offset_rows() {
-  static const std::vector<FieldRow> rows = [] {
-    std::vector<FieldRow> made;
-    made.reserve(TABLE_COUNT * SLOT_COUNT);
+// A slot's offset row, under the slot's type name, at position 0 of the
+// slot; its length row is the same for all. The 2048 slots share a few
+// names, so there is one row a name.
+const FieldRow& slot_offset_row(int table, int slot) {
+  struct Rows {
+    std::vector<FieldRow> named;
+    std::array<std::uint16_t, TABLE_COUNT * SLOT_COUNT> of_slot;
+  };
+  static const Rows rows = [] {
+    Rows made;
     for (int t = 0; t < TABLE_COUNT; ++t) {
-      for (int s = 0; s < SLOT_COUNT; ++s) made.push_back({0, 4, U32, slot_name(t, s)});
+      for (int s = 0; s < SLOT_COUNT; ++s) {
+        const char* name = slot_name(t, s);
+        const auto found = std::find_if(made.named.begin(), made.named.end(),
+                                        [name](const FieldRow& row) { return row.label == name; });
+        const auto index = static_cast<std::uint16_t>(found - made.named.begin());
+        if (found == made.named.end()) made.named.push_back({0, 4, U32, name});
+        made.of_slot[static_cast<std::size_t>(t * SLOT_COUNT + s)] = index;
+      }
     }
     return made;
   }();
-  return rows;
+  return rows.named[rows.of_slot[static_cast<std::size_t>(table * SLOT_COUNT + slot)]];
 }
 const FieldRow kSlotLengthRow = {4, 2, S16, "Length"};
 const FieldRow kTableTail[] = {
@@ -145,13 +157,12 @@ int slots_read(std::size_t bytes_read) {
 
 void emit_group_table(FieldSink& sink, int table, std::uint32_t at, std::span<const std::uint8_t> bytes) {
   const RecordBytes data(bytes.data(), static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), GROUP_TABLE_SIZE)));
-  const FieldRow* offset_rows = slot_offset_rows().data() + static_cast<std::size_t>(table) * SLOT_COUNT;
   const int slots = slots_read(data.size());
   for (int s = 0; s < slots; ++s) {
     const std::uint32_t base = kSlotSize * static_cast<std::uint32_t>(s);
     std::uint32_t offset = at + base;
     sink.begin_group(GroupKind::Slot, static_cast<std::uint32_t>(s));
-    emit_field(sink, data, base, offset_rows[s], offset);
+    emit_field(sink, data, base, slot_offset_row(table, s), offset);
     emit_field(sink, data, base, kSlotLengthRow, offset);
     sink.end_group();
   }
