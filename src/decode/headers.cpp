@@ -145,6 +145,7 @@ std::int32_t table_length(HeaderBytes header, int table) {
   return as_signed(end - get_u32(entry));
 }
 
+// Number of Recs and Size of Deleted, the head's third and fourth rows.
 std::span<const FieldRow> compared_header_rows() { return std::span<const FieldRow>(kFileHeaderHead).subspan(2, 2); }
 
 TableNames table_names(int table) {
