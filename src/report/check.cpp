@@ -344,6 +344,7 @@ std::uint64_t check_file(Printer& printer, File& file, std::uint64_t file_size) 
   Checker checker(file, file_size);
   const std::vector<Problem> problems = checker.run();
   for (const Problem& p : problems) printer.problem(p);
+  printer.check_end();
   return problems.size();
 }
 

@@ -291,6 +291,7 @@ std::uint64_t compare_files(Printer& printer, ViewContext& first, ViewContext& s
       ++j;
     }
   }
+  printer.compare_end();
   return differences;
 }
 

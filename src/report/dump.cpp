@@ -54,6 +54,7 @@ bool dump_records(ViewContext& view, bool full_dump, int table, int slot) {
     shown = true;
     dump_one(view, e);
   }
+  view.printer.records_end();
   return shown;
 }
 

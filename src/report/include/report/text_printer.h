@@ -10,7 +10,7 @@
 
 namespace kalvero {
 
-class TextPrinter final : public Printer {
+class TextPrinter final : public RunPrinter {
  public:
   explicit TextPrinter(Output& out) : out_(out) {}
 
@@ -19,18 +19,11 @@ class TextPrinter final : public Printer {
   void end_group() override {}
 
   void begin(Command command) override;
-  void usage(const char* text) override;
-  void command_error(const char* words, std::string_view argument) override;
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
-  void failed_to_open(std::string_view path) override;
-  void in_use(std::string_view path) override;
-  // The reason is no part of the text report: a run writes it to standard
-  // error with reason_line.
-  void open_failure(std::string_view, const OpenFailure&) override {}
-  // "KALVERO: <path>: <reason>", the line that says why a file cannot be used.
-  void reason_line(std::string_view path, const OpenFailure& why);
-  void end(int) override {}
+  // Why a file cannot be used is no part of the text report: a run writes
+  // it to standard error.
+  void end(const RunOutcome& outcome) override;
 
   void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
@@ -40,14 +33,14 @@ class TextPrinter final : public Printer {
                     std::optional<std::uint64_t> file_ends) override;
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
-  void record_not_found(const RecordNames& names) override;
+  void records_end() override {}
 
   void deleted_begin(bool any) override;
   void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) override;
   void deleted_end() override;
 
   void problem(const Problem& problem) override;
-  void check_result(std::uint64_t problems) override;
+  void check_end() override {}
 
   void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                  std::optional<std::uint64_t>) override;
@@ -55,26 +48,17 @@ class TextPrinter final : public Printer {
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
   void compare_field(const Field* first, const Field* second) override;
   void compare_record_end() override;
-  void compare_result(std::uint64_t differences) override;
+  void compare_end() override;
 
   // A field's value as its dump line shows it, with its name: the line from
   // the value column on, without trailing blanks or the newline.
   static std::string shown_value(const Field& f);
 
-  void invalid_record() override;
-  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override;
-
   // What follows a value on its dump line: the room, the bracketed name and
   // the newline. `gap` and `gap_always` are the row's.
   static void write_note(Output& out, const Note& note, std::uint8_t gap, bool gap_always);
 
-  // A structure of the check in the report's words.
-  static std::string structure_words(const Structure& s);
-  // A problem's message in the report's words.
-  static std::string problem_words(const Problem& p);
-
  private:
-  void record_line(const char* format, const RecordNames& names);
   // A text read from the file, every byte shown as a printable character.
   void write_file_text(std::string_view text);
 

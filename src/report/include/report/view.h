@@ -36,8 +36,9 @@ void sort_record_index(RecordIndex& index);
 void print_header_report(ViewContext& view);
 void print_record_listing(ViewContext& view);
 
-// Dumps every entry (full dump) or the one of table and slot; returns true
-// when at least one record was dumped.
+// Dumps every entry (full dump) or the one of table and slot, then tells the
+// printer the dumps are done; returns true when at least one record was
+// dumped.
 bool dump_records(ViewContext& view, bool full_dump, int table, int slot);
 void print_deleted_records(ViewContext& view);
 
