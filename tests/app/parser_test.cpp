@@ -285,6 +285,12 @@ const ParseCase kCases[] = {
      "/s, /d, and /l"},
     {"all_three_trailing_show", {"/l", "/d", "/s"}, CfgFile::Missing, S | F | D | L, -1, -1,
      Incompatible, "/s, /d, and /l"},
+    // A mode that stands alone is named first, then the first other mode in
+    // the table's order; the three that clash together win over it.
+    {"check_compare_and_show", {"/c", "/f", "@/other.cfg", "/s"}, CfgFile::Valid, C | Cmp | S | F, -1, -1,
+     Incompatible, "/f and /s"},
+    {"every_mode", {"/c", "/l", "/s", "/d", "/f", "@/other.cfg"}, CfgFile::Valid, C | L | S | D | Cmp, -1, -1,
+     Incompatible, "/s, /d, and /l"},
 
     // The output file.
     {"output_at_end", {"/l", "/o"}, CfgFile::Valid, L, -1, -1, Missing, "output filename"},
@@ -321,6 +327,9 @@ const ParseCase kCases[] = {
     {"pipe_skips_a_mode", {"|", "/s", "/l"}, CfgFile::Valid, L, -1, -1, 0, ""},
     {"redirect_at_end", {"/l", ">"}, CfgFile::Valid, L, -1, -1, 0, ""},
     {"redirect_empty_target_at_end", {"/l", ">", ""}, CfgFile::Valid, L, -1, -1, 0, ""},
+    // What a pipe hides from the options, the /o reading still sees.
+    {"pipe_before_output", {"/l", "|", "/o", "@/out.txt", "@/dorvel.cfg"}, CfgFile::Valid, L, -1, -1, 0, "",
+     "@/dorvel.cfg", true},
     {"show_before_redirect_is_not_last", {"/g", "Options", "/t", "Font", "/s", ">", "x"}, CfgFile::Missing,
      S | G | T, 0, 0, 0, ""},
 };
