@@ -216,14 +216,12 @@ class JsonPrinter final : public RunPrinter {
     member_start();
     close_section();
     std::string message;
-    if (outcome.message) {
-      message = message_words(*outcome.message, outcome.args);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
-    }
     if (outcome.message == MessageId::Usage) {
       key<"help">();
       string(message_text(MessageId::Usage).text);
-      message.clear();
+    } else if (outcome.message) {
+      message = message_words(*outcome.message, outcome.args);
+      if (!message.empty() && message.back() == '\n') message.pop_back();
     }
     key<"result">();
     w_.begin_object();
