@@ -169,6 +169,39 @@ bool check_selection(CommandLine& line, bool& selected) {
   return true;
 }
 
+// What the mode asks of the rest of a line whose modes agree: the selection
+// it needs, and the files that must be configuration files.
+void ask_of_the_mode(CommandLine& line) {
+  bool selected = false;
+  switch (run_mode(line)) {
+    case RunMode::Check:
+      // The check reads any file, even one the other modes reject, so the
+      // file is not probed; the selection plays no part.
+      return;
+    case RunMode::Compare:
+      // Both files are probed as a listing probes its file.
+      if (check_selection(line, selected)) line.probes = {line.config_path, line.other_path};
+      return;
+    case RunMode::Delete:
+      break;
+    case RunMode::View:
+      if (line.option_flags & OPT_SHOW) break;
+      [[fallthrough]];
+    default:
+      // A listing, or a line without a mode, which shows the usage text: the
+      // file must be a configuration file.
+      line.probes = {line.config_path};
+      return;
+  }
+  // A record shown or deleted: the whole selection, or, for /s, none.
+  if (!check_selection(line, selected) || selected) return;
+  if (line.option_flags & OPT_SHOW) {
+    line.option_flags |= OPT_FULL_DUMP;
+    return;
+  }
+  fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
+}
+
 }  // namespace
 
 std::span<const OptionRow> option_table() { return kOptions; }
@@ -265,34 +298,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
     return line;
   }
 
-  // What each mode asks of the rest of the line.
-  bool selected = false;
-  switch (run_mode(line)) {
-    case RunMode::Check:
-      // The check reads any file, even one the other modes reject, so the
-      // file is not probed; the selection plays no part.
-      return line;
-    case RunMode::Compare:
-      // Both files are probed as a listing probes its file.
-      if (check_selection(line, selected)) line.probes = {line.config_path, line.other_path};
-      return line;
-    case RunMode::Delete:
-      break;
-    case RunMode::View:
-      if (line.option_flags & OPT_SHOW) break;
-      [[fallthrough]];
-    default:
-      // A listing, or a line without a mode, which shows the usage text: the
-      // file must be a configuration file.
-      line.probes = {line.config_path};
-      return line;
-  }
-  if (!check_selection(line, selected) || selected) return line;
-  if (line.option_flags & OPT_SHOW) {
-    line.option_flags |= OPT_FULL_DUMP;
-    return line;
-  }
-  fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
+  ask_of_the_mode(line);
   return line;
 }
 

@@ -12,6 +12,7 @@
 #include "app/parser.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/run.h"
 
 namespace kalvero {
 namespace {
@@ -436,6 +437,24 @@ TEST(ParseCommandLineOutput, UnusableOutputFiles) {
     EXPECT_TRUE(files.outputs.empty());
     EXPECT_EQ(files.files[d + "/dorvel.cfg"], original);
     EXPECT_EQ(files.writes[d + "/dorvel.cfg"], 0u);
+  }
+}
+
+// A new option is a row of the table; the usage text and the bash
+// completion must offer it too.
+TEST(OptionTable, TheUsageTextAndTheCompletionOfferEveryOption) {
+  const std::string usage = message_text(MessageId::Usage).text;
+  const std::string completion = test::read_text_file(KALVERO_SOURCE_DIR "/completion/kalvero.bash");
+  const std::size_t list_at = completion.find("_kalvero_options=(");
+  ASSERT_NE(list_at, std::string::npos);
+  const std::string offered = " " + completion.substr(list_at + 18, completion.find(')', list_at) - list_at - 18) + " ";
+  for (const OptionRow& row : option_table()) {
+    std::vector<std::string> spellings{std::string("/") + row.letter};
+    EXPECT_NE(usage.find("   " + spellings[0] + " "), std::string::npos) << spellings[0];
+    if (row.second != 0) spellings.push_back(spellings[0] + row.second);
+    for (const std::string& option : spellings) {
+      EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option << " in" << offered;
+    }
   }
 }
 
