@@ -105,7 +105,7 @@ int run_view(RunState& state, Store& store, Printer& printer) {
   }
   // Loads the header into the store's cache; the reports read it from there
   // whether or not it passed its checks.
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
 
   const bool full = state.option_flags & OPT_FULL_DUMP;
   const bool list = state.option_flags & OPT_LIST;
@@ -214,7 +214,7 @@ std::unique_ptr<File> open_for_view(const RunState& state, Store& store, const s
   if (!handle) return nullptr;
   size = 0;
   if (handle->seek_end()) size = handle->tell().value_or(0);
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
   return handle;
 }
 
