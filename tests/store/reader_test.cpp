@@ -164,6 +164,8 @@ struct RecordCase {
   std::uint32_t data_size;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 class ReaderRecord : public ReaderTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(ReaderRecord, GivesTheHeaderTheBytesAndTheDataThatCame) {
