@@ -14,27 +14,30 @@ std::size_t read_at(File* file, std::uint64_t offset, void* buffer, std::size_t 
   return file == nullptr ? 0 : file->read_at(offset, buffer, size);
 }
 
-template <typename Bytes>
-CrcVerdict verdict_of(const Bytes& bytes, std::size_t span, std::uint32_t stored, std::uint32_t* crc) {
-  *crc = crc32_update(bytes.data(), span, 0);
-  return *crc == stored ? CrcVerdict::Matches : CrcVerdict::Differs;
+// Reads the structure's bytes at `at` and holds the CRC of the first `span`
+// of them against the one the structure stores.
+template <typename Structure>
+Structure read_checked(File* file, std::uint64_t at, std::size_t span, CheckedRead<Structure>& read) {
+  read.got = read_at(file, at, read.bytes.data(), read.bytes.size());
+  const Structure structure = Structure::decode(read.bytes);
+  if (read.whole()) {
+    read.crc = crc32_update(read.bytes.data(), span, 0);
+    read.verdict = read.crc == structure.crc ? CrcVerdict::Matches : CrcVerdict::Differs;
+  }
+  return structure;
 }
 
 }  // namespace
 
 FileHeaderRead read_file_header(File* file) {
   FileHeaderRead r;
-  r.got = read_at(file, 0, r.bytes.data(), r.bytes.size());
-  r.header = FileHeader::decode(r.bytes);
-  if (r.whole()) r.verdict = verdict_of(r.bytes, HEADER_CRC_SPAN, r.header.crc, &r.crc);
+  r.header = read_checked(file, 0, HEADER_CRC_SPAN, r);
   return r;
 }
 
 TableRead read_table(File* file, std::uint32_t at) {
   TableRead r;
-  if (readable(at)) r.got = read_at(file, at, r.bytes.data(), r.bytes.size());
-  r.table = GroupTable::decode(r.bytes);
-  if (r.whole()) r.verdict = verdict_of(r.bytes, TABLE_CRC_SPAN, r.table.crc, &r.crc);
+  if (readable(at)) r.table = read_checked(file, at, TABLE_CRC_SPAN, r);
   return r;
 }
 
@@ -48,11 +51,13 @@ RecordHeaderRead read_record_header(File* file, std::uint32_t offset) {
 RecordRead read_record(File* file, std::uint32_t offset, std::uint16_t length) {
   RecordRead r;
   static_cast<RecordHeaderRead&>(r) = read_record_header(file, offset);
-  // A block of the length asked for; bytes that do not come move to a block
-  // of exactly those that did, so none is left unset.
+  // A block of the length asked for; when fewer bytes come, they move to a
+  // block of exactly their number, so no byte of it was left unread.
   r.data.reset(new std::uint8_t[length == 0 ? 1 : length]);
   std::size_t got = 0;
-  if (readable(offset) && length > 0) got = read_at(file, std::uint64_t{offset} + RECORD_HEADER_SIZE, r.data.get(), length);
+  if (readable(offset) && length > 0) {
+    got = read_at(file, std::uint64_t{offset} + RECORD_HEADER_SIZE, r.data.get(), length);
+  }
   if (got < length) {
     std::unique_ptr<std::uint8_t[]> shorter(new std::uint8_t[got == 0 ? 1 : got]);
     std::memcpy(shorter.get(), r.data.get(), got);

@@ -22,25 +22,26 @@ namespace kalvero {
 // What a structure's CRC says; only a structure read in full has a verdict.
 enum class CrcVerdict : std::uint8_t { Unread, Matches, Differs };
 
-// The file header at offset 0.
-struct FileHeaderRead {
-  FileHeader::Bytes bytes{};  // the bytes read, zeros after them
-  std::size_t got = 0;        // how many of the 116 were read
-  FileHeader header;          // decoded from `bytes`
-  std::uint32_t crc = 0;      // what bytes 0..111 give; 0 when not read in full
+// What a structure that carries a CRC of its own gives when read: its bytes
+// as far as they came, and the CRC's verdict once all of them came.
+template <typename Structure>
+struct CheckedRead {
+  typename Structure::Bytes bytes{};  // the bytes read, zeros after them
+  std::size_t got = 0;                // how many were read
+  std::uint32_t crc = 0;              // what the bytes the CRC covers give; 0 when not read in full
   CrcVerdict verdict = CrcVerdict::Unread;
-  bool whole() const { return got == FILE_HEADER_SIZE; }
+  bool whole() const { return got == bytes.size(); }
+};
+
+// The file header at offset 0.
+struct FileHeaderRead : CheckedRead<FileHeader> {
+  FileHeader header;  // decoded from `bytes`
 };
 FileHeaderRead read_file_header(File* file);
 
 // A group table at the offset a header entry names.
-struct TableRead {
-  GroupTable::Bytes bytes{};  // the bytes read, zeros after them
-  std::size_t got = 0;        // how many of the 776 were read
-  GroupTable table;           // decoded from `bytes`
-  std::uint32_t crc = 0;      // what bytes 0..771 give; 0 when not read in full
-  CrcVerdict verdict = CrcVerdict::Unread;
-  bool whole() const { return got == GROUP_TABLE_SIZE; }
+struct TableRead : CheckedRead<GroupTable> {
+  GroupTable table;  // decoded from `bytes`
   // Whether all six bytes of the slot were read: only those are trusted.
   bool slot_read(int slot) const { return slot >= 0 && 6 * static_cast<std::size_t>(slot) + 6 <= got; }
 };
