@@ -107,7 +107,7 @@ RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, 
   }
   // Loads the header into the store's cache; the reports read it from there
   // whether or not it passed its checks.
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
 
   const bool full = line.option_flags & OPT_FULL_DUMP;
   const bool list = line.option_flags & OPT_LIST;
@@ -206,7 +206,7 @@ std::unique_ptr<File> open_for_view(Store& store, const std::string& path, std::
   if (!handle) return nullptr;
   size = 0;
   if (handle->seek_end()) size = handle->tell().value_or(0);
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
   return handle;
 }
 

@@ -90,10 +90,14 @@ class MemoryFileSystem final : public FileSystem {
     }
     std::optional<std::uint64_t> tell() override { return pos_; }
     std::size_t read(void* buffer, std::size_t size) override {
-      if (pos_ >= bytes_.size()) return 0;
-      const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - pos_);
-      std::memcpy(buffer, bytes_.data() + pos_, n);
+      const std::size_t n = read_at(pos_, buffer, size);
       pos_ += n;
+      return n;
+    }
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+      if (offset >= bytes_.size()) return 0;
+      const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - offset);
+      std::memcpy(buffer, bytes_.data() + offset, n);
       return n;
     }
     std::size_t write(const void* data, std::size_t size) override {

@@ -30,6 +30,7 @@ struct Recorded {
 class RecordingPrinter final : public Printer {
  public:
   std::vector<Recorded> events;
+  std::vector<Problem> problems;  // as the check handed them on
 
   void field(const Field& f) override {
     Recorded r = Recorded::of(Recorded::FieldEvent);
@@ -64,7 +65,7 @@ class RecordingPrinter final : public Printer {
   void deleted_begin(bool) override {}
   void deleted_record(std::uint32_t, const RecordHeader&, std::uint32_t) override {}
   void deleted_end() override {}
-  void problem(const Problem&) override {}
+  void problem(const Problem& p) override { problems.push_back(p); }
   void check_end() override {}
   void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
   void compare_header(HeaderDifference, std::uint32_t, std::uint32_t) override {}

@@ -42,8 +42,4 @@ void print_record_listing(ViewContext& view);
 bool dump_records(ViewContext& view, bool full_dump, int table, int slot);
 void print_deleted_records(ViewContext& view);
 
-// Reads up to `size` bytes at the 64-bit `position`; returns the count read
-// (0 when the seek fails).
-std::size_t read_at(File* handle, std::uint64_t position, void* buffer, std::size_t size);
-
 }  // namespace kalvero
