@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/run_state.h"
+#include "app/command_line.h"
 
 namespace kalvero {
 

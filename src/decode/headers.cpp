@@ -54,8 +54,6 @@ RecordBytes header_data(HeaderBytes header) {
 
 // --- A group table ------------------------------------------------------------------
 
-constexpr std::uint32_t kSlotSize = 6;
-
 // A slot's offset row, under the slot's type name, at position 0 of the
 // slot; its length row is the same for all. The 2048 slots share a few
 // names, so there is one row a name.
@@ -152,15 +150,10 @@ TableNames table_names(int table) {
   return {group_names[table], has_mobile_twin(table) ? group_names[mobile_twin_group(table)] : nullptr};
 }
 
-int slots_read(std::size_t bytes_read) {
-  return static_cast<int>(std::min<std::size_t>(bytes_read / kSlotSize, SLOT_COUNT));
-}
-
 void emit_group_table(FieldSink& sink, int table, std::uint32_t at, std::span<const std::uint8_t> bytes) {
   const RecordBytes data(bytes.data(), static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), GROUP_TABLE_SIZE)));
-  const int slots = slots_read(data.size());
-  for (int s = 0; s < slots; ++s) {
-    const std::uint32_t base = kSlotSize * static_cast<std::uint32_t>(s);
+  for (int s = 0; slot_read_in_full(s, data.size()); ++s) {
+    const std::uint32_t base = static_cast<std::uint32_t>(SLOT_SIZE) * static_cast<std::uint32_t>(s);
     std::uint32_t offset = at + base;
     sink.begin_group(GroupKind::Slot, static_cast<std::uint32_t>(s));
     emit_field(sink, data, base, slot_offset_row(table, s), offset);

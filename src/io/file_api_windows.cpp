@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -73,6 +74,19 @@ class HostFile final : public File {
       done += got;
     }
     return done;
+  }
+
+  // A read at the offset, then the file pointer put back where it was.
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE || offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+    LARGE_INTEGER zero, was, to;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(h_, zero, &was, FILE_CURRENT)) return 0;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(h_, to, nullptr, FILE_BEGIN)) return 0;
+    const std::size_t got = read(buffer, size);
+    // A handle that cannot go back to where it was has failed the read.
+    return SetFilePointerEx(h_, was, nullptr, FILE_BEGIN) ? got : 0;
   }
 
   std::size_t write(const void* data, std::size_t size) override {

@@ -9,7 +9,6 @@
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
 #include "report/json_writer.h"
-#include "report/text_printer.h"
 
 namespace kalvero {
 
@@ -96,26 +95,10 @@ std::string_view group_head(GroupKind kind) {
   return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
-// What the text printer writes for one call, without its last line break:
-// the result's message is the text report's own words.
-template <typename Call>
-std::string text_of(Call call) {
-  StringSink sink;
-  {
-    Output out(&sink);
-    TextPrinter text(out);
-    call(text);
-    out.close();
-  }
-  std::string s = std::move(sink.text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
 // The top-level arrays a walk fills as it goes.
 enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences };
 
-class JsonPrinter final : public Printer {
+class JsonPrinter final : public RunPrinter {
  public:
   explicit JsonPrinter(Output& out) : out_(out), w_(out) {}
 
@@ -214,17 +197,6 @@ class JsonPrinter final : public Printer {
     w_.plain(command_name(command));
   }
 
-  void usage(const char* text) override {
-    member_start();
-    key<"help">();
-    w_.string(text);
-  }
-
-  void command_error(const char* words, std::string_view argument) override {
-    outcome_ = "usage-error";
-    message_ = text_of([&](TextPrinter& t) { t.command_error(words, argument); });
-  }
-
   void file(std::string_view path) override {
     path_.assign(path);
     path_given_ = true;
@@ -235,34 +207,32 @@ class JsonPrinter final : public Printer {
     write_file(size);
   }
 
-  void failed_to_open(std::string_view path) override {
-    member_start();
-    outcome_ = "failed";
-    message_ = text_of([&](TextPrinter& t) { t.failed_to_open(path); });
-  }
-
-  void in_use(std::string_view path) override {
-    member_start();
-    outcome_ = "in-use";
-    message_ = text_of([&](TextPrinter& t) { t.in_use(path); });
-  }
-
-  // The reason goes to standard error as text, as everything there does.
-  void open_failure(std::string_view, const OpenFailure&) override {}
-
-  void end(int exit_status) override {
+  // The result: the outcome and exit status, and the message in the text
+  // report's words without its last line break. The usage text is the
+  // document's help, not its message. Why a file cannot be used goes to
+  // standard error as text, as everything there does.
+  void end(const RunOutcome& outcome) override {
     member_start();
     close_section();
+    std::string message;
+    if (outcome.message == MessageId::Usage) {
+      key<"help">();
+      string(message_text(MessageId::Usage).text);
+    } else if (outcome.message) {
+      message = message_words(*outcome.message, outcome.args);
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+    }
     key<"result">();
     w_.begin_object();
     key<"outcome">();
-    w_.plain(outcome_);
+    // A run with nothing more to say went as asked.
+    w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
     key<"exit">();
-    w_.number(exit_status);
-    if (!message_.empty()) {
+    w_.number(outcome.exit_status);
+    if (!message.empty()) {
       key<"message">();
       scratch_.clear();
-      append_utf8_repaired(scratch_, message_);
+      append_utf8_repaired(scratch_, message);
       string(scratch_);
     }
     w_.end_object();
@@ -418,11 +388,10 @@ class JsonPrinter final : public Printer {
     in_record_ = false;
   }
 
-  void record_not_found(const RecordNames& names) override {
+  // The records array is there even when no record was dumped.
+  void records_end() override {
     if (!records_opened_) open<"records">(Section::Records);
     close_section();
-    outcome_ = "not-found";
-    message_ = text_of([&](TextPrinter& t) { t.record_not_found(names); });
   }
 
   // --- Deleted records ---------------------------------------------------------------------
@@ -481,50 +450,13 @@ class JsonPrinter final : public Printer {
       w_.end_object();
     }
     key<"message">();
-    string(TextPrinter::problem_words(p));
+    string(problem_words(p));
     w_.end_object();
   }
 
-  void check_result(std::uint64_t problems) override {
+  void check_end() override {
     if (!problems_opened_) open<"problems">(Section::Problems);
     close_section();
-    outcome_ = problems == 0 ? "ok" : "problems";
-    message_ = text_of([&](TextPrinter& t) { t.check_result(problems); });
-  }
-
-  // --- Deletion -------------------------------------------------------------------------------
-
-  void invalid_record() override {
-    outcome_ = "failed";
-    message_ = text_of([](TextPrinter& t) { t.invalid_record(); });
-  }
-
-  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override {
-    switch (outcome) {
-      case DeleteOutcome::Deleted:
-        outcome_ = "deleted";
-        break;
-      case DeleteOutcome::NotFound:
-        outcome_ = "not-found";
-        break;
-      case DeleteOutcome::OpenFailed:
-        outcome_ = "failed";
-        break;
-      case DeleteOutcome::NotUpdated:
-        outcome_ = "unchanged";
-        break;
-      case DeleteOutcome::Busy:
-        outcome_ = "in-use";
-        break;
-      case DeleteOutcome::InTheWay:
-      case DeleteOutcome::ReadOnly:
-        outcome_ = "refused";
-        break;
-      case DeleteOutcome::HalfChanged:
-        outcome_ = "half-changed";
-        break;
-    }
-    message_ = text_of([&](TextPrinter& t) { t.deletion(outcome, names, path); });
   }
 
   // --- The comparison ----------------------------------------------------------------------
@@ -595,11 +527,9 @@ class JsonPrinter final : public Printer {
 
   void compare_record_end() override {}
 
-  void compare_result(std::uint64_t differences) override {
+  void compare_end() override {
     if (section_ != Section::Differences) open<"differences">(Section::Differences);
     close_section();
-    outcome_ = differences == 0 ? "same" : "different";
-    message_ = text_of([&](TextPrinter& t) { t.compare_result(differences); });
   }
 
  private:
@@ -652,7 +582,7 @@ class JsonPrinter final : public Printer {
 
   void structure(const Structure& s) {
     key<"structure">();
-    string(TextPrinter::structure_words(s));
+    string(structure_words(s));
     if (s.kind == StructureKind::Table || s.kind == StructureKind::Record) {
       key<"table">();
       w_.number(s.table);
@@ -721,8 +651,6 @@ class JsonPrinter final : public Printer {
   bool records_opened_ = false;
   bool problems_opened_ = false;
   std::string path_;
-  const char* outcome_ = "ok";
-  std::string message_;
   std::string scratch_;  // one value's text at a time
 };
 
@@ -755,6 +683,6 @@ void append_utf8_repaired(std::string& out, std::string_view bytes) {
   }
 }
 
-std::unique_ptr<Printer> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
+std::unique_ptr<RunPrinter> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
 
 }  // namespace kalvero

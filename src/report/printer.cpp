@@ -1,6 +1,9 @@
 #include "report/printer.h"
 
 #include <array>
+#include <cstdio>
+
+#include "format/catalog.h"
 
 namespace kalvero {
 
@@ -40,9 +43,51 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
     {"file-cut-short", "ends at offset %lu: %lu table(s) and %lu record(s) run past its end", -1, -1},
 }};
 
+// How a problem names the structure it is about.
+constexpr const char* kHeaderWords = "header";
+constexpr const char* kChainWords = "chain";
+constexpr const char* kFileWords = "file";
+constexpr const char* kTableWords = "table %d (%s)";
+constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
+
 }  // namespace
 
 const ProblemText& problem_text(ProblemCode code) { return kProblemTexts[static_cast<std::size_t>(code)]; }
+
+std::string structure_words(const Structure& s) {
+  char buffer[160];
+  switch (s.kind) {
+    case StructureKind::Header:
+      return kHeaderWords;
+    case StructureKind::Chain:
+      return kChainWords;
+    case StructureKind::File:
+      return kFileWords;
+    case StructureKind::Table:
+      std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
+      return buffer;
+    case StructureKind::Record: {
+      const DisplayNames names = record_display_names(s.table, s.slot);
+      std::snprintf(buffer, sizeof buffer, kRecordWords, s.table, s.slot, names.group, names.type);
+      return buffer;
+    }
+  }
+  return {};
+}
+
+std::string problem_words(const Problem& p) {
+  const ProblemText& text = problem_text(p.code);
+  char buffer[256];
+  if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
+    const std::string other = structure_words(p.other);
+    std::snprintf(buffer, sizeof buffer, text.message, other.c_str());
+  } else {
+    std::snprintf(buffer, sizeof buffer, text.message, static_cast<unsigned long>(p.n[0]),
+                  static_cast<unsigned long>(p.n[1]), static_cast<unsigned long>(p.n[2]),
+                  static_cast<unsigned long>(p.n[3]));
+  }
+  return buffer;
+}
 
 std::string_view joiner_text(Joiner j) {
   switch (j) {

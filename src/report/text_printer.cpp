@@ -9,7 +9,6 @@
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
 #include "report/text_style.h"
-#include "store/journal.h"
 
 namespace kalvero {
 
@@ -19,28 +18,10 @@ constexpr const char* kDigitPairs = output_detail::kPairs;
 
 // --- The run -------------------------------------------------------------------
 
+// Its last words come from the message table (report/messages.h).
 constexpr const char* kBanner = "KALVERO version " KALVERO_VERSION " - Dorvel configuration file utility\n\n";
-constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
-constexpr const char* kFailedToOpen = "Failed to open %s\n";
-constexpr const char* kReasonLine = "KALVERO: %s: %s\n";
-constexpr const char* kNotConfiguration = "not a Dorvel configuration file (signature 0x%04x, version %u)";
-constexpr const char* kNoProblems = "No problems found.\n";
-constexpr const char* kProblems = "%lu problem(s) found.\n";
-constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
-constexpr const char* kInvalidRecord = "Invalid Record specified.";
-constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" deleted.\n";
-constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
-constexpr const char* kDeleteNotUpdated =
-    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
-constexpr const char* kDeleteHalfChanged =
-    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore it.\n";
-constexpr const char* kInUse = "%s is in use by another KALVERO run; nothing was changed.\n";
-constexpr const char* kInTheWay = "%s is in the way: a file of that name that KALVERO did not write.\n";
-constexpr const char* kHalfChangedLeft =
-    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
-    "it.\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -147,17 +128,10 @@ constexpr const char* kOnlyInSecond = ": only in the other file";
 constexpr const char* kCompareColumns = "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n";
 constexpr const char* kNoField = "(none)";
 constexpr const char* kBlock = "(%u bytes)";
-constexpr const char* kNoDifferences = "No differences.\n";
-constexpr const char* kDifferences = "%lu difference(s).\n";
 
 // --- The check ------------------------------------------------------------------------
 
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
-constexpr const char* kHeaderWords = "header";
-constexpr const char* kChainWords = "chain";
-constexpr const char* kFileWords = "file";
-constexpr const char* kTableWords = "table %d (%s)";
-constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
 
 // True when every byte of the text is printable ASCII, so it goes out as it is.
 bool printable_ascii(std::string_view text) {
@@ -381,33 +355,13 @@ void TextPrinter::begin(Command command) {
   out_.write(kBanner);
 }
 
-void TextPrinter::usage(const char* text) { out_.write(text); }
-
-void TextPrinter::command_error(const char* words, std::string_view argument) {
-  const std::string arg(argument);
-  out_.printf(kErrorLine, words, arg.c_str());
-}
-
 void TextPrinter::file(std::string_view path) {
   const std::string p(path);
   out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
 }
 
-void TextPrinter::failed_to_open(std::string_view path) {
-  const std::string p(path);
-  out_.printf(kFailedToOpen, p.c_str());
-}
-
-void TextPrinter::reason_line(std::string_view path, const OpenFailure& why) {
-  const std::string p(path);
-  std::string reason = why.reason;
-  if (why.kind == OpenFailure::Kind::NotConfiguration) {
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, kNotConfiguration, static_cast<unsigned>(why.signature),
-                  static_cast<unsigned>(why.version));
-    reason = buffer;
-  }
-  out_.printf(kReasonLine, p.c_str(), reason.c_str());
+void TextPrinter::end(const RunOutcome& outcome) {
+  if (outcome.message) out_.write(message_words(*outcome.message, outcome.args));
 }
 
 // --- The structure report ---------------------------------------------------------------
@@ -551,10 +505,6 @@ void TextPrinter::record_end() {
   out_.write("\f");
 }
 
-void TextPrinter::record_line(const char* format, const RecordNames& n) { out_.printf(format, n.id, n.group, n.type); }
-
-void TextPrinter::record_not_found(const RecordNames& names) { record_line(kNotFound, names); }
-
 // --- Deleted records -------------------------------------------------------------------------
 
 void TextPrinter::deleted_begin(bool any) {
@@ -581,89 +531,11 @@ void TextPrinter::deleted_end() { out_.write("\f"); }
 
 // --- The check ----------------------------------------------------------------------------------
 
-std::string TextPrinter::structure_words(const Structure& s) {
-  char buffer[160];
-  switch (s.kind) {
-    case StructureKind::Header:
-      return kHeaderWords;
-    case StructureKind::Chain:
-      return kChainWords;
-    case StructureKind::File:
-      return kFileWords;
-    case StructureKind::Table:
-      std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
-      return buffer;
-    case StructureKind::Record: {
-      const DisplayNames names = record_display_names(s.table, s.slot);
-      std::snprintf(buffer, sizeof buffer, kRecordWords, s.table, s.slot, names.group, names.type);
-      return buffer;
-    }
-  }
-  return {};
-}
-
-std::string TextPrinter::problem_words(const Problem& p) {
-  const ProblemText& text = problem_text(p.code);
-  char buffer[256];
-  if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
-    const std::string other = structure_words(p.other);
-    std::snprintf(buffer, sizeof buffer, text.message, other.c_str());
-  } else {
-    std::snprintf(buffer, sizeof buffer, text.message, static_cast<unsigned long>(p.n[0]),
-                  static_cast<unsigned long>(p.n[1]), static_cast<unsigned long>(p.n[2]),
-                  static_cast<unsigned long>(p.n[3]));
-  }
-  return buffer;
-}
-
 void TextPrinter::problem(const Problem& p) {
   const std::string structure = structure_words(p.subject);
   const std::string words = problem_words(p);
   out_.printf(kProblemLine, static_cast<unsigned long>(p.offset), structure.c_str(), words.c_str());
 }
-
-void TextPrinter::check_result(std::uint64_t problems) {
-  if (problems == 0) {
-    out_.write(kNoProblems);
-  } else {
-    out_.printf(kProblems, static_cast<unsigned long>(problems));
-  }
-}
-
-// --- Deletion -------------------------------------------------------------------------------------
-
-void TextPrinter::invalid_record() { out_.write(kInvalidRecord); }
-
-void TextPrinter::deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) {
-  switch (outcome) {
-    case DeleteOutcome::Deleted:
-      record_line(kDeleted, names);
-      return;
-    case DeleteOutcome::NotFound:
-      record_line(kDeleteNotFound, names);
-      return;
-    case DeleteOutcome::OpenFailed:
-      failed_to_open(path);
-      return;
-    case DeleteOutcome::NotUpdated:
-      record_line(kDeleteNotUpdated, names);
-      return;
-    case DeleteOutcome::Busy:
-      in_use(path);
-      return;
-    case DeleteOutcome::InTheWay:
-      out_.printf(kInTheWay, journal_path(std::string(path)).c_str());
-      return;
-    case DeleteOutcome::ReadOnly:
-      out_.printf(kHalfChangedLeft, std::string(path).c_str());
-      return;
-    case DeleteOutcome::HalfChanged:
-      record_line(kDeleteHalfChanged, names);
-      return;
-  }
-}
-
-void TextPrinter::in_use(std::string_view path) { out_.printf(kInUse, std::string(path).c_str()); }
 
 // --- The comparison --------------------------------------------------------------------------
 
@@ -739,14 +611,9 @@ void TextPrinter::compare_field(const Field* first, const Field* second) {
 
 void TextPrinter::compare_record_end() { out_.put('\n'); }
 
-void TextPrinter::compare_result(std::uint64_t differences) {
+void TextPrinter::compare_end() {
   if (header_differs_) out_.put('\n');
   header_differs_ = false;
-  if (differences == 0) {
-    out_.write(kNoDifferences);
-  } else {
-    out_.printf(kDifferences, static_cast<unsigned long>(differences));
-  }
 }
 
 }  // namespace kalvero

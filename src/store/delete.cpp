@@ -25,7 +25,8 @@ JournaledWrite append_empty_table(Store& store, File* handle, int table) {
     return JournaledWrite::NotWritten;
   }
   const std::uint32_t at = static_cast<std::uint32_t>(*size);
-  FileHeader header_after = store.header_cache;
+  const FileHeader header_before = store.header();
+  FileHeader header_after = header_before;
   header_after.group_index[table] = at;
   header_after.crc = header_after.compute_crc();
   GroupTable empty;
@@ -35,13 +36,11 @@ JournaledWrite append_empty_table(Store& store, File* handle, int table) {
   Journal journal;
   journal.size_before = *size;
   journal.size_after = *size + GROUP_TABLE_SIZE;
-  journal.regions = {region(at, nothing, empty.encode()), region(0, store.header_cache.encode(), header_after.encode())};
+  journal.regions = {region(at, nothing, empty.encode()), region(0, header_before.encode(), header_after.encode())};
   const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
   if (result == JournaledWrite::Written) {
-    store.header_cache = header_after;
-    if (!store.table_cache[table]) store.table_cache[table] = std::make_unique<GroupTable>();
-    *store.table_cache[table] = empty;
-    store.table_filled[table] = true;
+    store.written(header_after);
+    store.written(table, empty);
   }
   return result;
 }
@@ -57,12 +56,12 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
   if (!store.find_record(handle, id, &offset, &length)) return JournaledWrite::NotWritten;
-  const std::optional<RecordHeader> record = store.read_record_header(handle, id);
+  const std::optional<RecordHeader> record = store.record_header(handle, id);
   if (!record) return JournaledWrite::NotWritten;
-  if (!store.read_file_header(handle)) return JournaledWrite::NotWritten;
-  const std::optional<GroupTable> table_before = store.read_group_table(handle, table);
+  if (!store.load_header(handle)) return JournaledWrite::NotWritten;
+  const std::optional<GroupTable> table_before = store.group_table(handle, table);
   if (!table_before) return JournaledWrite::NotWritten;
-  const std::uint32_t table_at = store.header_cache.group_index[table];
+  const std::uint32_t table_at = store.header().group_index[table];
   if (as_signed(offset) < 0 || as_signed(table_at) <= 0) return JournaledWrite::NotWritten;
   const std::optional<std::uint64_t> size = file_size(handle);
   if (!size) return JournaledWrite::NotWritten;
@@ -72,7 +71,7 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   const std::array<std::uint8_t, 2> status_before = {record_before[6], record_before[7]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
-  const FileHeader header_before = store.header_cache;
+  const FileHeader header_before = store.header();
   FileHeader header_after = header_before;
   if (header_after.first_deleted == 0) header_after.first_deleted = offset;
   header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
@@ -93,12 +92,10 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   // write_journaled refuses it.
   const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
   if (result == JournaledWrite::Written) {
-    store.header_cache = header_after;
-    store.header_valid = true;
-    *store.table_cache[table] = table_after;
+    store.written(header_after);
+    store.written(table, table_after);
   } else {
-    store.header_valid = false;
-    store.table_filled[table] = false;
+    store.forget(table);
   }
   return result;
 }
@@ -117,9 +114,9 @@ DeleteResult delete_record_by_id(Store& store, RecordId id, Recovery* recovery) 
   if (!handle) return DeleteResult::OpenFailed;
   DeleteResult result;
   const int table = record_id_table(id);
-  if (!store.read_file_header(handle.get())) {
+  if (!store.load_header(handle.get())) {
     result = DeleteResult::NotFound;
-  } else if (store.header_cache.group_index[table] == 0) {
+  } else if (store.header().group_index[table] == 0) {
     // The table is appended empty: the record is not found either way.
     result = append_empty_table(store, handle.get(), table) == JournaledWrite::HalfChanged ? DeleteResult::HalfChanged
                                                                                            : DeleteResult::NotFound;

@@ -228,6 +228,20 @@ TEST_F(DeleteTest, MissingTableIsAppendedEmptyAndTheRecordIsNotFound) {
   EXPECT_EQ(file(), expected);
 }
 
+TEST_F(DeleteTest, MissingTableIsAppendedAtTheEndOfTheFileNotWhereTheHeaderSuggests) {
+  // Bytes after the last record belong to the file too.
+  Fixture f = standard_fixture();
+  f.damage(test::put_byte(5000, 0x5A));
+  write(f);
+  const RunResult r = run_in_process(delete_args("Rules", "Generic Pane Info", path));
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::uint8_t> expected = original;
+  set_le32(expected, 24 + 4 * 5, 5001);
+  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
+  expected.resize(5001 + 776, 0);
+  EXPECT_EQ(file(), expected);
+}
+
 // --- Files that cannot be opened for the deletion -------------------------
 
 std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem::path& dir) {
@@ -404,12 +418,9 @@ std::vector<Step> deletion_steps(std::uint32_t table_at, std::uint32_t record_at
           {"exists " + j, O::Deleted},
           {"read 2", O::FailedToOpen, "cannot be read"},
           {"read 2", O::FailedToOpen, "cannot be read"},
-          {"seek 0", O::NotFound},
-          {"read 116", O::NotFound},
-          {"seek " + t, O::NotFound},
-          {"read 776", O::NotFound},
-          {"seek " + r, O::NotUpdated},
-          {"read 20", O::NotUpdated},
+          {"read 116 at 0", O::NotFound},
+          {"read 776 at " + t, O::NotFound},
+          {"read 20 at " + r, O::NotUpdated},
           {"seek_end", O::NotUpdated},
           {"tell", O::NotUpdated},
           {"create " + j, O::NotUpdated},

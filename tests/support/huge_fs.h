@@ -52,10 +52,15 @@ class HugeFileSystem final : public FileSystem {
     }
     std::optional<std::uint64_t> tell() override { return position_; }
     std::size_t read(void* buffer, std::size_t size) override {
+      const std::size_t n = read_at(position_, buffer, size);
+      position_ += n;
+      return n;
+    }
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
       auto* out = static_cast<std::uint8_t*>(buffer);
       std::size_t n = 0;
-      for (; n < size && position_ < kHugeFileSize; ++n, ++position_) {
-        out[n] = position_ < head_.size() ? head_[position_] : kHugeFill;
+      for (std::uint64_t at = offset; n < size && at < kHugeFileSize; ++n, ++at) {
+        out[n] = at < head_.size() ? head_[at] : kHugeFill;
       }
       return n;
     }

@@ -55,9 +55,6 @@ struct TableNames {
 };
 TableNames table_names(int table);
 
-// How many of a table's slots lie wholly inside its first `bytes_read` bytes.
-int slots_read(std::size_t bytes_read);
-
 // The slots read in full, each a group (GroupKind::Slot, s) of the record's
 // offset, under the slot's type name, and its data length; then the reserved
 // word and the CRC, each when it was read in full. `bytes` are the bytes read

@@ -30,6 +30,10 @@ class File {
   // for the caller to judge.
   virtual std::size_t read(void* buffer, std::size_t size) = 0;
   virtual std::size_t write(const void* data, std::size_t size) = 0;
+  // Reads up to `size` bytes at the absolute `offset`, as read does, and
+  // leaves the position that read and write use where it was. An offset at
+  // or past the end of the file gives 0.
+  virtual std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) = 0;
   // Pushes written bytes to the device (fsync where the platform has it).
   virtual bool flush() = 0;
   virtual bool close() = 0;

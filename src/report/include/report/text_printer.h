@@ -12,7 +12,7 @@
 
 namespace kalvero {
 
-class TextPrinter final : public Printer {
+class TextPrinter final : public RunPrinter {
  public:
   explicit TextPrinter(Output& out) : out_(out) {}
 
@@ -21,18 +21,11 @@ class TextPrinter final : public Printer {
   void end_group() override {}
 
   void begin(Command command) override;
-  void usage(const char* text) override;
-  void command_error(const char* words, std::string_view argument) override;
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
-  void failed_to_open(std::string_view path) override;
-  void in_use(std::string_view path) override;
-  // The reason is no part of the text report: a run writes it to standard
-  // error with reason_line.
-  void open_failure(std::string_view, const OpenFailure&) override {}
-  // "KALVERO: <path>: <reason>", the line that says why a file cannot be used.
-  void reason_line(std::string_view path, const OpenFailure& why);
-  void end(int) override {}
+  // Why a file cannot be used is no part of the text report: a run writes
+  // it to standard error.
+  void end(const RunOutcome& outcome) override;
 
   void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
@@ -42,14 +35,14 @@ class TextPrinter final : public Printer {
                     std::optional<std::uint64_t> file_ends) override;
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
-  void record_not_found(const RecordNames& names) override;
+  void records_end() override {}
 
   void deleted_begin(bool any) override;
   void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override;
   void deleted_end() override;
 
   void problem(const Problem& problem) override;
-  void check_result(std::uint64_t problems) override;
+  void check_end() override {}
 
   void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                  std::optional<std::uint64_t>) override;
@@ -57,10 +50,7 @@ class TextPrinter final : public Printer {
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
   void compare_field(const Field* first, const Field* second) override;
   void compare_record_end() override;
-  void compare_result(std::uint64_t differences) override;
-
-  void invalid_record() override;
-  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override;
+  void compare_end() override;
 
   // The room a value's formatter needs at the pointer it is given, and a
   // byte more for what follows the value.
@@ -76,13 +66,7 @@ class TextPrinter final : public Printer {
   // the room alone when there is no name and `keeps_room` is set.
   static void write_name(Output& out, const Note& note, std::uint8_t gap, bool keeps_room);
 
-  // A structure of the check in the report's words.
-  static std::string structure_words(const Structure& s);
-  // A problem's message in the report's words.
-  static std::string problem_words(const Problem& p);
-
  private:
-  void record_line(const char* format, const RecordNames& names);
   // A compared field's value as its dump line shows it, without the blanks
   // the line may end with.
   void write_compared_value(const Field& f);
