@@ -475,6 +475,43 @@ TEST_F(DeleteTest, ASlotIntoAnotherRecordsDataOfTheExampleChangesNothing) {
   EXPECT_EQ(check_after.out.find("(Options, Printer Device Mode): data CRC"), std::string::npos) << check_after.out;
 }
 
+// --- A journal that cannot be created ------------------------------------
+
+// Standard error says why after the failure line, which it gets too when
+// the report goes to an /o file; the document's result stays "unchanged".
+TEST_F(DeleteTest, AJournalThatCannotBeCreatedSaysWhyAfterTheFailureLine) {
+  write(standard_fixture());
+  const std::string out = (dir.path() / "out.txt").string();
+  const std::string failure =
+      "Unable to delete record ID 0, group \"Options\", type \"Font\" : file could not be updated.\n";
+  const std::string why = "KALVERO: cannot create " + path + "-journal: Input/output error\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {delete_args("Options", "Font", path), kBanner + failure, why},
+      {{"/d", "/g", "Options", "/t", "Font", "/o", out, path}, "", failure + why},
+      {{"/j", "/d", "/g", "Options", "/t", "Font", path}, "", why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    FaultyFileSystem fs;
+    fs.fail_nth_of(test::FileOp::Create, 1);
+    const RunResult r = run_in_process(c.args, &fs);
+    if (c.args[0] == "/j") {
+      ASSERT_EQ(test::json_document_problem(r.out), "") << r.out;
+      EXPECT_EQ(test::Json::parse(r.out)["result"]["outcome"], "unchanged");
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+  EXPECT_EQ(test::read_text_file(out), kBanner + failure);
+}
+
 // --- A fault in each file operation ---------------------------------------
 
 enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
