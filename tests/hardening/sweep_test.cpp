@@ -3,6 +3,8 @@
 // ends its reports properly and leaves the file as it was; with /j the
 // listing, the full dump and the check write a whole document with the
 // status of the text run.
+// The same files under deletions of a few records: one that fails leaves
+// the file as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,6 +145,62 @@ TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
     std::vector<std::uint8_t> bytes = full;
     bytes[positions[k]] ^= 0xFF;
     sweep_one(bytes, "byte " + std::to_string(positions[k]) + " flipped");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// --- Deletions --------------------------------------------------------------
+
+// Deletes each of a few records of the example (the first of the chain, a
+// mobile one, one addressed by numbers, one near the end) from its own copy
+// of the bytes: a deletion that fails leaves the file's bytes and size as
+// they were and no journal; one that is made keeps the size.
+void sweep_deletions(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+  static const std::vector<const char*> deletions[] = {
+      {"/g", "Options", "/t", "Save Path"},
+      {"/g", "Mobile Mailbox", "/t", "Generic Window Position"},
+      {"/g", "0", "/t", "1"},
+      {"/g", "Mailbox", "/t", "Content Column Info"},
+  };
+  const std::string journal = std::string(kPath) + "-journal";
+  for (const std::vector<const char*>& selection : deletions) {
+    MemoryFileSystem fs;
+    fs.files[kPath] = bytes;
+    std::vector<const char*> argv{"kalvero", "/d"};
+    argv.insert(argv.end(), selection.begin(), selection.end());
+    argv.push_back(kPath);
+    StringSink out, err;
+    const int status = run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
+    const std::string line = what + " /d " + selection[1] + " " + selection[3];
+    ASSERT_LE(status, 1) << line << ":\n" << out.text;
+    ASSERT_EQ(fs.files.count(journal), 0u) << line << ": a journal stays";
+    if (status != 0) {
+      ASSERT_EQ(fs.files[kPath], bytes) << line << ": a failed deletion changed the file:\n" << out.text;
+    } else {
+      ASSERT_EQ(fs.files[kPath].size(), bytes.size()) << line << ": a deletion changed the file's size";
+    }
+  }
+}
+
+TEST_P(Sweep, AFailedDeletionOfATruncatedFileChangesNothing) {
+  const std::vector<std::uint8_t>& full = example();
+  for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
+    sweep_deletions(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
+                    "cut at " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(Sweep, AFailedDeletionOfAFileWithAByteFlippedChangesNothing) {
+  const std::vector<std::uint8_t>& full = example();
+  const std::uint32_t table = get_u32(full.data() + 24 + 4 * 1);
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i) positions.push_back(i);
+  for (std::size_t i = 0; i < GROUP_TABLE_SIZE; ++i) positions.push_back(table + i);
+  for (std::size_t k = static_cast<std::size_t>(GetParam()); k < positions.size(); k += kShards) {
+    std::vector<std::uint8_t> bytes = full;
+    bytes[positions[k]] ^= 0xFF;
+    sweep_deletions(bytes, "byte " + std::to_string(positions[k]) + " flipped");
     if (HasFatalFailure()) return;
   }
 }
