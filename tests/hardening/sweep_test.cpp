@@ -121,34 +121,6 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
   }
 }
 
-class Sweep : public ::testing::TestWithParam<int> {};
-
-TEST_P(Sweep, TruncatedAtEveryLength) {
-  const std::vector<std::uint8_t>& full = example();
-  ASSERT_GT(full.size(), 1000u);
-  for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
-    sweep_one(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
-              "cut at " + std::to_string(n), n < full.size());
-    if (HasFatalFailure()) return;
-  }
-}
-
-TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
-  const std::vector<std::uint8_t>& full = example();
-  const std::uint32_t table = get_u32(full.data() + 24 + 4 * 1);  // table 1's directory
-  ASSERT_GT(table, 0u);
-  ASSERT_LE(table + GROUP_TABLE_SIZE, full.size());
-  std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i) positions.push_back(i);
-  for (std::size_t i = 0; i < GROUP_TABLE_SIZE; ++i) positions.push_back(table + i);
-  for (std::size_t k = static_cast<std::size_t>(GetParam()); k < positions.size(); k += kShards) {
-    std::vector<std::uint8_t> bytes = full;
-    bytes[positions[k]] ^= 0xFF;
-    sweep_one(bytes, "byte " + std::to_string(positions[k]) + " flipped");
-    if (HasFatalFailure()) return;
-  }
-}
-
 // --- Deletions --------------------------------------------------------------
 
 // Deletes each of a few records of the example (the first of the chain, a
@@ -182,24 +154,34 @@ void sweep_deletions(const std::vector<std::uint8_t>& bytes, const std::string& 
   }
 }
 
-TEST_P(Sweep, AFailedDeletionOfATruncatedFileChangesNothing) {
+class Sweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(Sweep, TruncatedAtEveryLength) {
   const std::vector<std::uint8_t>& full = example();
+  ASSERT_GT(full.size(), 1000u);
   for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
+    sweep_one(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
+              "cut at " + std::to_string(n), n < full.size());
+    if (HasFatalFailure()) return;
     sweep_deletions(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
                     "cut at " + std::to_string(n));
     if (HasFatalFailure()) return;
   }
 }
 
-TEST_P(Sweep, AFailedDeletionOfAFileWithAByteFlippedChangesNothing) {
+TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
   const std::vector<std::uint8_t>& full = example();
-  const std::uint32_t table = get_u32(full.data() + 24 + 4 * 1);
+  const std::uint32_t table = get_u32(full.data() + 24 + 4 * 1);  // table 1's directory
+  ASSERT_GT(table, 0u);
+  ASSERT_LE(table + GROUP_TABLE_SIZE, full.size());
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i) positions.push_back(i);
   for (std::size_t i = 0; i < GROUP_TABLE_SIZE; ++i) positions.push_back(table + i);
   for (std::size_t k = static_cast<std::size_t>(GetParam()); k < positions.size(); k += kShards) {
     std::vector<std::uint8_t> bytes = full;
     bytes[positions[k]] ^= 0xFF;
+    sweep_one(bytes, "byte " + std::to_string(positions[k]) + " flipped");
+    if (HasFatalFailure()) return;
     sweep_deletions(bytes, "byte " + std::to_string(positions[k]) + " flipped");
     if (HasFatalFailure()) return;
   }
