@@ -100,11 +100,21 @@ int run_json(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args)
   return status;
 }
 
+// A deletion, as run or as run_json: one that fails leaves the file as it
+// was, and none changes its size.
+int run_deletion(kalvero::test::MemoryFileSystem& fs, const std::vector<const char*>& args, bool json = false) {
+  const Bytes before = fs.files[kPath];
+  const int status = json ? run_json(fs, args) : run(fs, args);
+  if (status != 0) require(fs.files[kPath] == before);
+  require(fs.files[kPath].size() == before.size());
+  return status;
+}
+
 // The regions a deletion of the record in `table`, `slot` may write: the
-// record's status word, the file header, the record's table, and anything
-// past the end of the file (a table appended empty).
+// record's status word, the file header and the record's table; the file
+// keeps its size.
 bool deletion_stays_inside(const Bytes& before, const Bytes& after, int table, int slot) {
-  if (after.size() < before.size()) return false;
+  if (after.size() != before.size()) return false;
   std::uint32_t table_at = 0, record = 0;
   if (before.size() >= kalvero::FILE_HEADER_SIZE) table_at = kalvero::get_u32(&before[24 + 4 * table]);
   if (table_at != 0 && std::uint64_t{table_at} + kalvero::GROUP_TABLE_SIZE <= before.size()) {
@@ -177,7 +187,7 @@ void fuzz_picked(std::uint8_t pick, const Bytes& file) {
       break;
     }
     default: {
-      run(fs, {"/d", "/g", names.group, "/t", names.type});
+      run_deletion(fs, {"/d", "/g", names.group, "/t", names.type});
       require(fs.files.count(kJournal) == 0);
       require(deletion_stays_inside(file, fs.files[kPath], table, slot));
       // What the deletion left is a file the other modes read as well.
@@ -243,9 +253,9 @@ void fuzz_one(const Bytes& file, const Bytes* journal) {
   require(fs.writes[kPath] == writes);
   // Only /d may write, and it works on this private copy; beside a journal
   // that stays it writes nothing.
-  run(fs, {"/d", "/g", "Options", "/t", "Font"});
-  run(fs, {"/d", "/g", "Rules", "/t", "Generic Window Position"});
-  run_json(fs, {"/d", "/g", "Mailbox", "/t", "Content Column Info"});
+  run_deletion(fs, {"/d", "/g", "Options", "/t", "Font"});
+  run_deletion(fs, {"/d", "/g", "Rules", "/t", "Generic Window Position"});
+  run_deletion(fs, {"/d", "/g", "Mailbox", "/t", "Content Column Info"}, true);
   // The file against the example of a clean file, both ways of writing it.
   fs.files[kOther] = fs.files[kPath];
   if (!fs.files[kOther].empty()) fs.files[kOther].back() ^= 0x01;

@@ -81,10 +81,9 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> file, const std::vect
 }
 
 // Seeds of a deletion's journal beside the file before, half-way and after,
-// and cut short.
+// and cut short; `done` is the file the deletion leaves.
 void save_journals(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& original,
-                   std::vector<const char*> args, std::uint32_t table_at, int slot) {
-  const std::vector<std::uint8_t> done = deleted(original, std::move(args));
+                   const std::vector<std::uint8_t>& done, std::uint32_t table_at, int slot) {
   kalvero::Journal j;
   j.size_before = original.size();
   j.size_after = done.size();
@@ -136,9 +135,11 @@ int main(int argc, char** argv) {
   save(dir, "zero-length-slot", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].length = 0; }).build());
   save(dir, "looped-chain", base().edit_header([](kalvero::FileHeader& h) { h.record_count = 1000; }).build());
   const Fixture b = base();
-  save_journals(dir, "journal-options", b.build(), {"/d", "/g", "Options", "/t", "Font"}, b.table_offset(0), 0);
-  save_journals(dir, "journal-mobile", b.build(), {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"},
-                b.table_offset(3), 8);
-  save_journals(dir, "journal-new-table", b.build(), {"/d", "/g", "Rules", "/t", "Generic Pane Info"}, 0, 0);
+  save_journals(dir, "journal-options", b.build(), deleted(b.build(), {"/d", "/g", "Options", "/t", "Font"}),
+                b.table_offset(0), 0);
+  save_journals(dir, "journal-mobile", b.build(),
+                deleted(b.build(), {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"}), b.table_offset(3), 8);
+  // Version 1.0's journal of a table appended for a deletion that found none.
+  save_journals(dir, "journal-new-table", b.build(), kalvero::test::with_empty_table_appended(b.build(), 5), 0, 0);
   return 0;
 }

@@ -77,18 +77,29 @@ Address selected_address(const CommandLine& s) {
   return {s.selected_group, s.selected_type};
 }
 
-// The identifier, group name and type name a selection is reported under,
-// as a message's arguments. A selection by numbers is reported under the
-// names the listing gives that slot.
-std::vector<MessageArg> selection_names(const CommandLine& s) {
+// The identifier, group name and type name a selection is reported under.
+// A selection by numbers is reported under the names the listing gives that
+// slot.
+struct SelectionNames {
+  std::uint16_t id;
+  const char* group;
+  const char* type;
+};
+SelectionNames selected_names(const CommandLine& s) {
   const Address a = selected_address(s);
-  const std::uint64_t id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
+  const auto id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
   if (s.group_by_number) {
     const DisplayNames listed = record_display_names(a.table, a.slot);
-    return {id, std::string(listed.group), std::string(listed.type)};
+    return {id, listed.group, listed.type};
   }
   const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + kFirstViewType;
-  return {id, std::string(group_names[s.selected_group]), std::string(type_names[type_index])};
+  return {id, group_names[s.selected_group], type_names[type_index]};
+}
+
+// The same as a message's arguments.
+std::vector<MessageArg> selection_names(const CommandLine& s) {
+  const SelectionNames n = selected_names(s);
+  return {std::uint64_t{n.id}, std::string(n.group), std::string(n.type)};
 }
 
 RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
@@ -154,16 +165,21 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
 }
 
 // How a deletion ends: the one place its result becomes words.
-RunOutcome deletion_outcome(DeleteResult result, const CommandLine& line, Store& store) {
+RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, Store& store) {
   const std::string& path = line.config_path;
   const auto about_record = [&](MessageId id) {
     return RunOutcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
   };
-  switch (result) {
+  switch (deletion.result) {
     case DeleteResult::Deleted:
       return {EXIT_OK, MessageId::Deleted, selection_names(line), std::nullopt};
     case DeleteResult::NotFound:
       return about_record(MessageId::DeleteNotFound);
+    case DeleteResult::NoSuchRecord: {
+      RunOutcome outcome = about_record(MessageId::SlotNamesNoRecord);
+      outcome.args.emplace_back(std::uint64_t{deletion.slot ? deletion.slot->offset : 0});
+      return outcome;
+    }
     case DeleteResult::OpenFailed:
       return failed_to_open(path, store.open_failure(), EXIT_FAILED);
     case DeleteResult::Busy:
@@ -178,19 +194,30 @@ RunOutcome deletion_outcome(DeleteResult result, const CommandLine& line, Store&
     case DeleteResult::Mismatch:
       break;
   }
-  return about_record(MessageId::DeleteNotUpdated);
+  RunOutcome outcome = about_record(MessageId::DeleteNotUpdated);
+  if (!deletion.journal_not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), deletion.journal_not_created}};
+  }
+  return outcome;
 }
 
-RunOutcome run_delete(const CommandLine& line, Store& store, OutputSink& standard_error) {
+RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
   if (line.selected_group < 0 || line.selected_type < 0) {
     return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
   }
   const Address a = selected_address(line);
   Recovery recovery = Recovery::None;
-  const DeleteResult result = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  const Deletion deletion = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
   // A roll-back that could not be written is the deletion's own outcome.
   if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
-  return deletion_outcome(result, line, store);
+  const SelectionNames names = selected_names(line);
+  AddressedRecord record{a.table, a.slot, names.group, names.type, std::nullopt, std::nullopt};
+  if (deletion.slot) {
+    record.offset = deletion.slot->offset;
+    record.length = deletion.slot->length;
+  }
+  printer.addressed_record(record);
+  return deletion_outcome(deletion, line, store);
 }
 
 // Opens a file for a comparison as a view run opens it, under its lock and
@@ -311,7 +338,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
     case RunMode::Delete:
       if (long_options.json) announce_file(line, files, printer);
-      outcome = run_delete(line, store, standard_error);
+      outcome = run_delete(line, store, printer, standard_error);
       break;
     case RunMode::View:
       outcome = run_view(line, store, printer, standard_error);
@@ -333,6 +360,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     err.write(message_words(*outcome.message, outcome.args));
   }
   if (outcome.unusable) err.write(reason_words(*outcome.unusable));
+  if (outcome.cause) err.write(message_words(outcome.cause->id, outcome.cause->args));
   err.flush();
   write_suggestions(standard_error, line.suggested_names);
   return status;

@@ -161,6 +161,12 @@ bool check_selection(CommandLine& line, bool& selected) {
     }
     if (line.selected_type >= kFirstViewType) {
       line.selected_type = static_cast<std::int16_t>(line.selected_type - kFirstViewType);
+      // A mobile group's records lie in its table's mobile slots already: it
+      // takes the plain type names, and a "... Mobile ..." one (bit 3 set)
+      // would add the mobile bit a second time.
+      if (line.selected_group > kMobileGroupBase && (line.selected_type & kMobileSlotBit) != 0) {
+        agree = fail(line, MessageId::IncompatibleArguments, "<group name> and <data type>");
+      }
     }
     return agree;
   }

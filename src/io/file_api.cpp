@@ -285,13 +285,21 @@ std::optional<std::string> HostFileSystem::current_directory() {
   return p.string();
 }
 
-std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
+OpenResult HostFileSystem::create_file(const std::string& path) {
+  OpenResult result;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    result.reason = std::generic_category().message(errno);
+    return result;
+  }
   std::FILE* f = fdopen(fd, "r+b");
-  if (f == nullptr) ::close(fd);
-  if (f == nullptr) return nullptr;
-  return std::make_unique<HostFile>(f);
+  if (f == nullptr) {
+    result.reason = std::generic_category().message(errno);
+    ::close(fd);
+    return result;
+  }
+  result.file = std::make_unique<HostFile>(f);
+  return result;
 }
 
 bool HostFileSystem::remove(const std::string& path) {

@@ -245,8 +245,11 @@ std::optional<std::string> HostFileSystem::current_directory() {
   return narrow(dir);
 }
 
-std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
-  return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+OpenResult HostFileSystem::create_file(const std::string& path) {
+  OpenResult result;
+  result.file = open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  if (!result.file) result.reason = open_error_text(path);
+  return result;
 }
 
 bool HostFileSystem::remove(const std::string& path) {

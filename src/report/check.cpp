@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "report/cycle.h"
+#include "store/chain.h"
 #include "report/view.h"
 #include "format/format.h"
 
@@ -226,34 +226,17 @@ void Checker::check_overlaps() {
 }
 
 void Checker::check_chain() {
-  // Where the forward walk comes back to a position it has been at: it has
-  // a loop when it visits `loop_after` distinct positions and the last one
-  // links back. Every position holds a whole header inside the file, so the
-  // walk has fewer distinct positions than the file has bytes.
-  const auto step = [this](std::uint32_t p) -> std::optional<std::uint32_t> {
-    const std::optional<RecordHeader> h = header_at(p);
-    if (!h || h->next == 0 || !header_at(h->next)) return std::nullopt;
-    return h->next;
-  };
-  std::optional<std::uint64_t> loop_after;
-  if (header_at(header_.first_record)) loop_after = positions_before_loop(header_.first_record, step, 4 * size_ + 4);
   std::unordered_map<std::uint32_t, bool> on_chain;  // slot-named offsets reached
   for (const Slotted& s : slotted_) on_chain.emplace(s.offset, false);
 
   std::uint64_t count = 0;
   std::optional<std::uint32_t> first_deleted_seen;
   bool first_deleted_is_deleted = false;
-  std::uint32_t position = header_.first_record, previous = 0;
-  bool ended_cleanly = true;
-  if (position != 0 && !header_at(position)) {
-    report(0, kChain, ProblemCode::ChainFirstOutside, position);
-    position = 0;
-    ended_cleanly = false;
-  }
+  std::uint32_t previous = 0, previous_next = 0;
   // The positions the forward walk reaches, for a walk back to meet them.
   std::unordered_set<std::uint32_t> walked_forward;
-  for (std::uint64_t walked = 0; position != 0 && walked <= size_; ++walked) {
-    const RecordHeader h = *header_at(position);
+  const auto header = [this](std::uint32_t at) { return header_at(at); };
+  const auto visit = [&](std::uint32_t position, const RecordHeader& h) {
     ++count;
     walked_forward.insert(position);
     if (h.prev != previous) {
@@ -268,19 +251,14 @@ void Checker::check_chain() {
       report(position, kChain, ProblemCode::ChainOrphan, h.record_id, h.record_id & 0xFFFF);
     }
     previous = position;
-    if (h.next == 0) break;
-    if (!header_at(h.next)) {
-      report(position, kChain, ProblemCode::ChainNextOutside, h.next);
-      ended_cleanly = false;
-      break;
-    }
-    if (loop_after && count == *loop_after) {
-      report(position, kChain, ProblemCode::ChainLoop, h.next);
-      ended_cleanly = false;
-      break;
-    }
-    position = h.next;
-  }
+    previous_next = h.next;
+    return true;
+  };
+  const ChainEnd end = walk_chain(header_.first_record, size_, header, visit);
+  const bool ended_cleanly = end == ChainEnd::Last;
+  if (end == ChainEnd::FirstOutside) report(0, kChain, ProblemCode::ChainFirstOutside, header_.first_record);
+  if (end == ChainEnd::NextOutside) report(previous, kChain, ProblemCode::ChainNextOutside, previous_next);
+  if (end == ChainEnd::Loop) report(previous, kChain, ProblemCode::ChainLoop, previous_next);
   if (ended_cleanly && previous != header_.last_record) {
     report(0, kChain, ProblemCode::ChainEnd, previous, header_.last_record);
   }

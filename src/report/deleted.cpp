@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "report/cycle.h"
+#include "store/chain.h"
 #include "report/view.h"
 
 namespace kalvero {

@@ -207,6 +207,34 @@ class JsonPrinter final : public RunPrinter {
     write_file(size);
   }
 
+  void addressed_record(const AddressedRecord& r) override {
+    member_start();
+    close_section();
+    key<"record">();
+    w_.begin_object();
+    key<"table">();
+    w_.number(r.table);
+    key<"slot">();
+    w_.number(r.slot);
+    key<"group">();
+    w_.plain(r.group);
+    key<"type">();
+    w_.plain(r.type);
+    key<"offset">();
+    if (r.offset) {
+      w_.number(*r.offset);
+    } else {
+      w_.null();
+    }
+    key<"length">();
+    if (r.length) {
+      w_.number(*r.length);
+    } else {
+      w_.null();
+    }
+    w_.end_object();
+  }
+
   // The result: the outcome and exit status, and the message in the text
   // report's words without its last line break. The usage text is the
   // document's help, not its message. Why a file cannot be used goes to

@@ -62,6 +62,10 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::Deleted, "deleted", "Record ID %u, group \"%s\", type \"%s\" deleted.\n", false},
     {M::DeleteNotFound, "not-found", "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n",
      true},
+    {M::SlotNamesNoRecord, "slot-names-no-record",
+     "Unable to delete record ID %u, group \"%s\", type \"%s\" : its slot points at offset %lu, which holds no such "
+     "record; nothing was changed.\n",
+     true},
     {M::DeleteNotUpdated, "unchanged",
      "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true},
     {M::DeleteHalfChanged, "half-changed",
@@ -82,6 +86,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
      "for a person to look at.\n",
      false},
+    {M::JournalNotCreated, nullptr, "KALVERO: cannot create %s: %s\n", false},
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
     {M::DidYouMean, nullptr, "KALVERO: did you mean \"%s\"?\n", false},

@@ -87,7 +87,7 @@ class DirFileSystem final : public FileSystem {
   std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
-  std::unique_ptr<File> create_new(const std::string& path) override { return host_.create_new(path); }
+  OpenResult create_file(const std::string& path) override { return host_.create_file(path); }
   bool remove(const std::string& path) override { return host_.remove(path); }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string& path) override { return host_.sync_directory(path); }

@@ -233,8 +233,20 @@ const ParseCase kCases[] = {
     // the mobile slot are worked out by whoever addresses the record.
     {"mobile_group_plain_type", {"/s", "/g", "Mobile Mailbox", "/t", "Content Column Info"}, CfgFile::Missing,
      S | G | T, 18, 34, 0, ""},
+    // A mobile type in a mobile group would name the mobile slot of the
+    // mobile slot: another record.
     {"mobile_group_mobile_type", {"/d", "/g", "mobile directory dialog", "/t", "Generic Mobile Pane Info"},
-     CfgFile::Missing, D | G | T, 16, 8, 0, ""},
+     CfgFile::Missing, D | G | T, 16, 8, Incompatible, "<group name> and <data type>"},
+    {"mobile_group_mobile_type_shown", {"/s", "/g", "Mobile Mailbox", "/t", "Container Mobile Column Info"},
+     CfgFile::Missing, S | G | T, 18, 26, Incompatible, "<group name> and <data type>"},
+    {"mobile_group_mobile_type_compared",
+     {"/f", "@/other.cfg", "/g", "Mobile Store", "/t", "Fake Mobile Srch Coll. Row"}, CfgFile::Valid, Cmp | G | T, 21,
+     94, Incompatible, "<group name> and <data type>"},
+    {"mobile_group_last_plain_type", {"/d", "/g", "Mobile Search", "/t", "Fake Search Collapsed Row"},
+     CfgFile::Missing, D | G | T, 20, 86, 0, ""},
+    // A plain group takes a mobile type: the slot it names.
+    {"plain_group_mobile_type", {"/d", "/g", "Mailbox", "/t", "Generic Mobile Pane Info"}, CfgFile::Missing,
+     D | G | T, 1, 8, 0, ""},
     {"mobile_group_options_type", {"/s", "/g", "Mobile Store", "/t", "Font"}, CfgFile::Missing, S | G | T, 21, 0,
      Incompatible, "<group name> and <data type>"},
 

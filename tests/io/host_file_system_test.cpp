@@ -52,6 +52,7 @@ TEST_F(HostFileSystemTest, NamesInAnyScriptAreOpenedCreatedAndRemoved) {
     EXPECT_EQ(host.exists(path), std::optional<bool>(false));
     ASSERT_TRUE(put(host, path, kBytes));
     EXPECT_FALSE(host.create_new(path)) << "an existing file was created anew";
+    EXPECT_NE(host.create_file(path).reason, "") << "no reason an existing file was not created";
     EXPECT_EQ(host.exists(path), std::optional<bool>(true));
     EXPECT_EQ(get(host, path), kBytes);
     EXPECT_TRUE(host.same_file(path, path));

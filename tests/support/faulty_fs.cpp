@@ -260,18 +260,18 @@ OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
   return {std::make_unique<FaultyFile>(*this, std::move(inner.file), path), ""};
 }
 
-std::unique_ptr<File> FaultyFileSystem::create_new(const std::string& path) {
-  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return nullptr;
+OpenResult FaultyFileSystem::create_file(const std::string& path) {
+  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return {nullptr, "Input/output error"};
   note_seen(path);
-  std::unique_ptr<File> inner = host_.create_new(path);
-  if (!inner) return nullptr;
+  OpenResult inner = host_.create_file(path);
+  if (!inner.file) return inner;
   if (stop_at_) {
     Tracked& t = tracked_[path];
     t.exists_now = true;
     t.durable.clear();
     t.pending.clear();
   }
-  return std::make_unique<FaultyFile>(*this, std::move(inner), path);
+  return {std::make_unique<FaultyFile>(*this, std::move(inner.file), path), ""};
 }
 
 bool FaultyFileSystem::remove(const std::string& path) {

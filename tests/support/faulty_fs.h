@@ -98,7 +98,7 @@ class FaultyFileSystem final : public FileSystem {
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
-  std::unique_ptr<File> create_new(const std::string& path) override;
+  OpenResult create_file(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;

@@ -34,8 +34,8 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::string> outputs;  // what /o files received
   std::map<std::string, std::size_t> writes;
   std::set<std::string> read_only;  // opened read-write, these fail
-  // Names that exist but cannot be opened (nor created as an /o file), with
-  // the system's reason.
+  // Names that exist but cannot be opened (nor created, as an /o file or a
+  // journal), with the system's reason.
   std::map<std::string, std::string> refused;
 
   OpenResult open_file(const std::string& path, OpenMode mode) override {
@@ -45,10 +45,11 @@ class MemoryFileSystem final : public FileSystem {
     if (mode == OpenMode::ReadWrite && read_only.count(path) != 0) return {nullptr, "Permission denied"};
     return {std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]), ""};
   }
-  std::unique_ptr<File> create_new(const std::string& path) override {
-    if (files.count(path) != 0) return nullptr;
+  OpenResult create_file(const std::string& path) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
+    if (files.count(path) != 0) return {nullptr, "File exists"};
     ++writes[path];
-    return std::make_unique<MemoryFile>(files[path], true, writes[path]);
+    return {std::make_unique<MemoryFile>(files[path], true, writes[path]), ""};
   }
   bool remove(const std::string& path) override {
     if (files.erase(path) == 0) return false;

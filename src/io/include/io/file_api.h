@@ -66,9 +66,11 @@ class FileSystem {
   // True when both names refer to the same existing file.
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
   virtual std::optional<std::string> current_directory() = 0;
-  // Creates a file that does not exist yet, for reading and writing;
-  // nullptr when it exists or cannot be made.
-  virtual std::unique_ptr<File> create_new(const std::string& path) = 0;
+  // Creates a file that does not exist yet, for reading and writing; no
+  // file when it exists or cannot be made, and the system's reason.
+  virtual OpenResult create_file(const std::string& path) = 0;
+  // The file alone, for callers that need no reason.
+  std::unique_ptr<File> create_new(const std::string& path) { return create_file(path).file; }
   // Removes the directory entry (never a directory).
   virtual bool remove(const std::string& path) = 0;
   // Whether an entry of that name exists; nullopt when that cannot be told.
@@ -90,7 +92,7 @@ class HostFileSystem final : public FileSystem {
   std::unique_ptr<OutputSink> create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
-  std::unique_ptr<File> create_new(const std::string& path) override;
+  OpenResult create_file(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;

@@ -35,6 +35,7 @@ enum class MessageId : std::uint8_t {
   Differences,
   Deleted,
   DeleteNotFound,
+  SlotNamesNoRecord,
   DeleteNotUpdated,
   DeleteHalfChanged,
   JournalInTheWay,
@@ -46,6 +47,7 @@ enum class MessageId : std::uint8_t {
   OutputNotCreated,
   Restored,
   JournalMismatch,
+  JournalNotCreated,
   Reason,
   NotConfigurationReason,
   DidYouMean,
@@ -83,13 +85,22 @@ struct Unusable {
 // "KALVERO: <path>: <reason>" and its line break.
 std::string reason_words(const Unusable& unusable);
 
+// A message with its arguments.
+struct MessageLine {
+  MessageId id;
+  std::vector<MessageArg> args;
+};
+
 // How a run ends: its exit status and its last message with the message's
-// arguments, or no message when the report says all there is.
+// arguments, or no message when the report says all there is; and for
+// standard error, why a file cannot be used, and what else failed and why
+// (`cause`: the journal of a deletion that could not be created).
 struct RunOutcome {
   int exit_status = 0;
   std::optional<MessageId> message;
   std::vector<MessageArg> args;
   std::optional<Unusable> unusable;
+  std::optional<MessageLine> cause = std::nullopt;
 };
 
 }  // namespace kalvero

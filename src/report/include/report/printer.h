@@ -160,6 +160,18 @@ class Printer : public FieldSink {
   virtual void compare_end() = 0;
 };
 
+// The record a deletion addressed: its table and slot, the names it was
+// addressed by, and the offset and length its slot gives, when the slot
+// names a record.
+struct AddressedRecord {
+  int table = 0;
+  int slot = 0;
+  std::string group;
+  std::string type;
+  std::optional<std::uint32_t> offset;
+  std::optional<std::uint16_t> length;
+};
+
 // The printer of a whole run: the report, and around it the run's start, the
 // file it works on, and how it ends.
 class RunPrinter : public Printer {
@@ -168,6 +180,8 @@ class RunPrinter : public Printer {
   // The file a run works on; its size once it is open.
   virtual void file(std::string_view path) = 0;
   virtual void file_size(std::uint64_t size) = 0;
+  // The record a deletion addressed, once it is done or refused.
+  virtual void addressed_record(const AddressedRecord& record) = 0;
   // The run's last words: its message, in the words of the message table.
   virtual void end(const RunOutcome& outcome) = 0;
 };

@@ -23,6 +23,8 @@ class TextPrinter final : public RunPrinter {
   void begin(Command command) override;
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
+  // The deletion's last words name the record.
+  void addressed_record(const AddressedRecord&) override {}
   // Why a file cannot be used is no part of the text report: a run writes
   // it to standard error.
   void end(const RunOutcome& outcome) override;
