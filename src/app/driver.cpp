@@ -303,8 +303,13 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   RunOutcome outcome;
   switch (mode) {
     case RunMode::Help:
-    case RunMode::None:
       outcome = {EXIT_OK, MessageId::Usage, {}, std::nullopt};
+      break;
+    case RunMode::None:
+      // No mode: the usage text; a wrong line unless the line is empty (a
+      // file name alone, or /l/c taken for one, must not pass in a script).
+      outcome = argc > 1 ? RunOutcome{EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt}
+                         : RunOutcome{EXIT_OK, MessageId::Usage, {}, std::nullopt};
       break;
     case RunMode::Error:
       outcome = {EXIT_COMMAND_LINE, line.error, {line.error_text}, std::nullopt};

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "format/text_bytes.h"
+
 namespace kalvero {
 
 namespace {
@@ -45,6 +47,7 @@ using M = MessageId;
 // In the order of MessageId.
 constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::Usage, "ok", kUsage, false},
+    {M::UsageError, "usage-error", kUsage, true},
     {M::InvalidArgument, "usage-error", "ERROR: Invalid command line argument: %s.\n", true},
     {M::MissingArgument, "usage-error", "ERROR: Missing command line argument: %s.\n", true},
     {M::IncompatibleArguments, "usage-error", "ERROR: Incompatible command line arguments: %s.\n", true},
@@ -110,7 +113,7 @@ void append_number(std::string& out, std::uint64_t value, unsigned base, std::si
 
 const MessageText& message_text(MessageId id) { return kMessageTexts[static_cast<std::size_t>(id)]; }
 
-std::string message_words(MessageId id, std::span<const MessageArg> args) {
+std::string message_words(MessageId id, std::span<const MessageArg> args, ArgsShown shown) {
   const char* text = message_text(id).text;
   std::string out;
   std::size_t next = 0;
@@ -132,7 +135,7 @@ std::string message_words(MessageId id, std::span<const MessageArg> args) {
     if (next == args.size()) continue;  // an argument not given shows as nothing
     const MessageArg& arg = args[next++];
     if (const std::string* s = std::get_if<std::string>(&arg)) {
-      if (*p == 's') out += *s;
+      if (*p == 's') out += shown == ArgsShown::Safely ? shown_name(*s) : *s;
     } else if (*p == 'u' || *p == 'x') {
       append_number(out, std::get<std::uint64_t>(arg), *p == 'x' ? 16 : 10, digits);
     }

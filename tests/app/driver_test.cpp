@@ -170,9 +170,6 @@ TEST(DriverHelp, HelpModeLines) {
       {"-?"},
       {"/?", "/l", "/s", "/d"},
       {"/l", "/?", "@/none.cfg"},
-      {"@/dorvel.cfg"},
-      {"/g", "Options", "/t", "Font"},
-      {"/g", "Mailbox", "/t", "Font"},
       // --help stands in the place of /?.
       {"--help"},
       {"/l", "--help", "/s", "@/none.cfg"},
@@ -189,6 +186,52 @@ TEST(DriverHelp, HelpModeLines) {
     }
   }
   EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
+}
+
+// A line that holds arguments but names no mode (nor /?) is wrong: the usage
+// text still, but status 2, so that a script's typo does not pass. A second
+// file name is the error of its own line. The file named is only probed.
+TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> original = font_cfg();
+  dir.write("dorvel.cfg", original);
+  dir.write("good.cfg", original);
+  const struct {
+    std::vector<std::string> args;
+    std::string text;  // after the banner
+  } cases[] = {
+      {{"@/dorvel.cfg"}, kUsage},
+      {{"@/good.cfg"}, kUsage},
+      {{"/g", "Options", "/t", "Font"}, kUsage},
+      {{"/g", "Mailbox", "/t", "Font"}, kUsage},
+      {{"@/good.cfg", "@/dorvel.cfg"}, "ERROR: Invalid command line argument: @/dorvel.cfg.\n"},
+#if !defined(_WIN32)
+      // "/l/c" is a path on POSIX: the typo names a file that is not there,
+      // and with a file name after it, two files.
+      {{"/l/c"}, "ERROR: File not found: /l/c.\n"},
+      {{"/l/c", "@/good.cfg"}, "ERROR: Invalid command line argument: @/good.cfg.\n"},
+#endif
+  };
+  for (const auto& c : cases) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(c.args, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, kBanner + expand(c.text, d));
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+  EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
+
+  // With /o the usage text goes to the file, and, as every failure's words,
+  // to the terminal.
+  const RunResult res = test::run_binary({"/o", "out.txt", "good.cfg"}, d);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, kUsage);
+  EXPECT_EQ(res.status, 2);
+  EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + kUsage);
 }
 
 struct ErrorCase {
@@ -580,7 +623,6 @@ TEST(DriverView, FailedToOpen) {
       {"three bytes", {"/s", "short.cfg"}, "short.cfg",
        "not a Dorvel configuration file (signature 0x4346, version 210)"},
       {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
-      {"later name wins", {"/s", "good.cfg", "none.cfg"}, "none.cfg", none},
       {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg", none},
       {"directory", {"/s", "@"}, "@", "Is a directory"},
   };

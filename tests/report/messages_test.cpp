@@ -94,7 +94,7 @@ TEST(MessageTable, EveryOutcomeIsTheTextAndTheDocumentsResult) {
     EXPECT_EQ(result["outcome"], row.outcome);
     EXPECT_EQ(result["exit"], 7);
     const std::string line = words.back() == '\n' ? words.substr(0, words.size() - 1) : words;
-    if (id == MessageId::Usage) {
+    if (id == MessageId::Usage || id == MessageId::UsageError) {
       EXPECT_EQ(Json::parse(doc)["help"], words);
       EXPECT_FALSE(result.contains("message"));
     } else {
