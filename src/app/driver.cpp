@@ -141,11 +141,13 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   std::unique_ptr<File> file = std::move(guarded.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
+  // A file that cannot be read at all is no file with problems (status 1):
+  // it is missing, unreadable or no regular file.
   if (!size) {
     return failed_to_open(path,
                           file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
                                : failure_to_open(files, path, guarded.reason),
-                          EXIT_FAILED);
+                          EXIT_COMMAND_LINE);
   }
   printer.file_size(*size);
   const std::uint64_t problems = check_file(printer, *file, *size) + left_over;

@@ -307,7 +307,7 @@ TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
       {{"/s", "-OV", "out.txt"}, false, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
        "Failed to open @/dorvel.cfg\n" + missing, 1},
       {{"/c", "/o", "out.txt"}, false, kBanner + "Checking: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
-       "Failed to open @/dorvel.cfg\n" + missing, 1},
+       "Failed to open @/dorvel.cfg\n" + missing, 2},
       {{"/l", "/o", "out.txt"}, false, kBanner + "ERROR: File not found: @/dorvel.cfg.\n",
        "ERROR: File not found: @/dorvel.cfg.\n", 2},
       {{"/d", "/g", "Options", "/t", "Font", "/o", "out.txt"}, false, kBanner + "Failed to open @/dorvel.cfg\n",
@@ -645,8 +645,9 @@ TEST(DriverView, FailedToOpen) {
 
 // A file the system will not open, in every mode that reads one: list mode
 // and a line without a mode say so in their ERROR: line, status 2; the other
-// modes say Failed to open, status 1, and give the reason on standard error.
-// Only a name that names nothing is not found.
+// modes say Failed to open, status 1 (2 for /c, whose 1 says it found
+// problems), and give the reason on standard error. Only a name that names
+// nothing is not found.
 TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
 #if defined(_WIN32)
   const std::string p = "M:\\mem\\user.cfg";
@@ -694,7 +695,7 @@ TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
       } else {
         EXPECT_EQ(res.out, kBanner + m.heading + "Failed to open " + p + "\n");
         EXPECT_EQ(res.err, "KALVERO: " + p + ": " + f.reason + "\n");
-        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.status, m.args[0] == "/c" ? 2 : 1);
       }
     }
   }
