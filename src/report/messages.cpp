@@ -87,6 +87,8 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      false},
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
+    {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
+    {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},
     {M::DidYouMean, nullptr, "KALVERO: did you mean \"%s\"?\n", false},
 }};
 
@@ -145,7 +147,11 @@ std::string message_words(MessageId id, std::span<const MessageArg> args, ArgsSh
 
 std::string reason_words(const Unusable& u) {
   std::string reason = u.why.reason;
-  if (u.why.kind == OpenFailure::Kind::NotConfiguration) {
+  if (u.why.kind == OpenFailure::Kind::NotConfiguration && u.why.short_size) {
+    // Too short to hold a signature: none is made up from zeros.
+    const MessageArg size[] = {*u.why.short_size};
+    reason = message_words(*u.why.short_size == 0 ? MessageId::EmptyFileReason : MessageId::ShortFileReason, size);
+  } else if (u.why.kind == OpenFailure::Kind::NotConfiguration) {
     const MessageArg numbers[] = {std::uint64_t{u.why.signature}, std::uint64_t{u.why.version}};
     reason = message_words(MessageId::NotConfigurationReason, numbers);
   }

@@ -620,9 +620,11 @@ TEST(DriverView, FailedToOpen) {
       {"wrong signature", {"/s", "bad.cfg"}, "bad.cfg",
        "not a Dorvel configuration file (signature 0x4643, version 2002)"},
       {"version 2003", {"/s", "new.cfg"}, "new.cfg", "not a Dorvel configuration file (signature 0x4346, version 2003)"},
-      {"three bytes", {"/s", "short.cfg"}, "short.cfg",
-       "not a Dorvel configuration file (signature 0x4346, version 210)"},
-      {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
+      // Too short to hold a signature and a version: none is made up.
+      {"three bytes", {"/s", "short.cfg"}, "short.cfg", "not a Dorvel configuration file (only 3 bytes)"},
+      {"one byte", {"/s", "one.cfg"}, "one.cfg", "not a Dorvel configuration file (only 1 bytes)"},
+      {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (empty file)"},
+      {"four bytes", {"/s", "four.cfg"}, "four.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
       {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg", none},
       {"directory", {"/s", "@"}, "@", "Is a directory"},
   };
@@ -632,6 +634,8 @@ TEST(DriverView, FailedToOpen) {
   dir.write("new.cfg", Fixture().damage(test::resealed_version(2003)).build());
   dir.write("short.cfg", {'F', 'C', 0xD2});
   dir.write("empty.cfg", {});
+  dir.write("one.cfg", {'F'});
+  dir.write("four.cfg", {0, 0, 0, 0});
   dir.write("good.cfg", font_cfg());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -699,6 +703,62 @@ TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
       }
     }
   }
+}
+
+// A name that is no regular file once links are followed (a FIFO, a
+// character device) is never opened, so no mode waits on it: the parser's
+// probe says so in its ERROR: line, status 2; a mode that opens the file
+// says Failed to open and gives the reason. A directory keeps its reason.
+TEST(DriverView, OnlyRegularFilesAreRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::string good = dir.write("good.cfg", font_cfg());
+  const std::string fifo = d + "/pipe.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, d + "/link.cfg");
+  const std::string not_regular = ": not a regular file\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // after the banner; "@" stands for the file's name
+    std::string err;
+    int status;
+  } modes[] = {
+      {{"/l", "@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/f", good, "@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/f", "@", good}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/s", "@"}, "Viewing: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 1},
+      {{"/s", "/g", "Options", "/t", "Font", "@"}, "Viewing: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 1},
+      {{"/c", "@"}, "Checking: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 2},
+      {{"/d", "/g", "Options", "/t", "Font", "@"}, "Failed to open @\n", "KALVERO: @" + not_regular, 1},
+  };
+  for (const std::string& name : {fifo, d + "/link.cfg", std::string("/dev/null")}) {
+    for (const auto& m : modes) {
+      std::vector<std::string> args{"10", KALVERO_BINARY};
+      for (const std::string& a : m.args) args.push_back(a == "@" ? name : a);
+      SCOPED_TRACE(join(args));
+      // A run that waits is stopped after 10 seconds (status 124).
+      const RunResult res = test::run_executable("timeout", args, d);
+      const auto named = [&](std::string s) {
+        for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + name.size())) {
+          s.replace(at, 1, name);
+        }
+        return s;
+      };
+      EXPECT_EQ(res.out, kBanner + named(m.out));
+      EXPECT_EQ(res.err, named(m.err));
+      EXPECT_EQ(res.status, m.status);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A directory keeps the system's reason.
+  const RunResult res = test::run_binary({"/c", d}, d);
+  EXPECT_EQ(res.err, "KALVERO: " + d + ": Is a directory\n");
+  EXPECT_EQ(res.status, 2);
+#endif
 }
 
 // A selection that names no present record: the not-found line, status 1;

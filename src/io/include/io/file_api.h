@@ -47,8 +47,13 @@ class File {
   virtual bool unlock() = 0;
 };
 
+// The reason a name that is no regular file (a FIFO, a socket, a character
+// or block device) is not opened: reading one may wait for ever.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+
 // What opening a file gave: the file, or the system's reason it could not be
-// opened, in the system's words ("Permission denied", "Is a directory").
+// opened, in the system's words ("Permission denied", "Is a directory"), or
+// kNotARegularFile.
 struct OpenResult {
   std::unique_ptr<File> file;
   std::string reason;  // empty when the file is open
@@ -57,7 +62,10 @@ struct OpenResult {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file; never creates or truncates one.
+  // Opens an existing regular file (after symbolic links); never creates or
+  // truncates one. Any other kind of file is told by its name alone, before
+  // any open, so that nothing waits: a directory's reason is "Is a
+  // directory", that of a FIFO or a device kNotARegularFile.
   virtual OpenResult open_file(const std::string& path, OpenMode mode) = 0;
   // The file alone, for callers that need no reason.
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) { return open_file(path, mode).file; }

@@ -49,6 +49,8 @@ enum class MessageId : std::uint8_t {
   JournalMismatch,
   Reason,
   NotConfigurationReason,
+  EmptyFileReason,
+  ShortFileReason,
   DidYouMean,
 };
 inline constexpr std::size_t kMessageIdCount = static_cast<std::size_t>(MessageId::DidYouMean) + 1;
