@@ -288,6 +288,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     OutputFile made = create_output_file(line, files);
     if (made.failure) {
       write_message(standard_error, *made.failure, {*line.output_path});
+      if (!made.reason.empty()) write_message(standard_error, MessageId::Reason, {*line.output_path, made.reason});
       return EXIT_OUTPUT;
     }
     output_file = std::move(made.sink);

@@ -273,10 +273,14 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   return result;
 }
 
-std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+OutputResult HostFileSystem::create_output(const std::string& path) {
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<FileSink>(f, true);
+  if (f == nullptr) {
+    const int error = errno;
+    return {nullptr, error != 0 ? std::generic_category().message(error) : "cannot be created"};
+  }
+  return {std::make_unique<FileSink>(f, true), ""};
 }
 
 bool HostFileSystem::same_file(const std::string& a, const std::string& b) {

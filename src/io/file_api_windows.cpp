@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "io/file_api.h"
@@ -257,11 +259,17 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
 
 bool HostFileSystem::is_regular_file(const std::string& path) { return name_kind(path) == NameKind::Regular; }
 
-std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+OutputResult HostFileSystem::create_output(const std::string& path) {
   // Binary: the report's newlines are written as they are.
+  errno = 0;
   std::FILE* f = _wfopen(widen(path).c_str(), L"wb");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<FileSink>(f, true);
+  if (f == nullptr) {
+    const int error = errno;
+    // A directory is refused as access denied; it is named as on POSIX.
+    if (name_kind(path) == NameKind::Directory) return {nullptr, "Is a directory"};
+    return {nullptr, error != 0 ? std::generic_category().message(error) : "cannot be created"};
+  }
+  return {std::make_unique<FileSink>(f, true), ""};
 }
 
 bool HostFileSystem::same_file(const std::string& a, const std::string& b) {

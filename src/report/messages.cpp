@@ -79,6 +79,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
+    {M::OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true},
     {M::OutputNotCreated, nullptr, "ERROR: Unable to create output file: %s.\n", true},
     {M::Restored, nullptr, "Restored %s from an interrupted deletion.\n", false},
     {M::JournalMismatch, nullptr,

@@ -84,7 +84,7 @@ class DirFileSystem final : public FileSystem {
     if (opens_fail_) return {nullptr, "Permission denied"};
     return host_.open_file(path, mode);
   }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  OutputResult create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
   std::unique_ptr<File> create_new(const std::string& path) override { return host_.create_new(path); }
@@ -366,34 +366,38 @@ TEST(DriverOutputFile, LaterOutputFileReplacesEarlierOne) {
   EXPECT_EQ(later.status, 0);
 }
 
-// An /o file that cannot be created: one line on standard error, no banner,
-// no mode, status 3.
+// An /o file that cannot be created: its line and the system's reason on
+// standard error, no banner, no mode, status 3.
 TEST(DriverOutputFile, UncreatableOutputFile) {
   TempDir dir;
   const std::string d = real_dir(dir);
   dir.write("dorvel.cfg", font_cfg());
+  const std::string none = "No such file or directory";
   const struct {
     std::vector<std::string> args;
     std::string name;
+    std::string reason;
   } cases[] = {
-      {{"/l", "/o", "nodir/out.txt"}, "nodir/out.txt"},
-      {{"/x", "/o", "@/nodir/out.txt"}, "@/nodir/out.txt"},
-      {{"/?", "/o", "@"}, "@"},  // a directory
-      {{"/o", "a.txt", "/s", "/o", "nodir/b.txt"}, "nodir/b.txt"},
+      {{"/l", "/o", "nodir/out.txt"}, "nodir/out.txt", none},
+      {{"/x", "/o", "@/nodir/out.txt"}, "@/nodir/out.txt", none},
+      {{"/?", "/o", "@"}, "@", "Is a directory"},
+      {{"/o", "a.txt", "/s", "/o", "nodir/b.txt"}, "nodir/b.txt", none},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> args = expand_all(c.args, d);
     SCOPED_TRACE(join(args));
     const RunResult res = test::run_binary(args, d);
+    const std::string name = expand(c.name, d);
     EXPECT_EQ(res.out, "");
-    EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + expand(c.name, d) + ".\n");
+    EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + name + ".\nKALVERO: " + name + ": " + c.reason + "\n");
     EXPECT_EQ(res.status, 3);
     EXPECT_FALSE(fs::exists(d + "/nodir"));
   }
   DirFileSystem files(d);
   const RunResult res = test::run_in_process({"/s", "/o", d + "/nodir/out.txt"}, &files);
   EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + d + "/nodir/out.txt.\n");
+  EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + d + "/nodir/out.txt.\nKALVERO: " + d +
+                         "/nodir/out.txt: " + none + "\n");
   EXPECT_EQ(res.status, 3);
 }
 
@@ -455,16 +459,24 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
 }
 
-// Before the /o file is created (which truncates it), two checks that leave
+// Before the /o file is created (which truncates it), checks that leave
 // every file as it was and end the run with status 3: the /o file is none of
-// the files the line names, however the line was parsed; and it is no
-// configuration file, whole or damaged.
+// the files the line names, however the line was parsed; it is no
+// configuration file, whole or damaged; and no binary file at all.
 TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
   TempDir dir;
   const std::string d = real_dir(dir);
   const std::vector<std::uint8_t> cfg = font_cfg();
   const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's', '\n'};
   const std::vector<std::uint8_t> broken = {'F', 'C', 0xFF};  // the signature and little else
+  // The very file a support engineer works on, its signature damaged.
+  std::vector<std::uint8_t> unsigned_cfg = cfg;
+  unsigned_cfg[0] = unsigned_cfg[1] = 'X';
+  // Binary bytes, the first NUL at the last of the 4096 bytes looked at.
+  std::vector<std::uint8_t> late_nul(5000, 'a');
+  late_nul[4095] = 0;
+  dir.write("unsigned.cfg", unsigned_cfg);
+  dir.write("late.bin", late_nul);
   dir.write("user.cfg", cfg);
   dir.write("ex.cfg", cfg);
   dir.write("notes.txt", notes);
@@ -492,6 +504,9 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
       {{"/?", "/o", "@/ex.cfg", "/x", "ex.cfg"}, same + "@/ex.cfg.\n"},
       {{"/?", "/o", "broken.cfg"}, a_cfg + "broken.cfg.\n"},
       {{"/o", "out.txt", "/?", "/o", "link.cfg"}, a_cfg + "link.cfg.\n"},
+      // No report holds a NUL byte: a file that does is no report to replace.
+      {{"/c", "/o", "unsigned.cfg"}, "ERROR: Output file is not a text file: unsigned.cfg.\n"},
+      {{"/j", "/l", "user.cfg", "/o", "@/late.bin"}, "ERROR: Output file is not a text file: @/late.bin.\n"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> args = expand_all(c.args, d);
@@ -504,7 +519,20 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
     EXPECT_EQ(test::read_file(d + "/ex.cfg"), cfg);
     EXPECT_EQ(test::read_file(d + "/notes.txt"), notes);
     EXPECT_EQ(test::read_file(d + "/broken.cfg"), broken);
+    EXPECT_EQ(test::read_file(d + "/unsigned.cfg"), unsigned_cfg);
+    EXPECT_EQ(test::read_file(d + "/late.bin"), late_nul);
     EXPECT_FALSE(fs::exists(d + "/out.txt"));
+  }
+
+  // A NUL past the first 4096 bytes is not looked for; text is replaced.
+  std::vector<std::uint8_t> text_then_nul(5000, 'a');
+  text_then_nul[4096] = 0;
+  for (const std::vector<std::uint8_t>& kept : {text_then_nul, std::vector<std::uint8_t>{}}) {
+    dir.write("report.txt", kept);
+    const RunResult res = test::run_binary({"/?", "/o", "report.txt"}, d);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(test::read_text_file(d + "/report.txt"), kBanner + kUsage);
   }
 
   // What is no configuration file and named only as an /o file is written,

@@ -315,7 +315,7 @@ TEST_F(HostFileSystemTest, OnlyARegularFileOpens) {
 // Newlines (and a Ctrl-Z) reach the /o file as they are, never as CR LF.
 TEST_F(HostFileSystemTest, TheOutputFileGetsTheBytesAsTheyAre) {
   const std::string path = in_dir("out.txt");
-  std::unique_ptr<OutputSink> sink = host.create_output(path);
+  std::unique_ptr<OutputSink> sink = host.create_output(path).sink;
   ASSERT_TRUE(sink);
   const std::string text = "line\nnext\r\n\x1A" "after\n";
   ASSERT_TRUE(sink->write(text.data(), text.size()));

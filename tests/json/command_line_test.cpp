@@ -151,7 +151,7 @@ TEST_F(JsonRun, AnUnwritableOutputFileIsReportedAsText) {
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(json.out, "");
   EXPECT_EQ(json.err, text.err);
-  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\n");
+  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\nKALVERO: " + out + ": No such file or directory\n");
 }
 
 // A path is written as UTF-8 whatever its bytes.

@@ -59,6 +59,13 @@ struct OpenResult {
   std::string reason;  // empty when the file is open
 };
 
+// What creating the /o file gave: its sink, or the system's reason it could
+// not be created.
+struct OutputResult {
+  std::unique_ptr<OutputSink> sink;
+  std::string reason;  // empty when the file is created
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -69,8 +76,8 @@ class FileSystem {
   virtual OpenResult open_file(const std::string& path, OpenMode mode) = 0;
   // The file alone, for callers that need no reason.
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) { return open_file(path, mode).file; }
-  // Creates or truncates a text file for the report output; nullptr on failure.
-  virtual std::unique_ptr<OutputSink> create_output(const std::string& path) = 0;
+  // Creates or truncates a text file for the report output.
+  virtual OutputResult create_output(const std::string& path) = 0;
   // True when both names refer to the same existing file.
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
   virtual std::optional<std::string> current_directory() = 0;
@@ -95,7 +102,7 @@ class FileSystem {
 class HostFileSystem final : public FileSystem {
  public:
   OpenResult open_file(const std::string& path, OpenMode mode) override;
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override;
+  OutputResult create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
   std::unique_ptr<File> create_new(const std::string& path) override;

@@ -44,6 +44,7 @@ enum class MessageId : std::uint8_t {
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
   OutputIsTheJournal,
+  OutputNotText,
   OutputNotCreated,
   Restored,
   JournalMismatch,
