@@ -38,6 +38,8 @@ const char* command_name(Command c) {
       return "error";
     case Command::Compare:
       return "compare";
+    case Command::Version:
+      return "version";
   }
   return "";
 }

@@ -87,6 +87,8 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      "for a person to look at.\n",
      false},
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
+    {M::OutputLost, nullptr, "KALVERO: cannot write the output: %s\n", false},
+    {M::OutputLostAfterDeletion, nullptr, "KALVERO: cannot write the output (%s); the deletion was made.\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
     {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
     {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},

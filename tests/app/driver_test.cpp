@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 #include <cstdlib>
@@ -567,24 +572,94 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
 #endif
 }
 
-// A device that takes no bytes, as the /o file and as standard output.
-TEST(DriverOutputFile, OutputThatCannotBeWrittenGivesStatus3) {
+#if !defined(_WIN32)
+// Runs the binary with standard output into a pipe whose reader is gone
+// before the run starts, and standard error collected.
+RunResult run_into_closed_pipe(const std::vector<std::string>& args) {
+  TempDir capture;
+  const std::string err = (capture.path() / "err").string();
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  ::close(fds[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{KALVERO_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult r;
+  if (posix_spawn(&pid, KALVERO_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
+    ::close(fds[1]);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  } else {
+    ::close(fds[1]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.err = test::read_text_file(err);
+  return r;
+}
+#endif
+
+// An output that takes no bytes, as the /o file and as standard output:
+// status 3 and one line on standard error with the system's reason; once a
+// deletion was made, the line says so. A reader that went away (a closed
+// pipe) is not told, but that a deletion was made is.
+TEST(DriverOutputFile, OutputThatCannotBeWrittenSaysWhy) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no device that refuses every write";
 #else
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "KALVERO: cannot write the output: No space left on device\n";
   const RunResult res = test::run_binary({"/?", "/o", "/dev/full"});
   EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, full);
   EXPECT_EQ(res.status, 3);
 
   TempDir dir;
-  for (const char* args : {"", " /?", " /x", " /s"}) {
-    SCOPED_TRACE(args);
-    const std::string cmd = "cd '" + real_dir(dir) + "' && '" KALVERO_BINARY "'" + args + " >/dev/full 2>/dev/null";
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 3);
+  const std::string d = real_dir(dir);
+  const std::string deleted = "KALVERO: cannot write the output (No space left on device); the deletion was made.\n";
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"", full},
+      {" /?", full},
+      {" /x", full},
+      {" /s", "KALVERO: " + d + "/dorvel.cfg: No such file or directory\n" + full},
+      {" /l good.cfg", full},
+      {" /j /c good.cfg", full},
+      {" --version", full},
+      {" /j --version", full},
+      {" /d /g Options /t Font good.cfg", deleted},
+      // Nothing was deleted this time: the record is gone.
+      {" /d /g Options /t Font good.cfg", full},
+  };
+  dir.write("good.cfg", font_cfg());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd =
+        "cd '" + d + "' && '" KALVERO_BINARY "'" + c.args + " >/dev/full 2>err.txt; echo $? >status.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(test::read_text_file(d + "/err.txt"), c.err);
+    EXPECT_EQ(test::read_text_file(d + "/status.txt"), "3\n");
   }
+
+  // A closed pipe: silent, but for a deletion that was made.
+  const std::string cfg = dir.write("piped.cfg", font_cfg());
+  const RunResult listed = run_into_closed_pipe({"/l", cfg});
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 3);
+  const RunResult removed = run_into_closed_pipe({"/d", "/g", "Options", "/t", "Font", cfg});
+  EXPECT_EQ(removed.err, "KALVERO: cannot write the output (Broken pipe); the deletion was made.\n");
+  EXPECT_EQ(removed.status, 3);
+  EXPECT_EQ(test::run_binary({"/s", "/g", "Options", "/t", "Font", cfg}).status, 1) << "the record is deleted";
 #endif
 }
 
@@ -853,36 +928,52 @@ TEST(DriverView, ListIgnoresSelection) {
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
 }
 
-// A stream whose writes or close fail turns any run into status 3.
+// A stream whose writes or close fail turns any run into status 3, and
+// standard error says why once, last; a reader that went away is not told,
+// a deletion that was made always is.
 TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
   TempDir dir;
   const std::string d = real_dir(dir);
-  dir.write("dorvel.cfg", empty_cfg());
-  enum class Fault { None, Writes, Close };
+  enum class Fault { None, Writes, Close, ReaderGone };
   const struct {
     std::vector<std::string> args;
+    bool font;        // dorvel.cfg holds the Font record
     int status;       // without a fault
-    std::string err;  // standard error, which never fails here
+    std::string err;  // standard error, which never fails here, before the line of the fault
+    bool deletes;
   } cases[] = {
-      {{}, 0, ""},
-      {{"/x"}, 2, ""},
-      {{"/s", "@/none.cfg"}, 1, "KALVERO: @/none.cfg: No such file or directory\n"},
-      {{"/s", "/g", "Options", "/t", "Font"}, 1, ""},
+      {{}, false, 0, "", false},
+      {{"/x"}, false, 2, "", false},
+      {{"/s", "@/none.cfg"}, false, 1, "KALVERO: @/none.cfg: No such file or directory\n", false},
+      {{"/s", "/g", "Options", "/t", "Font"}, false, 1, "", false},
+      {{"/d", "/g", "Options", "/t", "Font"}, false, 1, "", false},
+      {{"/d", "/g", "Options", "/t", "Font"}, true, 0, "", true},
   };
   for (const auto& c : cases) {
-    for (Fault fault : {Fault::None, Fault::Writes, Fault::Close}) {
+    for (Fault fault : {Fault::None, Fault::Writes, Fault::Close, Fault::ReaderGone}) {
       const std::vector<std::string> args = expand_all(c.args, d);
-      SCOPED_TRACE(join(args) + (fault == Fault::None ? " no fault" : fault == Fault::Writes ? " writes" : " close"));
+      SCOPED_TRACE(join(args) + (fault == Fault::None     ? " no fault"
+                                 : fault == Fault::Writes ? " writes"
+                                 : fault == Fault::Close  ? " close"
+                                                          : " reader gone"));
+      dir.write("dorvel.cfg", c.font ? font_cfg() : empty_cfg());
       std::vector<const char*> argv{"kalvero"};
       for (const std::string& a : args) argv.push_back(a.c_str());
       StringSink out, err;
       if (fault == Fault::Writes) out.fail_writes();
       if (fault == Fault::Close) out.fail_close();
+      if (fault == Fault::ReaderGone) out.fail_writes({"Broken pipe", true});
       DirFileSystem files(d);
       const int status = run_program(static_cast<int>(argv.size()), argv.data(), files, out, err);
       EXPECT_EQ(status, fault == Fault::None ? c.status : 3);
-      EXPECT_EQ(err.text, expand(c.err, d));
-      if (fault != Fault::Writes) {
+      std::string said;
+      if (fault == Fault::Writes || fault == Fault::Close) said = "No space left on device";
+      if (fault == Fault::ReaderGone) said = "Broken pipe";
+      std::string line;
+      if (!said.empty() && c.deletes) line = "KALVERO: cannot write the output (" + said + "); the deletion was made.\n";
+      if (!said.empty() && !c.deletes && fault != Fault::ReaderGone) line = "KALVERO: cannot write the output: " + said + "\n";
+      EXPECT_EQ(err.text, expand(c.err, d) + line);
+      if (fault == Fault::None || fault == Fault::Close) {
         EXPECT_EQ(out.text.rfind(kBanner, 0), 0u);
       }
     }
@@ -920,6 +1011,38 @@ TEST(DriverLongOptions, VersionWhateverTheLine) {
   DirFileSystem files(d, true);
   EXPECT_EQ(run_program(2, argv, files, out, err), 3);
   EXPECT_TRUE(files.opened.empty());
+}
+
+// With /j, --version writes its document on standard output instead,
+// whatever else the line holds: no /o file is checked or created.
+TEST(DriverLongOptions, VersionDocumentWhateverTheLine) {
+  const std::string document =
+      "{\"schema\":\"kalvero/1\",\"program\":{\"name\":\"KALVERO\",\"version\":\"1.0\"},\"command\":\"version\","
+      "\"file\":null,\"result\":{\"outcome\":\"ok\",\"exit\":0}}\n";
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> cfg = font_cfg();
+  dir.write("dorvel.cfg", cfg);
+  const std::vector<std::vector<std::string>> lines = {
+      {"/j", "--version"},
+      {"--version", "-J"},
+      {"/j", "/l", "--version", "/o", "@/out.txt"},
+      // Not even the configuration file named as the /o file is refused.
+      {"/j", "/s", "/o", "@/dorvel.cfg", "--version"},
+      {"/x", "/j", "--help", "--version", "@/none.cfg", "@/other.cfg"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(line, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, document);
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 0);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), cfg);
 }
 
 // A /g or /t value that names nothing keeps its error line and status; the

@@ -49,6 +49,8 @@ enum class MessageId : std::uint8_t {
   Restored,
   JournalMismatch,
   Reason,
+  OutputLost,
+  OutputLostAfterDeletion,
   NotConfigurationReason,
   EmptyFileReason,
   ShortFileReason,
