@@ -231,12 +231,16 @@ TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
   EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
 
   // With /o the usage text goes to the file, and, as every failure's words,
-  // to the terminal.
-  const RunResult res = test::run_binary({"/o", "out.txt", "good.cfg"}, d);
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, kUsage);
-  EXPECT_EQ(res.status, 2);
-  EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + kUsage);
+  // to the terminal; /o and its file alone are arguments too.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/o", "out.txt", "good.cfg"}, std::vector<std::string>{"/o", "out.txt"}}) {
+    SCOPED_TRACE(join(args));
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, kUsage);
+    EXPECT_EQ(res.status, 2);
+    EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + kUsage);
+  }
 }
 
 struct ErrorCase {
