@@ -17,6 +17,7 @@ extern char** environ;
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,26 @@ TEST(DriverHelp, HelpModeLines) {
   EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
 }
 
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::string line;  // after the banner
+};
+
+// Runs each line both ways in `d`: the banner and the case's text, nothing
+// on standard error, status 2.
+void expect_wrong_lines(std::span<const ErrorCase> cases, const std::string& d) {
+  for (const ErrorCase& c : cases) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(c.args, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, kBanner + expand(c.line, d));
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+}
+
 // A line that holds arguments but names no mode (nor /?) is wrong: the usage
 // text still, but status 2, so that a script's typo does not pass. A second
 // file name is the error of its own line. The file named is only probed.
@@ -202,10 +223,7 @@ TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
   const std::vector<std::uint8_t> original = font_cfg();
   dir.write("dorvel.cfg", original);
   dir.write("good.cfg", original);
-  const struct {
-    std::vector<std::string> args;
-    std::string text;  // after the banner
-  } cases[] = {
+  const ErrorCase cases[] = {
       {{"@/dorvel.cfg"}, kUsage},
       {{"@/good.cfg"}, kUsage},
       {{"/g", "Options", "/t", "Font"}, kUsage},
@@ -218,16 +236,7 @@ TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
       {{"/l/c", "@/good.cfg"}, "ERROR: Invalid command line argument: @/good.cfg.\n"},
 #endif
   };
-  for (const auto& c : cases) {
-    for (Runner r : kRunners) {
-      const std::vector<std::string> args = expand_all(c.args, d);
-      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
-      const RunResult res = run(r, args, d);
-      EXPECT_EQ(res.out, kBanner + expand(c.text, d));
-      EXPECT_EQ(res.err, "");
-      EXPECT_EQ(res.status, 2);
-    }
-  }
+  expect_wrong_lines(cases, d);
   EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
 
   // With /o the usage text goes to the file, and, as every failure's words,
@@ -242,11 +251,6 @@ TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
     EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + kUsage);
   }
 }
-
-struct ErrorCase {
-  std::vector<std::string> args;
-  std::string line;
-};
 
 // Command-line errors: the banner, one error line, status 2. No file is at
 // the default path.
@@ -280,17 +284,7 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
       {{"/l", long_name}, "ERROR: File not found: " + long_name + ".\n"},
   };
   TempDir dir;
-  const std::string d = real_dir(dir);
-  for (const ErrorCase& c : cases) {
-    for (Runner r : kRunners) {
-      const std::vector<std::string> args = expand_all(c.args, d);
-      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
-      const RunResult res = run(r, args, d);
-      EXPECT_EQ(res.out, kBanner + expand(c.line, d));
-      EXPECT_EQ(res.err, "");
-      EXPECT_EQ(res.status, 2);
-    }
-  }
+  expect_wrong_lines(cases, real_dir(dir));
   EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
 }
 
