@@ -278,7 +278,7 @@ OutputResult HostFileSystem::create_output(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     const int error = errno;
-    return {nullptr, error != 0 ? std::generic_category().message(error) : "cannot be created"};
+    return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
   }
   return {std::make_unique<FileSink>(f, true), ""};
 }

@@ -20,6 +20,9 @@ namespace kalvero {
 
 namespace {
 
+// The reason for a directory, in the words POSIX systems give.
+constexpr const char* kIsADirectory = "Is a directory";
+
 // Locks on Windows are mandatory: a locked byte cannot be read or written
 // through any other handle. The runs therefore lock one byte far past the
 // end of any configuration file (offsets in the file are 32 bits), so the
@@ -203,7 +206,7 @@ static std::string open_error_text(const std::string& path) {
     case ERROR_ACCESS_DENIED: {
       const DWORD attributes = GetFileAttributesW(widen(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return "Is a directory";
+        return kIsADirectory;
       }
       return "Permission denied";
     }
@@ -241,7 +244,7 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   // ever. A name stat cannot tell of is left to the open, which says why.
   switch (name_kind(path)) {
     case NameKind::Directory:
-      result.reason = "Is a directory";
+      result.reason = kIsADirectory;
       return result;
     case NameKind::Other:
       result.reason = kNotARegularFile;
@@ -266,8 +269,8 @@ OutputResult HostFileSystem::create_output(const std::string& path) {
   if (f == nullptr) {
     const int error = errno;
     // A directory is refused as access denied; it is named as on POSIX.
-    if (name_kind(path) == NameKind::Directory) return {nullptr, "Is a directory"};
-    return {nullptr, error != 0 ? std::generic_category().message(error) : "cannot be created"};
+    if (name_kind(path) == NameKind::Directory) return {nullptr, kIsADirectory};
+    return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
   }
   return {std::make_unique<FileSink>(f, true), ""};
 }
