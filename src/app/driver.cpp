@@ -152,11 +152,13 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   std::unique_ptr<File> file = std::move(guarded.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
+  // A file that cannot be read at all is no file with problems (status 1):
+  // it is missing, unreadable or no regular file.
   if (!size) {
     return failed_to_open(path,
                           file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
                                : failure_to_open(files, path, guarded.reason),
-                          EXIT_FAILED);
+                          EXIT_COMMAND_LINE);
   }
   printer.file_size(*size);
   const std::uint64_t problems = check_file(printer, *file, *size) + left_over;
@@ -278,6 +280,35 @@ void announce_file(const CommandLine& line, FileSystem& files, RunPrinter& print
   file->close();
 }
 
+// Says once on standard error that the report's output lost bytes, with the
+// system's reason. A reader that went away (a closed pipe, as with | head)
+// is not told, as other tools do not tell it; that a deletion was made is
+// told whatever the failure, for the report that said so is lost and a
+// script that sees status 3 must not delete again.
+void say_output_lost(OutputSink& standard_error, const Output& out, bool deleted) {
+  const SinkFailure why = out.failure();
+  if (deleted) {
+    write_message(standard_error, MessageId::OutputLostAfterDeletion, {why.reason});
+  } else if (!why.reader_gone) {
+    write_message(standard_error, MessageId::OutputLost, {why.reason});
+  }
+}
+
+// --version: its line, or with /j its document, and nothing else.
+int print_version(OutputSink& standard_output, OutputSink& standard_error, bool json) {
+  Output out(&standard_output);
+  if (json) {
+    const std::unique_ptr<RunPrinter> document = make_json_printer(out);
+    document->begin(Command::Version);
+    document->end(RunOutcome{});
+  } else {
+    out.write(VERSION_LINE);
+  }
+  if (out.close()) return EXIT_OK;
+  say_output_lost(standard_error, out, false);
+  return EXIT_OUTPUT;
+}
+
 // What the document of a run names it.
 Command command_of(RunMode mode, std::uint16_t flags) {
   switch (mode) {
@@ -304,7 +335,7 @@ Command command_of(RunMode mode, std::uint16_t flags) {
 int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
                 OutputSink& standard_error) {
   const LongOptions long_options = read_long_options(argc, argv);
-  if (long_options.version) return print_version(standard_output);
+  if (long_options.version) return print_version(standard_output, standard_error, long_options.json);
 
   CommandLine line = parse_command_line(long_options.argc(), long_options.argv.data(), default_config_path(files));
   // The /o file first, then the files the line names, as the line has them.
@@ -313,6 +344,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     OutputFile made = create_output_file(line, files);
     if (made.failure) {
       write_message(standard_error, *made.failure, {*line.output_path});
+      if (!made.reason.empty()) write_message(standard_error, MessageId::Reason, {*line.output_path, made.reason});
       return EXIT_OUTPUT;
     }
     output_file = std::move(made.sink);
@@ -330,8 +362,13 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   RunOutcome outcome;
   switch (mode) {
     case RunMode::Help:
-    case RunMode::None:
       outcome = {EXIT_OK, MessageId::Usage, {}, std::nullopt};
+      break;
+    case RunMode::None:
+      // No mode: the usage text; a wrong line unless the line is empty (a
+      // file name alone, or /l/c taken for one, must not pass in a script).
+      outcome = argc > 1 ? RunOutcome{EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt}
+                         : RunOutcome{EXIT_OK, MessageId::Usage, {}, std::nullopt};
       break;
     case RunMode::Error:
       outcome = {EXIT_COMMAND_LINE, line.error, {line.error_text}, std::nullopt};
@@ -351,8 +388,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
   }
   printer.end(outcome);
-  int status = outcome.exit_status;
-  if (!out.close()) status = EXIT_OUTPUT;
+  const bool written = out.close();
   // The terminal sees the line that tells of a failure even when the report
   // goes to an /o file, and why a file cannot be used whatever the report.
   Output err(&standard_error);
@@ -363,7 +399,9 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   if (outcome.cause) err.write(message_words(outcome.cause->id, outcome.cause->args));
   err.flush();
   write_suggestions(standard_error, line.suggested_names);
-  return status;
+  if (written) return outcome.exit_status;
+  say_output_lost(standard_error, out, outcome.message == MessageId::Deleted);
+  return EXIT_OUTPUT;
 }
 
 }  // namespace kalvero

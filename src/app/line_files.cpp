@@ -1,5 +1,7 @@
 #include "app/line_files.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -30,6 +32,20 @@ bool names_a_file_of_the_line(const CommandLine& line, const std::string& name, 
   return false;
 }
 
+// True when `name` is an existing regular file (no other kind is read, so
+// nothing waits) whose first 4096 bytes hold a NUL byte, which no text or
+// JSON report holds.
+bool holds_a_nul_byte(FileSystem& files, const std::string& name) {
+  if (!files.is_regular_file(name)) return false;
+  std::unique_ptr<File> f = files.open(name, OpenMode::ReadOnly);
+  if (!f) return false;
+  std::array<char, 4096> head;
+  std::size_t n = 0;
+  for (std::size_t got = 1; got != 0 && n < head.size(); n += got) got = f->read(head.data() + n, head.size() - n);
+  f->close();
+  return std::memchr(head.data(), 0, n) != nullptr;
+}
+
 std::optional<MessageId> why_not_output(const CommandLine& line, const std::string& name, FileSystem& files) {
   if (names_a_file_of_the_line(line, name, files)) return MessageId::OutputIsTheConfiguration;
   if (has_configuration_signature(files, name)) return MessageId::OutputIsAConfiguration;
@@ -40,6 +56,9 @@ std::optional<MessageId> why_not_output(const CommandLine& line, const std::stri
     const std::string journal = journal_path(*config);
     if (files.same_file(name, journal) || same_name(name, journal)) return MessageId::OutputIsTheJournal;
   }
+  // Nor any file that holds binary bytes: a configuration file whose
+  // signature is damaged is no less the user's.
+  if (holds_a_nul_byte(files, name)) return MessageId::OutputNotText;
   return std::nullopt;
 }
 
@@ -51,8 +70,12 @@ OutputFile create_output_file(const CommandLine& line, FileSystem& files) {
   const std::string& name = *line.output_path;
   made.failure = why_not_output(line, name, files);
   if (made.failure) return made;
-  made.sink = files.create_output(name);
-  if (!made.sink) made.failure = MessageId::OutputNotCreated;
+  OutputResult created = files.create_output(name);
+  made.sink = std::move(created.sink);
+  if (!made.sink) {
+    made.failure = MessageId::OutputNotCreated;
+    made.reason = std::move(created.reason);
+  }
   return made;
 }
 

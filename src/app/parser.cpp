@@ -226,6 +226,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   std::optional<MessageId> whole_line_error;
   std::string whole_line_text;
   std::vector<int> output_names;  // the arguments that name an /o file
+  bool named_file = false;        // the configuration file is named
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const OptionRow* row = begins_option(arg) ? find_option(arg) : nullptr;
@@ -250,7 +251,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
       continue;
     }
     if (!begins_option(arg)) {
-      line.config_path = arg;
+      // The name of an /o file (seen by the reading above) is none. One
+      // configuration file a run: a second name would be dropped.
+      if (!output_names.empty() && output_names.back() == i) continue;
+      if (named_file) {
+        fail(line, MessageId::InvalidArgument, arg);
+      } else {
+        line.config_path = arg;
+        named_file = true;
+      }
       continue;
     }
     if (row == nullptr) {
@@ -294,10 +303,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
     }
   }
 
-  if (argc <= 1) {
-    line.option_flags |= OPT_HELP;
-    return line;
-  }
+  // No arguments: the usage text, and no file is probed.
+  if (argc <= 1) return line;
   if (line.error || (line.option_flags & OPT_HELP)) return line;
   if (const std::optional<std::string> clash = clashing_modes(line.option_flags)) {
     fail(line, MessageId::IncompatibleArguments, *clash);
@@ -314,7 +321,7 @@ RunMode run_mode(const CommandLine& line) {
   for (const OptionRow& row : kOptions) {
     if (row.mode != RunMode::None && (line.option_flags & row.flag)) return row.mode;
   }
-  return RunMode::Help;
+  return RunMode::None;
 }
 
 }  // namespace kalvero

@@ -234,18 +234,30 @@ class HostReadFile final : public File {
 
 OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   OpenResult result;
-  // A directory opens as a stream on some platforms, but holds no file.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    result.reason = std::generic_category().message(EISDIR);
+  // Only a regular file is opened: a directory opens as a stream on some
+  // platforms but holds no file, and opening or reading a FIFO or a device
+  // may wait for ever. stat follows links and opens nothing; a name it cannot
+  // tell of is left to the open, which says why.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.reason = S_ISDIR(st.st_mode) ? std::generic_category().message(EISDIR) : kNotARegularFile;
     return result;
   }
   if (mode == OpenMode::ReadOnly) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, should the name have become a FIFO since the stat:
+    // the descriptor is checked again, and made to wait as usual once it is
+    // known to be a regular file's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       result.reason = std::generic_category().message(errno);
       return result;
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      result.reason = kNotARegularFile;
+      return result;
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     result.file = std::make_unique<HostReadFile>(fd);
     return result;
   }
@@ -261,10 +273,14 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   return result;
 }
 
-std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+OutputResult HostFileSystem::create_output(const std::string& path) {
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<FileSink>(f, true);
+  if (f == nullptr) {
+    const int error = errno;
+    return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
+  }
+  return {std::make_unique<FileSink>(f, true), ""};
 }
 
 bool HostFileSystem::same_file(const std::string& a, const std::string& b) {

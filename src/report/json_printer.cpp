@@ -21,33 +21,6 @@ void append_code_point(std::string& out, std::uint32_t c) {
   out.append(utf8, utf8_encode(c, utf8));
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) return 1;
-  std::size_t n;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < low || b(1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  }
-  return n;
-}
-
 const char* command_name(Command c) {
   switch (c) {
     case Command::List:
@@ -66,6 +39,8 @@ const char* command_name(Command c) {
       return "error";
     case Command::Compare:
       return "compare";
+    case Command::Version:
+      return "version";
   }
   return "";
 }
@@ -243,11 +218,11 @@ class JsonPrinter final : public RunPrinter {
     member_start();
     close_section();
     std::string message;
-    if (outcome.message == MessageId::Usage) {
+    if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
       key<"help">();
-      string(message_text(MessageId::Usage).text);
+      string(message_text(*outcome.message).text);
     } else if (outcome.message) {
-      message = message_words(*outcome.message, outcome.args);
+      message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
       if (!message.empty() && message.back() == '\n') message.pop_back();
     }
     key<"result">();

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "format/text_bytes.h"
+
 namespace kalvero {
 
 namespace {
@@ -45,6 +47,7 @@ using M = MessageId;
 // In the order of MessageId.
 constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::Usage, "ok", kUsage, false},
+    {M::UsageError, "usage-error", kUsage, true},
     {M::InvalidArgument, "usage-error", "ERROR: Invalid command line argument: %s.\n", true},
     {M::MissingArgument, "usage-error", "ERROR: Missing command line argument: %s.\n", true},
     {M::IncompatibleArguments, "usage-error", "ERROR: Incompatible command line arguments: %s.\n", true},
@@ -80,6 +83,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
+    {M::OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true},
     {M::OutputNotCreated, nullptr, "ERROR: Unable to create output file: %s.\n", true},
     {M::Restored, nullptr, "Restored %s from an interrupted deletion.\n", false},
     {M::JournalMismatch, nullptr,
@@ -88,7 +92,11 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      false},
     {M::JournalNotCreated, nullptr, "KALVERO: cannot create %s: %s\n", false},
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
+    {M::OutputLost, nullptr, "KALVERO: cannot write the output: %s\n", false},
+    {M::OutputLostAfterDeletion, nullptr, "KALVERO: cannot write the output (%s); the deletion was made.\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
+    {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
+    {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},
     {M::DidYouMean, nullptr, "KALVERO: did you mean \"%s\"?\n", false},
 }};
 
@@ -115,7 +123,7 @@ void append_number(std::string& out, std::uint64_t value, unsigned base, std::si
 
 const MessageText& message_text(MessageId id) { return kMessageTexts[static_cast<std::size_t>(id)]; }
 
-std::string message_words(MessageId id, std::span<const MessageArg> args) {
+std::string message_words(MessageId id, std::span<const MessageArg> args, ArgsShown shown) {
   const char* text = message_text(id).text;
   std::string out;
   std::size_t next = 0;
@@ -137,7 +145,7 @@ std::string message_words(MessageId id, std::span<const MessageArg> args) {
     if (next == args.size()) continue;  // an argument not given shows as nothing
     const MessageArg& arg = args[next++];
     if (const std::string* s = std::get_if<std::string>(&arg)) {
-      if (*p == 's') out += *s;
+      if (*p == 's') out += shown == ArgsShown::Safely ? shown_name(*s) : *s;
     } else if (*p == 'u' || *p == 'x') {
       append_number(out, std::get<std::uint64_t>(arg), *p == 'x' ? 16 : 10, digits);
     }
@@ -147,7 +155,11 @@ std::string message_words(MessageId id, std::span<const MessageArg> args) {
 
 std::string reason_words(const Unusable& u) {
   std::string reason = u.why.reason;
-  if (u.why.kind == OpenFailure::Kind::NotConfiguration) {
+  if (u.why.kind == OpenFailure::Kind::NotConfiguration && u.why.short_size) {
+    // Too short to hold a signature: none is made up from zeros.
+    const MessageArg size[] = {*u.why.short_size};
+    reason = message_words(*u.why.short_size == 0 ? MessageId::EmptyFileReason : MessageId::ShortFileReason, size);
+  } else if (u.why.kind == OpenFailure::Kind::NotConfiguration) {
     const MessageArg numbers[] = {std::uint64_t{u.why.signature}, std::uint64_t{u.why.version}};
     reason = message_words(MessageId::NotConfigurationReason, numbers);
   }

@@ -356,7 +356,7 @@ void TextPrinter::begin(Command command) {
 }
 
 void TextPrinter::file(std::string_view path) {
-  const std::string p(path);
+  const std::string p = shown_name(path);
   out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
 }
 
@@ -559,7 +559,7 @@ void TextPrinter::write_compared_value(const Field& f) {
 
 void TextPrinter::comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                             std::optional<std::uint64_t>) {
-  const std::string a(first), b(second);
+  const std::string a = shown_name(first), b = shown_name(second);
   out_.printf(kComparing, a.c_str(), b.c_str());
 }
 

@@ -4,12 +4,13 @@ namespace kalvero {
 
 namespace {
 
-// Whether the open file is shorter than `size` bytes; false when that
-// cannot be told.
-bool shorter_than(File& f, std::uint64_t size) {
-  if (!f.seek_end()) return false;
+// The open file's size when it is shorter than `size` bytes; nothing when
+// it is not, or when that cannot be told.
+std::optional<std::uint64_t> size_below(File& f, std::uint64_t size) {
+  if (!f.seek_end()) return std::nullopt;
   const std::optional<std::uint64_t> end = f.tell();
-  return end && *end < size;
+  if (!end || *end >= size) return std::nullopt;
+  return end;
 }
 
 }  // namespace
@@ -33,10 +34,12 @@ std::unique_ptr<File> Store::store_accept(std::unique_ptr<File> f, std::string r
   std::uint8_t head[4] = {};
   const bool read_all = f->read(head, 2) == 2 && f->read(head + 2, 2) == 2;
   if (read_all && get_u16(head) == FILE_SIGNATURE && get_u16(head + 2) == FILE_VERSION) return f;
-  if (read_all || shorter_than(*f, sizeof head)) {
+  const std::optional<std::uint64_t> short_size = read_all ? std::nullopt : size_below(*f, sizeof head);
+  if (read_all || short_size) {
     open_failure_.kind = OpenFailure::Kind::NotConfiguration;
     open_failure_.signature = get_u16(head);
     open_failure_.version = get_u16(head + 2);
+    open_failure_.short_size = short_size;
   } else {
     // Four bytes are there, but the read did not deliver them.
     open_failure_.kind = OpenFailure::Kind::System;

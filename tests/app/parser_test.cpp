@@ -85,7 +85,7 @@ const std::string kLongName = "@/" + std::string(90, 'n') + ".cfg";
 
 const ParseCase kCases[] = {
     // Help.
-    {"no_arguments", {}, CfgFile::Missing, H, -1, -1, 0, ""},
+    {"no_arguments", {}, CfgFile::Missing, 0, -1, -1, 0, ""},
     {"help", {"/?"}, CfgFile::Missing, H, -1, -1, 0, ""},
     {"help_dash", {"-?"}, CfgFile::Missing, H, -1, -1, 0, ""},
     {"help_with_trailing_letter", {"/?x"}, CfgFile::Missing, 0, -1, -1, Invalid, "/?x"},
@@ -163,10 +163,22 @@ const ParseCase kCases[] = {
      NotFound, "@/dorvel.cfg"},
 
     // File names and POSIX absolute paths.
-    {"file_name_twice_later_wins", {"/l", "@/none.cfg", "@/other.cfg"}, CfgFile::Missing, L, -1, -1, 0, "",
-     "@/other.cfg"},
-    {"file_name_twice_later_missing", {"@/other.cfg", "/l", "@/none.cfg"}, CfgFile::Valid, L, -1, -1,
-     NotFound, "@/none.cfg", "@/none.cfg"},
+    // A second file name is an error, not a name that replaces the first.
+    {"file_name_twice", {"/l", "@/none.cfg", "@/other.cfg"}, CfgFile::Missing, L, -1, -1, Invalid, "@/other.cfg",
+     "@/none.cfg"},
+    {"file_name_twice_around_the_mode", {"@/other.cfg", "/l", "@/none.cfg"}, CfgFile::Valid, L, -1, -1, Invalid,
+     "@/none.cfg", "@/other.cfg"},
+    {"file_name_twice_without_a_mode", {"@/other.cfg", "@/dorvel.cfg"}, CfgFile::Valid, 0, -1, -1, Invalid,
+     "@/dorvel.cfg", "@/other.cfg"},
+    {"file_name_twice_same_name", {"/c", "@/dorvel.cfg", "@/dorvel.cfg"}, CfgFile::Valid, C, -1, -1, Invalid,
+     "@/dorvel.cfg"},
+    // An unquoted name of two words: its second word is taken for the file,
+    // so the file named after it is a second name, and nothing is deleted.
+    {"unquoted_type_then_file_name", {"/d", "/g", "Options", "/t", "Font", "Option", "@/dorvel.cfg"},
+     CfgFile::Valid, D | G | T, 0, 0, Invalid, "@/dorvel.cfg", "Option"},
+    // The /o file's name is no configuration file name.
+    {"output_name_is_no_second_file_name", {"/l", "@/other.cfg", "/o", "@/out.txt"}, CfgFile::Valid, L, -1, -1, 0,
+     "", "@/other.cfg", true},
     {"absolute_path_is_file_name", {"/s", "/tmp/x/dorvel.cfg"}, CfgFile::Missing, S | F, -1, -1, 0, "",
      "/tmp/x/dorvel.cfg"},
     {"absolute_path_checked_in_list_mode", {"/l", "@/x/dorvel.cfg"}, CfgFile::Valid, L, -1, -1,

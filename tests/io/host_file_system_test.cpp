@@ -2,8 +2,8 @@
 // the suite is built for: names with letters of any script, the lock between
 // runs (and that it never stands in the way of the file's data), a file
 // removed while another handle has it open, sizes set by truncate, reads of
-// a file only read, reads at an offset, and an output file that gets the
-// report's bytes unchanged.
+// a file only read, reads at an offset, only regular files opened, and an
+// output file that gets the report's bytes unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -291,10 +291,32 @@ TEST_F(HostFileSystemTest, PositionalReadsLeaveThePositionWhereItWas) {
   }
 }
 
+// Only a regular file opens, in either mode: a device is told by its name
+// and never opened; a directory keeps its own reason.
+TEST_F(HostFileSystemTest, OnlyARegularFileOpens) {
+#if defined(_WIN32)
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+    const OpenResult opened = host.open_file(device, mode);
+    EXPECT_FALSE(opened.file);
+    EXPECT_EQ(opened.reason, kNotARegularFile);
+    const OpenResult folder = host.open_file(dir.path().string(), mode);
+    EXPECT_FALSE(folder.file);
+    EXPECT_EQ(folder.reason, "Is a directory");
+  }
+  EXPECT_FALSE(host.is_regular_file(device));
+  ASSERT_TRUE(put(host, in_dir("plain.cfg"), kBytes));
+  EXPECT_TRUE(host.open(in_dir("plain.cfg"), OpenMode::ReadWrite));
+  EXPECT_TRUE(host.is_regular_file(in_dir("plain.cfg")));
+}
+
 // Newlines (and a Ctrl-Z) reach the /o file as they are, never as CR LF.
 TEST_F(HostFileSystemTest, TheOutputFileGetsTheBytesAsTheyAre) {
   const std::string path = in_dir("out.txt");
-  std::unique_ptr<OutputSink> sink = host.create_output(path);
+  std::unique_ptr<OutputSink> sink = host.create_output(path).sink;
   ASSERT_TRUE(sink);
   const std::string text = "line\nnext\r\n\x1A" "after\n";
   ASSERT_TRUE(sink->write(text.data(), text.size()));

@@ -52,7 +52,8 @@ class JsonRun : public ::testing::Test {
 TEST_F(JsonRun, EveryModeHasTheStatusAndClosingWordsOfTheTextRun) {
   const Case cases[] = {
       {{"/?"}, "help", "ok", false},
-      {{}, "help", "ok", false},
+      // A file and no mode: the help, but a wrong line.
+      {{"@/dorvel.cfg"}, "help", "usage-error", false},
       {{"/l", "@/dorvel.cfg"}, "list", "ok", false},
       {{"/s", "@/dorvel.cfg"}, "dump", "ok", false},
       {{"/s", "/g", "Options", "/t", "Font", "@/dorvel.cfg"}, "show", "ok", false},
@@ -121,9 +122,15 @@ TEST_F(JsonRun, TheSwitchIsTakenOffTheLineInEverySpelling) {
     EXPECT_EQ(Json::parse(r.out)["command"], "dump") << spelling;
     EXPECT_EQ(r.status, 0) << spelling;
   }
-  // Alone it leaves an empty line: the help, as the usage text without the banner.
+  // Alone it leaves an empty line, but the line was not empty: the help, as
+  // the usage text without the banner, and a wrong line.
   const std::string text = run_in_process({"/?"}).out;
-  EXPECT_EQ(Json::parse(run_in_process({"/j"}).out)["help"], text.substr(text.find("\n\n") + 2));
+  const RunResult alone = run_in_process({"/j"});
+  const Json doc = Json::parse(alone.out);
+  EXPECT_EQ(doc["help"], text.substr(text.find("\n\n") + 2));
+  EXPECT_EQ(doc["command"], "help");
+  EXPECT_EQ(doc["result"], Json::parse(R"({"outcome":"usage-error","exit":2})"));
+  EXPECT_EQ(alone.status, 2);
 }
 
 TEST_F(JsonRun, TheDocumentGoesToTheOutputFile) {
@@ -144,7 +151,7 @@ TEST_F(JsonRun, AnUnwritableOutputFileIsReportedAsText) {
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(json.out, "");
   EXPECT_EQ(json.err, text.err);
-  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\n");
+  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\nKALVERO: " + out + ": No such file or directory\n");
 }
 
 // A path is written as UTF-8 whatever its bytes.

@@ -60,7 +60,7 @@ for seed in sorted(os.listdir(seeds)):
 
 with tempfile.TemporaryDirectory() as tmp:
     early = [
-        ["/?"], [], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
+        ["/?"], [], ["--version"], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
         ["/l", os.path.join(tmp, "missing.cfg")], ["/s", os.path.join(tmp, "missing.cfg")], ["/c", tmp + "/"],
         ["/s", tmp + "/"], ["/d", "/g", "Options", "/t", "Font", os.path.join(tmp, "missing.cfg")],
     ]

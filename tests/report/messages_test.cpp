@@ -57,7 +57,9 @@ TEST(MessageTable, EveryMessageHasItsWordsWithEveryArgumentInPlace) {
     }
     // A line of standard error ends with its line break; only the reason
     // inside the line of why a file cannot be used is a part of a line.
-    if (row.outcome == nullptr && id != MessageId::NotConfigurationReason) {
+    const bool reason = id == MessageId::NotConfigurationReason || id == MessageId::EmptyFileReason ||
+                        id == MessageId::ShortFileReason;
+    if (row.outcome == nullptr && !reason) {
       EXPECT_EQ(words.back(), '\n');
     }
   }
@@ -94,7 +96,7 @@ TEST(MessageTable, EveryOutcomeIsTheTextAndTheDocumentsResult) {
     EXPECT_EQ(result["outcome"], row.outcome);
     EXPECT_EQ(result["exit"], 7);
     const std::string line = words.back() == '\n' ? words.substr(0, words.size() - 1) : words;
-    if (id == MessageId::Usage) {
+    if (id == MessageId::Usage || id == MessageId::UsageError) {
       EXPECT_EQ(Json::parse(doc)["help"], words);
       EXPECT_FALSE(result.contains("message"));
     } else {
@@ -139,6 +141,10 @@ TEST(MessageTable, NumbersAndTheReasonAFileCannotBeUsed) {
        "KALVERO: a.cfg: not a Dorvel configuration file (signature 0x0012, version 7)\n"},
       {{OpenFailure::Kind::NotConfiguration, "", 0xFFFF, 65535},
        "KALVERO: a.cfg: not a Dorvel configuration file (signature 0xffff, version 65535)\n"},
+      // Too short for a signature and a version: none is made up of zeros.
+      {{OpenFailure::Kind::NotConfiguration, "", 0, 0, 0}, "KALVERO: a.cfg: not a Dorvel configuration file (empty file)\n"},
+      {{OpenFailure::Kind::NotConfiguration, "", 0x4346, 0, 3},
+       "KALVERO: a.cfg: not a Dorvel configuration file (only 3 bytes)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(reason_words({"a.cfg", c.why}), c.line);
 }

@@ -300,10 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenableCase{"Version2003",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_version(2003)); },
                        "not a Dorvel configuration file (signature 0x4346, version 2003)"},
-        // The version's second byte is past the end: it counts as 0.
+        // Too short to hold a version: no version is made up.
         UnopenableCase{"ThreeBytes",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::truncate_to(3)); },
-                       "not a Dorvel configuration file (signature 0x4346, version 210)"}),
+                       "not a Dorvel configuration file (only 3 bytes)"}),
     [](const ::testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
 
 // --- Damaged files --------------------------------------------------------

@@ -299,7 +299,7 @@ bool FaultyFileSystem::sync_directory(const std::string& path) {
   return ok;
 }
 
-std::unique_ptr<OutputSink> FaultyFileSystem::create_output(const std::string& path) {
+OutputResult FaultyFileSystem::create_output(const std::string& path) {
   return host_.create_output(path);
 }
 

@@ -95,7 +95,7 @@ class FaultyFileSystem final : public FileSystem {
   void reset_counts();
 
   OpenResult open_file(const std::string& path, OpenMode mode) override;
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override;
+  OutputResult create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
   OpenResult create_file(const std::string& path) override;

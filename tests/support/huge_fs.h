@@ -28,7 +28,7 @@ class HugeFileSystem final : public FileSystem {
     if (!host.file) return host;
     return {std::make_unique<HugeFile>(read_file(path)), ""};
   }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  OutputResult create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return host_.current_directory(); }
   OpenResult create_file(const std::string&) override { return {nullptr, "Read-only file system"}; }

@@ -57,10 +57,10 @@ class MemoryFileSystem final : public FileSystem {
     return true;
   }
   bool sync_directory(const std::string&) override { return true; }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override {
-    if (refused.count(path) != 0) return nullptr;
+  OutputResult create_output(const std::string& path) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     outputs[path].clear();
-    return std::make_unique<Sink>(outputs[path]);
+    return {std::make_unique<Sink>(outputs[path]), ""};
   }
   // Two names of one file that is there: the same path once "." and ".."
   // are taken out of them.

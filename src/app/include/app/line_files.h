@@ -11,15 +11,18 @@
 
 namespace kalvero {
 
-// The /o file once created, or the message that says why it was not.
+// The /o file once created, or the message that says why it was not, and
+// the system's reason when it could not be created.
 struct OutputFile {
   std::unique_ptr<OutputSink> sink;
   std::optional<MessageId> failure;
+  std::string reason;
 };
 
 // Creates line.output_path, unless creating it, which truncates it, would
-// destroy a file: one named elsewhere on the line, a configuration file, or
-// the journal a deletion keeps beside a configuration file of the line.
+// destroy a file: one named elsewhere on the line, a configuration file, the
+// journal a deletion keeps beside a configuration file of the line, or any
+// file that is no text (no report is).
 OutputFile create_output_file(const CommandLine& line, FileSystem& files);
 
 // Tries the files of line.probes in order: each must exist, open, and be a

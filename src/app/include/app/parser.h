@@ -49,7 +49,7 @@ std::span<const OptionRow> option_table();
 CommandLine parse_command_line(int argc, const char* const* argv, std::string config_path);
 
 // The mode the line selects: Error when it has an error, Help when it asks
-// for help or for no mode.
+// for help, None when it names no mode.
 RunMode run_mode(const CommandLine& line);
 
 }  // namespace kalvero

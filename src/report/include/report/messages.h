@@ -19,6 +19,7 @@ namespace kalvero {
 enum class MessageId : std::uint8_t {
   // How a run ends, in its report.
   Usage,
+  UsageError,  // the usage text, for a line that holds arguments but names no mode
   InvalidArgument,
   MissingArgument,
   IncompatibleArguments,
@@ -44,12 +45,17 @@ enum class MessageId : std::uint8_t {
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
   OutputIsTheJournal,
+  OutputNotText,
   OutputNotCreated,
   Restored,
   JournalMismatch,
   JournalNotCreated,
   Reason,
+  OutputLost,
+  OutputLostAfterDeletion,
   NotConfigurationReason,
+  EmptyFileReason,
+  ShortFileReason,
   DidYouMean,
 };
 inline constexpr std::size_t kMessageIdCount = static_cast<std::size_t>(MessageId::DidYouMean) + 1;
@@ -72,9 +78,14 @@ const MessageText& message_text(MessageId id);
 // line, a name) or a number.
 using MessageArg = std::variant<std::string, std::uint64_t>;
 
-// The message with its arguments, as the text report and standard error
-// write it, its line break included.
-std::string message_words(MessageId id, std::span<const MessageArg> args);
+// How a message shows its text arguments (paths, arguments of the command
+// line, names): as the text report and standard error show them, through
+// shown_name (format/text_bytes.h), so that none can act on a terminal; or
+// as given, for the document, which escapes them its own way.
+enum class ArgsShown : std::uint8_t { Safely, AsGiven };
+
+// The message with its arguments, its line break included.
+std::string message_words(MessageId id, std::span<const MessageArg> args, ArgsShown shown = ArgsShown::Safely);
 
 // A file that cannot be used, and why: standard error says it whatever the
 // report's form and wherever it goes.

@@ -21,7 +21,7 @@
 namespace kalvero {
 
 // What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare };
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version };
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
