@@ -4,9 +4,10 @@
 # Completes the options in both spellings (/l and -l), file names for the
 # configuration file and after /o and /f, the group names after /g, and after /t
 # the types the group already on the line takes: the Options types after
-# /g Options, the view types otherwise. Names with blanks come back quoted.
-# A table number after /g takes a slot number after /t, and the other way
-# round: nothing is offered there, as any number is typed as it is.
+# /g Options, the plain view types after a mobile group, the view types
+# otherwise. Names with blanks come back quoted. A table number after /g
+# takes a slot number after /t, and the other way round: nothing is offered
+# there, as any number is typed as it is.
 
 _kalvero_groups=(
   "Options"
@@ -241,6 +242,14 @@ _kalvero() {
       _kalvero_is_number "$group" && return
       if [[ ${group,,} == options ]]; then
         _kalvero_names "$cur" "${_kalvero_options_types[@]}"
+      elif [[ ${group,,} == mobile\ * ]]; then
+        # A mobile group's records lie in mobile slots already: no
+        # "... Mobile ..." type.
+        local plain=() name
+        for name in "${_kalvero_view_types[@]}"; do
+          [[ $name == *" Mobile "* ]] || plain+=("$name")
+        done
+        _kalvero_names "$cur" "${plain[@]}"
       else
         _kalvero_names "$cur" "${_kalvero_view_types[@]}"
       fi

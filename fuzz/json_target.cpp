@@ -4,7 +4,8 @@
 // of the picked table and slot by their numbers, /l with /g and /t. Every
 // document parses, is one line, begins with the schema and ends with a
 // result whose exit status is the run's; a run that is not a deletion
-// leaves the file as it was.
+// leaves the file as it was, and a deletion keeps the file's size and
+// changes nothing when it fails.
 #include "fuzz_support.h"
 #include "support/json_doc.h"
 
@@ -59,10 +60,14 @@ int fuzz_json(const std::uint8_t* data, std::size_t size) {
       fs.files.erase(kOther);
       break;
     }
-    case 5:
-      run_json(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
-      require(fs.files.size() == 1);
+    case 5: {
+      // A deletion that fails leaves the file as it was; none changes its size.
+      const Bytes before = file;
+      const int status = run_json(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
+      require(fs.files.size() == 1 && fs.files[kPath].size() == before.size());
+      if (status != 0) require(fs.files[kPath] == before);
       return 0;
+    }
     case 6:
       run_json(fs, {"/s", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()});
       break;

@@ -100,10 +100,9 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> file, const std::vect
 }
 
 // Seeds of a deletion's journal beside the file before, half-way and after,
-// and cut short.
+// and cut short; `done` is the file the deletion leaves.
 void save_journals(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& original,
-                   std::vector<const char*> args, std::uint32_t table_at, int slot) {
-  const std::vector<std::uint8_t> done = deleted(original, std::move(args));
+                   const std::vector<std::uint8_t>& done, std::uint32_t table_at, int slot) {
   kalvero::Journal j;
   j.size_before = original.size();
   j.size_after = done.size();
@@ -149,7 +148,7 @@ class Collector final : public kalvero::FieldSink {
  public:
   explicit Collector(const std::uint8_t* data) : data_(data) {}
   void field(const kalvero::Field& f) override {
-    if (kalvero::kind_width(f.row->kind) == 0 || f.raw.empty()) return;
+    if (kalvero::kind_traits(f.row->kind).width == 0 || f.raw.empty()) return;
     ShownField s{f.row, static_cast<std::size_t>(f.raw.data() - data_), {}};
     for (unsigned i = 0; i < f.note.count; ++i) s.parts.emplace_back(f.note.parts[i]);
     fields.push_back(std::move(s));
@@ -169,16 +168,13 @@ std::vector<ShownField> decoded(int table, int slot, const std::vector<std::uint
   return c.fields;
 }
 
-// The 32-bit pattern a namer gets for these bytes: signed kinds sign-extended.
+// The 32-bit pattern a namer gets for these bytes: signed kinds widened with
+// their sign.
 std::uint32_t pattern_of(std::uint32_t bytes, kalvero::FieldKind kind) {
-  switch (kind) {
-    case kalvero::FieldKind::S8:
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(bytes)));
-    case kalvero::FieldKind::S16:
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(bytes)));
-    default:
-      return bytes;
-  }
+  const kalvero::KindTraits& t = kalvero::kind_traits(kind);
+  if (!t.is_signed || t.width >= 4) return bytes;
+  const unsigned shift = 32 - 8u * t.width;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(bytes << shift) >> shift);
 }
 
 // The values probed for a field of `width` bytes: all of them for one or two
@@ -199,7 +195,7 @@ std::map<NameKey, Value> namer_names() {
   std::map<NameKey, Value> names;
   for (const kalvero::FieldTable& table : kalvero::field_tables()) {
     for (const kalvero::FieldRow& row : table.rows) {
-      const unsigned width = kalvero::kind_width(row.kind);
+      const unsigned width = kalvero::kind_traits(row.kind).width;
       if (row.name == nullptr || width == 0) continue;
       for (const std::uint32_t v : probed_values(width)) {
         kalvero::Note note;
@@ -294,7 +290,7 @@ std::vector<NameKey> save_named_values(const std::filesystem::path& dir, const s
   for (const ExampleRecord& r : records) {
     std::set<const kalvero::FieldRow*> probed;
     for (const ShownField& f : decoded(r.table, r.slot, r.data)) {
-      if (f.row->name == nullptr && !f.parts.empty() && kalvero::kind_width(f.row->kind) == 1 &&
+      if (f.row->name == nullptr && !f.parts.empty() && kalvero::kind_traits(f.row->kind).width == 1 &&
           probed.insert(f.row).second) {
         decoder_names(r.table, r.slot, r.data, f, names);
       }
@@ -390,10 +386,12 @@ int main(int argc, char** argv) {
   save(dir, "zero-length-slot", base().edit_table(1, [](kalvero::GroupTable& g) { g.slots[2].length = 0; }).build());
   save(dir, "looped-chain", base().edit_header([](kalvero::FileHeader& h) { h.record_count = 1000; }).build());
   const Fixture b = base();
-  save_journals(dir, "journal-options", b.build(), {"/d", "/g", "Options", "/t", "Font"}, b.table_offset(0), 0);
-  save_journals(dir, "journal-mobile", b.build(), {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"},
-                b.table_offset(3), 8);
-  save_journals(dir, "journal-new-table", b.build(), {"/d", "/g", "Rules", "/t", "Generic Pane Info"}, 0, 0);
+  save_journals(dir, "journal-options", b.build(), deleted(b.build(), {"/d", "/g", "Options", "/t", "Font"}),
+                b.table_offset(0), 0);
+  save_journals(dir, "journal-mobile", b.build(),
+                deleted(b.build(), {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info"}), b.table_offset(3), 8);
+  // Version 1.0's journal of a table appended for a deletion that found none.
+  save_journals(dir, "journal-new-table", b.build(), kalvero::test::with_empty_table_appended(b.build(), 5), 0, 0);
   std::ifstream example(argv[2], std::ios::binary);
   const std::vector<std::uint8_t> example_bytes((std::istreambuf_iterator<char>(example)),
                                                 std::istreambuf_iterator<char>());

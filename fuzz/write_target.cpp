@@ -2,8 +2,9 @@
 //
 // Without a journal the input's file is given to /d of the picked record
 // (by its names, or with the pick's bit 2 set by its table and slot
-// numbers). The deletion leaves no journal, changes no byte outside the
-// regions a deletion writes, and leaves a file the check reads to its end.
+// numbers). The deletion leaves no journal, keeps the file's size, changes
+// no byte outside the regions a deletion writes, changes nothing when it
+// fails, and leaves a file the check reads to its end.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
@@ -19,10 +20,10 @@ namespace kalvero::fuzz {
 namespace {
 
 // The regions a deletion of the record in `table`, `slot` may write: the
-// record's status word, the file header, the record's table, and anything
-// past the end of the file (a table appended empty).
+// record's status word, the file header and the record's table; the file
+// keeps its size.
 bool deletion_stays_inside(const Bytes& before, const Bytes& after, int table, int slot) {
-  if (after.size() < before.size()) return false;
+  if (after.size() != before.size()) return false;
   std::uint32_t table_at = 0, record = 0;
   if (before.size() >= FILE_HEADER_SIZE) table_at = get_u32(&before[24 + 4 * table]);
   if (table_at != 0 && std::uint64_t{table_at} + GROUP_TABLE_SIZE <= before.size()) {
@@ -42,12 +43,11 @@ void fuzz_deletion(std::uint8_t pick, const Bytes& file) {
   test::MemoryFileSystem fs;
   fs.files[kPath] = file;
   const Picked p = picked_record(pick, file);
-  if ((pick & 4) != 0) {
-    run(fs, {"/d", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()});
-  } else {
-    run(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
-  }
+  const Outcome o = (pick & 4) != 0 ? run(fs, {"/d", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()})
+                                    : run(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
   require(fs.files.size() == 1);
+  // A deletion that fails leaves the file as it was.
+  if (o.status != 0) require(fs.files[kPath] == file);
   require(deletion_stays_inside(file, fs.files[kPath], p.table, p.slot));
   run(fs, {"/c"});
 }

@@ -1,15 +1,15 @@
 #include "app/driver.h"
 
+#include "app/command_line.h"
+#include "app/line_files.h"
 #include "app/long_options.h"
-#include "app/messages.h"
-#include "format/catalog.h"
 #include "app/parser.h"
-#include "app/run_state.h"
 #include "app/suggest.h"
+#include "format/catalog.h"
 #include "report/check.h"
 #include "report/compare.h"
-#include "report/echo_printer.h"
 #include "report/json_printer.h"
+#include "report/messages.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
@@ -20,26 +20,33 @@ namespace kalvero {
 
 namespace {
 
-// What a run writes on standard error about what an interrupted deletion
-// left beside the file.
-constexpr const char* kRestored = "Restored %s from an interrupted deletion.\n";
-constexpr const char* kHalfChanged =
-    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
-    "it.\n";
-constexpr const char* kJournalMismatch =
-    "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
-    "for a person to look at.\n";
+void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args) {
+  Output out(&sink);
+  out.write(message_words(id, args));
+  out.flush();
+}
 
 // Says on standard error what the run found left by an interrupted deletion;
 // true when that is a problem of the file.
-bool report_recovery(const RunState& state, const std::string& path, Recovery recovery) {
-  if (state.error_sink == nullptr) return false;
-  Output err(state.error_sink);
-  if (recovery == Recovery::Restored) err.printf(kRestored, path.c_str());
-  if (recovery == Recovery::ReadOnly) err.printf(kHalfChanged, path.c_str());
-  if (recovery == Recovery::Mismatch) err.printf(kJournalMismatch, journal_path(path).c_str());
-  err.flush();
+bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery) {
+  if (recovery == Recovery::Restored) write_message(standard_error, MessageId::Restored, {path});
+  if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
+  if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
   return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+}
+
+RunOutcome in_use(const std::string& path, int exit_status) {
+  return {exit_status, MessageId::InUse, {path}, std::nullopt};
+}
+
+RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status) {
+  return {exit_status, MessageId::FailedToOpen, {path}, Unusable{path, std::move(why)}};
+}
+
+// A count, and the message for none or for some.
+RunOutcome counted(std::uint64_t count, MessageId none, MessageId some) {
+  if (count == 0) return {EXIT_OK, none, {}, std::nullopt};
+  return {EXIT_FAILED, some, {count}, std::nullopt};
 }
 
 #if defined(_WIN32)
@@ -62,7 +69,7 @@ struct Address {
   int table;
   int slot;
 };
-Address selected_address(const RunState& s) {
+Address selected_address(const CommandLine& s) {
   if (s.group_by_number) return {s.selected_group, s.selected_type};
   if (s.selected_group > kMobileGroupBase) {
     return {mobile_group_table(s.selected_group), s.selected_type + kMobileSlotBit};
@@ -71,11 +78,16 @@ Address selected_address(const RunState& s) {
 }
 
 // The identifier, group name and type name a selection is reported under.
-// A selection by numbers is reported under the names the listing gives
-// that slot.
-RecordNames selection_names(const RunState& s) {
+// A selection by numbers is reported under the names the listing gives that
+// slot.
+struct SelectionNames {
+  std::uint16_t id;
+  const char* group;
+  const char* type;
+};
+SelectionNames selected_names(const CommandLine& s) {
   const Address a = selected_address(s);
-  const unsigned id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
+  const auto id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
   if (s.group_by_number) {
     const DisplayNames listed = record_display_names(a.table, a.slot);
     return {id, listed.group, listed.type};
@@ -84,190 +96,224 @@ RecordNames selection_names(const RunState& s) {
   return {id, group_names[s.selected_group], type_names[type_index]};
 }
 
-int run_view(RunState& state, Store& store, Printer& printer) {
-  printer.file(state.config_path);
-  Guarded guarded = open_guarded(store.files(), state.config_path, OpenMode::ReadOnly);
-  if (guarded.recovery == Recovery::Busy) {
-    printer.in_use(state.config_path);
-    return EXIT_FAILED;
-  }
-  report_recovery(state, state.config_path, guarded.recovery);
+// The same as a message's arguments.
+std::vector<MessageArg> selection_names(const CommandLine& s) {
+  const SelectionNames n = selected_names(s);
+  return {std::uint64_t{n.id}, std::string(n.group), std::string(n.type)};
+}
+
+RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
+  const std::string& path = line.config_path;
+  printer.file(path);
+  Guarded guarded = open_guarded(store.files(), path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
+  report_recovery(standard_error, path, guarded.recovery);
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
-  if (!handle) {
-    printer.failed_to_open(state.config_path);
-    printer.open_failure(state.config_path, store.open_failure());
-    return EXIT_FAILED;
-  }
+  if (!handle) return failed_to_open(path, store.open_failure(), EXIT_FAILED);
+  std::uint64_t file_size = 0;
   if (handle->seek_end()) {
     const std::optional<std::uint64_t> end = handle->tell();
-    state.file_size = end ? *end : 0;
+    file_size = end ? *end : 0;
     if (end) printer.file_size(*end);
   }
   // Loads the header into the store's cache; the reports read it from there
   // whether or not it passed its checks.
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
 
-  const bool full = state.option_flags & OPT_FULL_DUMP;
-  const bool list = state.option_flags & OPT_LIST;
-  ViewContext view{printer, store, handle.get(), state.file_size, {}};
+  const bool full = line.option_flags & OPT_FULL_DUMP;
+  const bool list = line.option_flags & OPT_LIST;
+  ViewContext view{printer, store, handle.get(), file_size, {}};
   if (full) print_header_report(view);
   build_record_index(view, full);
   sort_record_index(view.index);
   if (full || list) print_record_listing(view);
 
-  int status = EXIT_OK;
+  RunOutcome outcome;
   if (!list) {
-    const Address a = selected_address(state);
-    if (dump_records(view, full, a.table, a.slot)) state.record_shown = 1;
+    const Address a = selected_address(line);
+    const bool shown = dump_records(view, full, a.table, a.slot);
     if (full) {
       print_deleted_records(view);
-    } else if (state.record_shown == 0) {
-      printer.record_not_found(selection_names(state));
-      status = EXIT_FAILED;
+    } else if (!shown) {
+      outcome = {EXIT_FAILED, MessageId::RecordNotFound, selection_names(line), std::nullopt};
     }
   }
   handle->close();
-  return status;
+  return outcome;
 }
 
-int run_check(RunState& state, FileSystem& files, Printer& printer) {
-  printer.file(state.config_path);
+RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& printer, OutputSink& standard_error) {
+  const std::string& path = line.config_path;
+  printer.file(path);
   // Opened as it is: a file the store would reject is what needs checking.
-  Guarded guarded = open_guarded(files, state.config_path, OpenMode::ReadOnly);
-  if (guarded.recovery == Recovery::Busy) {
-    printer.in_use(state.config_path);
-    return EXIT_FAILED;
-  }
-  const std::uint64_t left_over = report_recovery(state, state.config_path, guarded.recovery) ? 1 : 0;
+  Guarded guarded = open_guarded(files, path, OpenMode::ReadOnly);
+  if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
+  const std::uint64_t left_over = report_recovery(standard_error, path, guarded.recovery) ? 1 : 0;
   std::unique_ptr<File> file = std::move(guarded.file);
   std::optional<std::uint64_t> size;
   if (file && file->seek_end()) size = file->tell();
+  // A file that cannot be read at all is no file with problems (status 1):
+  // it is missing, unreadable or no regular file.
   if (!size) {
-    printer.failed_to_open(state.config_path);
-    if (file) {
-      printer.open_failure(state.config_path, OpenFailure{OpenFailure::Kind::System, "its size cannot be read"});
-    } else {
-      printer.open_failure(state.config_path, failure_to_open(files, state.config_path, guarded.reason));
-    }
-    return EXIT_FAILED;
+    return failed_to_open(path,
+                          file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
+                               : failure_to_open(files, path, guarded.reason),
+                          EXIT_COMMAND_LINE);
   }
   printer.file_size(*size);
   const std::uint64_t problems = check_file(printer, *file, *size) + left_over;
   file->close();
-  printer.check_result(problems);
-  return problems == 0 ? EXIT_OK : EXIT_FAILED;
+  return counted(problems, MessageId::NoProblems, MessageId::Problems);
 }
 
-int run_delete(RunState& state, Store& store, Printer& printer) {
-  if (state.selected_group < 0 || state.selected_type < 0) {
-    printer.invalid_record();
-    return EXIT_FAILED;
-  }
-  const RecordNames n = selection_names(state);
-  const Address a = selected_address(state);
-  Recovery recovery = Recovery::None;
-  const DeleteResult result = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
-  if (recovery != Recovery::ReadOnly) report_recovery(state, state.config_path, recovery);
-  DeleteOutcome outcome = DeleteOutcome::NotUpdated;
-  switch (result) {
+// How a deletion ends: the one place its result becomes words.
+RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, Store& store) {
+  const std::string& path = line.config_path;
+  const auto about_record = [&](MessageId id) {
+    return RunOutcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
+  };
+  switch (deletion.result) {
     case DeleteResult::Deleted:
-      outcome = DeleteOutcome::Deleted;
-      break;
+      return {EXIT_OK, MessageId::Deleted, selection_names(line), std::nullopt};
     case DeleteResult::NotFound:
-      outcome = DeleteOutcome::NotFound;
-      break;
+      return about_record(MessageId::DeleteNotFound);
+    case DeleteResult::NoSuchRecord: {
+      RunOutcome outcome = about_record(MessageId::SlotNamesNoRecord);
+      outcome.args.emplace_back(std::uint64_t{deletion.slot ? deletion.slot->offset : 0});
+      return outcome;
+    }
     case DeleteResult::OpenFailed:
-      outcome = DeleteOutcome::OpenFailed;
-      break;
+      return failed_to_open(path, store.open_failure(), EXIT_FAILED);
     case DeleteResult::Busy:
-      outcome = DeleteOutcome::Busy;
-      break;
+      return in_use(path, EXIT_FAILED);
     case DeleteResult::InTheWay:
-      outcome = DeleteOutcome::InTheWay;
-      break;
+      return {EXIT_FAILED, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
     case DeleteResult::ReadOnly:
-      outcome = DeleteOutcome::ReadOnly;
-      break;
+      return {EXIT_FAILED, MessageId::LeftHalfChanged, {path}, std::nullopt};
     case DeleteResult::HalfChanged:
-      outcome = DeleteOutcome::HalfChanged;
-      break;
+      return about_record(MessageId::DeleteHalfChanged);
     case DeleteResult::NotUpdated:
     case DeleteResult::Mismatch:
-      outcome = DeleteOutcome::NotUpdated;
       break;
   }
-  printer.deletion(outcome, n, state.config_path);
-  if (outcome == DeleteOutcome::OpenFailed) printer.open_failure(state.config_path, store.open_failure());
-  return outcome == DeleteOutcome::Deleted ? EXIT_OK : EXIT_FAILED;
+  RunOutcome outcome = about_record(MessageId::DeleteNotUpdated);
+  if (!deletion.journal_not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), deletion.journal_not_created}};
+  }
+  return outcome;
+}
+
+RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
+  if (line.selected_group < 0 || line.selected_type < 0) {
+    return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
+  }
+  const Address a = selected_address(line);
+  Recovery recovery = Recovery::None;
+  const Deletion deletion = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  // A roll-back that could not be written is the deletion's own outcome.
+  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
+  const SelectionNames names = selected_names(line);
+  AddressedRecord record{a.table, a.slot, names.group, names.type, std::nullopt, std::nullopt};
+  if (deletion.slot) {
+    record.offset = deletion.slot->offset;
+    record.length = deletion.slot->length;
+  }
+  printer.addressed_record(record);
+  return deletion_outcome(deletion, line, store);
 }
 
 // Opens a file for a comparison as a view run opens it, under its lock and
 // after what an interrupted deletion left is dealt with: its size taken and
 // its header loaded into its store's cache.
-std::unique_ptr<File> open_for_view(const RunState& state, Store& store, const std::string& path,
-                                    std::uint64_t& size, bool& busy) {
+std::unique_ptr<File> open_for_view(Store& store, const std::string& path, std::uint64_t& size, bool& busy,
+                                    OutputSink& standard_error) {
   Guarded guarded = open_guarded(store.files(), path, OpenMode::ReadOnly);
   busy = guarded.recovery == Recovery::Busy;
   if (busy) return nullptr;
-  report_recovery(state, path, guarded.recovery);
+  report_recovery(standard_error, path, guarded.recovery);
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) return nullptr;
   size = 0;
   if (handle->seek_end()) size = handle->tell().value_or(0);
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
   return handle;
 }
 
 // The exit statuses of a comparison: 0 the same, 1 different, 2 a file that
 // cannot be opened.
-int run_compare(RunState& state, FileSystem& files, Store& store, Printer& printer) {
-  Store other(files, state.other_path);
+RunOutcome run_compare(const CommandLine& line, FileSystem& files, Store& store, RunPrinter& printer,
+                       OutputSink& standard_error) {
+  Store other(files, line.other_path);
   std::uint64_t size_a = 0, size_b = 0;
   bool busy = false;
-  std::unique_ptr<File> a = open_for_view(state, store, state.config_path, size_a, busy);
-  std::unique_ptr<File> b = a ? open_for_view(state, other, state.other_path, size_b, busy) : nullptr;
+  std::unique_ptr<File> a = open_for_view(store, line.config_path, size_a, busy, standard_error);
+  std::unique_ptr<File> b = a ? open_for_view(other, line.other_path, size_b, busy, standard_error) : nullptr;
   const auto size_of = [](const std::unique_ptr<File>& f, std::uint64_t size) {
     return f ? std::optional<std::uint64_t>(size) : std::nullopt;
   };
-  printer.comparing(state.config_path, size_of(a, size_a), state.other_path, size_of(b, size_b));
+  printer.comparing(line.config_path, size_of(a, size_a), line.other_path, size_of(b, size_b));
   if (!a || !b) {
-    const std::string& path = a ? state.other_path : state.config_path;
-    if (busy) {
-      printer.in_use(path);
-    } else {
-      printer.failed_to_open(path);
-      printer.open_failure(path, (a ? other : store).open_failure());
-    }
-    return EXIT_COMMAND_LINE;
+    const std::string& path = a ? line.other_path : line.config_path;
+    if (busy) return in_use(path, EXIT_COMMAND_LINE);
+    return failed_to_open(path, (a ? other : store).open_failure(), EXIT_COMMAND_LINE);
   }
   ViewContext first{printer, store, a.get(), size_a, {}};
   ViewContext second{printer, other, b.get(), size_b, {}};
   std::optional<CompareSelection> only;
-  if (state.option_flags & OPT_GROUP_GIVEN) {
-    const Address at = selected_address(state);
+  if (line.option_flags & OPT_GROUP_GIVEN) {
+    const Address at = selected_address(line);
     only = CompareSelection{at.table, at.slot};
   }
   const std::uint64_t differences = compare_files(printer, first, second, only);
   a->close();
   b->close();
-  printer.compare_result(differences);
-  return differences == 0 ? EXIT_OK : EXIT_FAILED;
+  return counted(differences, MessageId::NoDifferences, MessageId::Differences);
 }
 
 // The file a deletion works on and its size beforehand, for the document
 // (the text names the file only in its result line).
-void announce_file(const RunState& state, FileSystem& files, Printer& printer) {
-  printer.file(state.config_path);
-  std::unique_ptr<File> file = files.open(state.config_path, OpenMode::ReadOnly);
+void announce_file(const CommandLine& line, FileSystem& files, RunPrinter& printer) {
+  printer.file(line.config_path);
+  std::unique_ptr<File> file = files.open(line.config_path, OpenMode::ReadOnly);
   if (!file || !file->seek_end()) return;
   if (const std::optional<std::uint64_t> size = file->tell()) printer.file_size(*size);
   file->close();
+}
+
+// Says once on standard error that the report's output lost bytes, with the
+// system's reason. A reader that went away (a closed pipe, as with | head)
+// is not told, as other tools do not tell it; that a deletion was made is
+// told whatever the failure, for the report that said so is lost and a
+// script that sees status 3 must not delete again.
+void say_output_lost(OutputSink& standard_error, const Output& out, bool deleted) {
+  const SinkFailure why = out.failure();
+  if (deleted) {
+    write_message(standard_error, MessageId::OutputLostAfterDeletion, {why.reason});
+  } else if (!why.reader_gone) {
+    write_message(standard_error, MessageId::OutputLost, {why.reason});
+  }
+}
+
+// --version: its line, or with /j its document, and nothing else.
+int print_version(OutputSink& standard_output, OutputSink& standard_error, bool json) {
+  Output out(&standard_output);
+  if (json) {
+    const std::unique_ptr<RunPrinter> document = make_json_printer(out);
+    document->begin(Command::Version);
+    document->end(RunOutcome{});
+  } else {
+    out.write(VERSION_LINE);
+  }
+  if (out.close()) return EXIT_OK;
+  say_output_lost(standard_error, out, false);
+  return EXIT_OUTPUT;
 }
 
 // What the document of a run names it.
 Command command_of(RunMode mode, std::uint16_t flags) {
   switch (mode) {
     case RunMode::Help:
+    case RunMode::None:
       return Command::Help;
     case RunMode::Error:
       return Command::Error;
@@ -288,78 +334,74 @@ Command command_of(RunMode mode, std::uint16_t flags) {
 
 int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
                 OutputSink& standard_error) {
-  const LongOptions line = read_long_options(argc, argv);
-  if (line.version) return print_version(standard_output);
+  const LongOptions long_options = read_long_options(argc, argv);
+  if (long_options.version) return print_version(standard_output, standard_error, long_options.json);
 
-  RunState state;
-  state.config_path = default_config_path(files);
-  state.error_sink = &standard_error;
-
-  const int result = parse_command_line(line.argc(), line.argv.data(), state, files);
+  CommandLine line = parse_command_line(long_options.argc(), long_options.argv.data(), default_config_path(files));
+  // The /o file first, then the files the line names, as the line has them.
+  std::unique_ptr<OutputSink> output_file;
+  if (line.output_path) {
+    OutputFile made = create_output_file(line, files);
+    if (made.failure) {
+      write_message(standard_error, *made.failure, {*line.output_path});
+      if (!made.reason.empty()) write_message(standard_error, MessageId::Reason, {*line.output_path, made.reason});
+      return EXIT_OUTPUT;
+    }
+    output_file = std::move(made.sink);
+  }
+  if (!line.error) probe_files(line, files);
   // The store works on the file the command line names.
-  Store store(files, state.config_path);
-  if (!state.output_failure.empty()) {
-    Output err(&standard_error);
-    err.write(state.output_failure);
-    err.flush();
-    return EXIT_OUTPUT;
-  }
+  Store store(files, line.config_path);
+  const RunMode mode = run_mode(line);
 
-  RunMode mode;
-  if (result != 0) {
-    mode = RunMode::Error;
-  } else if (state.option_flags & OPT_HELP) {
-    mode = RunMode::Help;
-  } else if (state.option_flags & OPT_CHECK) {
-    mode = RunMode::Check;
-  } else if (state.option_flags & OPT_COMPARE) {
-    mode = RunMode::Compare;
-  } else if (state.option_flags & (OPT_SHOW | OPT_LIST)) {
-    mode = RunMode::View;
-  } else if (state.option_flags & OPT_DELETE) {
-    mode = RunMode::Delete;
-  } else {
-    mode = RunMode::Help;
-  }
-
-  OutputSink* sink = state.output_file ? state.output_file.get() : &standard_output;
-  Output out(sink);
+  Output out(output_file ? output_file.get() : &standard_output);
   TextPrinter text(out);
-  const std::unique_ptr<Printer> json = line.json ? make_json_printer(out) : nullptr;
-  Printer& report = json ? *json : static_cast<Printer&>(text);
-  // With the report in an /o file, the lines of a failure reach the terminal too.
-  Output err(&standard_error);
-  EchoPrinter echo(report, err, state.output_file != nullptr);
-  Printer& printer = echo;
-  printer.begin(command_of(mode, state.option_flags));
-  int status = EXIT_OK;
+  const std::unique_ptr<RunPrinter> json = long_options.json ? make_json_printer(out) : nullptr;
+  RunPrinter& printer = json ? *json : static_cast<RunPrinter&>(text);
+  printer.begin(command_of(mode, line.option_flags));
+  RunOutcome outcome;
   switch (mode) {
     case RunMode::Help:
-      printer.usage(message_table[MESSAGE_USAGE]);
+      outcome = {EXIT_OK, MessageId::Usage, {}, std::nullopt};
+      break;
+    case RunMode::None:
+      // No mode: the usage text; a wrong line unless the line is empty (a
+      // file name alone, or /l/c taken for one, must not pass in a script).
+      outcome = argc > 1 ? RunOutcome{EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt}
+                         : RunOutcome{EXIT_OK, MessageId::Usage, {}, std::nullopt};
       break;
     case RunMode::Error:
-      printer.command_error(message_table[-result], state.error_text);
-      status = EXIT_COMMAND_LINE;
+      outcome = {EXIT_COMMAND_LINE, line.error, {line.error_text}, std::nullopt};
       break;
     case RunMode::Delete:
-      if (line.json) announce_file(state, files, printer);
-      status = run_delete(state, store, printer);
+      if (long_options.json) announce_file(line, files, printer);
+      outcome = run_delete(line, store, printer, standard_error);
       break;
     case RunMode::View:
-      status = run_view(state, store, printer);
+      outcome = run_view(line, store, printer, standard_error);
       break;
     case RunMode::Check:
-      status = run_check(state, files, printer);
+      outcome = run_check(line, files, printer, standard_error);
       break;
     case RunMode::Compare:
-      status = run_compare(state, files, store, printer);
+      outcome = run_compare(line, files, store, printer, standard_error);
       break;
   }
-  printer.end(status);
-  if (!out.close()) status = EXIT_OUTPUT;
+  printer.end(outcome);
+  const bool written = out.close();
+  // The terminal sees the line that tells of a failure even when the report
+  // goes to an /o file, and why a file cannot be used whatever the report.
+  Output err(&standard_error);
+  if (output_file && outcome.message && message_text(*outcome.message).failure) {
+    err.write(message_words(*outcome.message, outcome.args));
+  }
+  if (outcome.unusable) err.write(reason_words(*outcome.unusable));
+  if (outcome.cause) err.write(message_words(outcome.cause->id, outcome.cause->args));
   err.flush();
-  write_suggestions(standard_error, state.suggested_names);
-  return status;
+  write_suggestions(standard_error, line.suggested_names);
+  if (written) return outcome.exit_status;
+  say_output_lost(standard_error, out, outcome.message == MessageId::Deleted);
+  return EXIT_OUTPUT;
 }
 
 }  // namespace kalvero

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "app/run_state.h"
-
 namespace kalvero {
 
 LongOptions read_long_options(int argc, const char* const* argv) {
@@ -20,12 +18,6 @@ LongOptions read_long_options(int argc, const char* const* argv) {
     line.argv.push_back(arg);
   }
   return line;
-}
-
-int print_version(OutputSink& standard_output) {
-  Output out(&standard_output);
-  out.write(VERSION_LINE);
-  return out.close() ? EXIT_OK : EXIT_OUTPUT;
 }
 
 }  // namespace kalvero

@@ -1,17 +1,15 @@
 #include "app/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "app/suggest.h"
 #include "format/catalog.h"
-#include "store/journal.h"
-#include "store/store.h"
+#include "format/format.h"
 
 namespace kalvero {
 
@@ -26,26 +24,17 @@ bool begins_option(const char* arg) {
 
 namespace {
 
-char option_letter(const char* arg) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-}
+char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// A name argument after /g or /t, or a file name after /o.
+// A name argument after /g or /t, or a file name after /f or /o.
 bool is_name_argument(int i, int argc, const char* const* argv) {
   return i < argc && argv[i][0] != '\0' && !begins_option(argv[i]);
 }
 
-// True when two names spell the same path, whether or not it exists.
-bool same_name(const std::string& a, const std::string& b) {
-  std::error_code ea, eb;
-  const std::filesystem::path pa = std::filesystem::absolute(a, ea).lexically_normal();
-  const std::filesystem::path pb = std::filesystem::absolute(b, eb).lexically_normal();
-  return !ea && !eb && pa == pb;
-}
-
-int fail(RunState& state, int code, const std::string& text) {
-  state.error_text = text;
-  return code;
+bool fail(CommandLine& line, MessageId error, std::string text) {
+  line.error = error;
+  line.error_text = std::move(text);
+  return false;
 }
 
 // A /g or /t value of decimal digits alone is a table or slot number: the
@@ -61,268 +50,278 @@ std::optional<int> selection_number(const char* value, int limit) {
   return number < limit ? static_cast<int>(number) : -1;
 }
 
-// Walks every argument once; stops at the first that is wrong.
-int first_pass(int argc, const char* const* argv, RunState& state) {
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (arg[0] == '>' || arg[0] == '|') {
-      // A redirection or pipe that reached us: skip it with its target.
-      ++i;
-      if (i < argc && argv[i][0] == '\0') ++i;
-      continue;
-    }
-    if (!begins_option(arg)) {
-      state.config_path = arg;
-      continue;
-    }
-    const bool bare = std::strlen(arg) == 2;
-    switch (option_letter(arg)) {
-      case '?':
-        state.option_flags |= OPT_HELP;
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        break;
-      case 'd':
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        state.option_flags |= OPT_DELETE;
-        break;
-      case 'l':
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        state.option_flags |= OPT_LIST;
-        break;
-      case 'c':
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        state.option_flags |= OPT_CHECK;
-        break;
-      case 'f':
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        if (!is_name_argument(i + 1, argc, argv)) return fail(state, ERR_MISSING_ARGUMENT, "<other filename>");
-        state.other_path = argv[++i];
-        state.option_flags |= OPT_COMPARE;
-        break;
-      case 's':
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        state.option_flags |= OPT_SHOW;
-        if (!(i + 1 < argc && argv[i + 1][0] != '\0')) state.option_flags |= OPT_FULL_DUMP;
-        break;
-      case 'g':
-      case 't': {
-        const bool group = option_letter(arg) == 'g';
-        if (!bare) return fail(state, ERR_INVALID_ARGUMENT, arg);
-        if (!is_name_argument(i + 1, argc, argv)) {
-          return fail(state, ERR_MISSING_ARGUMENT, group ? "<group name>" : "<data type>");
-        }
-        const char* name = argv[++i];
-        const std::optional<int> number = selection_number(name, group ? TABLE_COUNT : SLOT_COUNT);
-        const int found = number ? *number : group ? find_group(name) : find_type(name);
-        if (group) {
-          state.selected_group = static_cast<std::int16_t>(found);
-          state.option_flags |= OPT_GROUP_GIVEN;
-          state.group_by_number = number.has_value();
-        } else {
-          state.selected_type = static_cast<std::int16_t>(found);
-          state.option_flags |= OPT_TYPE_GIVEN;
-          state.type_by_number = number.has_value();
-        }
-        if (found < 0 && number) return fail(state, ERR_INVALID_ARGUMENT, name);
-        if (found < 0) {
-          const TypeFamily family = !(state.option_flags & OPT_GROUP_GIVEN) ? TypeFamily::Any
-                                    : state.selected_group == 0              ? TypeFamily::Options
-                                                                             : TypeFamily::View;
-          state.suggested_names = group ? closest_group_names(name) : closest_type_names(name, family);
-          return fail(state, ERR_INVALID_ARGUMENT, name);
-        }
-        break;
-      }
-      case 'o':
-        // Checked by the second pass; here only its file name is stepped over.
-        if (i + 1 < argc && !begins_option(argv[i + 1])) ++i;
-        break;
-      default:
-        return fail(state, ERR_INVALID_ARGUMENT, arg);
-    }
-  }
-  return 0;
+// --- What each option does with its value -------------------------------------------
+
+// /s as the line's last word asks for the full dump, whatever else it selects.
+void take_show(CommandLine& line, const char*, bool last) {
+  if (last) line.option_flags |= OPT_FULL_DUMP;
 }
 
-// True when `name` is the same file as the configuration path or as any
-// argument of the line but the /o file names: whatever the first pass made of
-// the line, a file named on it may be one the user means to keep.
-bool names_a_file_of_the_line(int argc, const char* const* argv, const std::vector<int>& output_names,
-                              const char* name, const RunState& state, FileSystem& files) {
-  if (files.same_file(name, state.config_path)) return true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::find(output_names.begin(), output_names.end(), i) != output_names.end()) continue;
-    if (argv[i][0] != '\0' && files.same_file(name, argv[i])) return true;
+void take_other_file(CommandLine& line, const char* path, bool) { line.other_path = path; }
+
+// A group or type, by name or by number; a name that names nothing brings
+// the names closest to it.
+void take_selection(CommandLine& line, const char* name, bool group) {
+  const std::optional<int> number = selection_number(name, group ? TABLE_COUNT : SLOT_COUNT);
+  const int found = number ? *number : group ? find_group(name) : find_type(name);
+  if (group) {
+    line.selected_group = static_cast<std::int16_t>(found);
+    line.group_by_number = number.has_value();
+  } else {
+    line.selected_type = static_cast<std::int16_t>(found);
+    line.type_by_number = number.has_value();
   }
-  return false;
+  if (found < 0 && !number) {
+    const TypeFamily family = !(line.option_flags & OPT_GROUP_GIVEN) ? TypeFamily::Any
+                              : line.selected_group == 0              ? TypeFamily::Options
+                                                                      : TypeFamily::View;
+    line.suggested_names = group ? closest_group_names(name) : closest_type_names(name, family);
+  }
+  if (found < 0) fail(line, MessageId::InvalidArgument, name);
 }
 
-// Creates the /o file `argv[name_at]`, unless creating it, which truncates it,
-// would destroy a file: one named elsewhere on the line, or a configuration
-// file. False, with state.output_failure set, when it is not created.
-bool open_output(int argc, const char* const* argv, const std::vector<int>& output_names, RunState& state,
-                 FileSystem& files) {
-  const char* name = argv[output_names.back()];
-  if (names_a_file_of_the_line(argc, argv, output_names, name, state, files)) {
-    state.output_failure = std::string("ERROR: Output file is the configuration file: ") + name + ".\n";
-    return false;
+void take_group(CommandLine& line, const char* name, bool) { take_selection(line, name, true); }
+void take_type(CommandLine& line, const char* name, bool) { take_selection(line, name, false); }
+
+// --- The options --------------------------------------------------------------------
+
+using R = RunMode;
+using C = Clash;
+
+// In the order the error line of a clash names the modes.
+constexpr std::array<OptionRow, 9> kOptions = {{
+    {'?', 0, nullptr, OPT_HELP, R::Help, C::None, false, nullptr},
+    {'s', 0, nullptr, OPT_SHOW, R::View, C::Together, false, take_show},
+    {'d', 0, nullptr, OPT_DELETE, R::Delete, C::Together, false, nullptr},
+    {'l', 0, nullptr, OPT_LIST, R::View, C::Together, false, nullptr},
+    {'f', 0, "<other filename>", OPT_COMPARE, R::Compare, C::Alone, false, take_other_file},
+    {'c', 0, nullptr, OPT_CHECK, R::Check, C::Alone, false, nullptr},
+    {'g', 0, "<group name>", OPT_GROUP_GIVEN, R::None, C::None, false, take_group},
+    {'t', 0, "<data type>", OPT_TYPE_GIVEN, R::None, C::None, false, take_type},
+    {'o', 'v', "output filename", 0, R::None, C::None, true, nullptr},
+}};
+
+const OptionRow* find_option(const char* arg) {
+  for (const OptionRow& row : kOptions) {
+    if (row.letter == folded(arg[1])) return &row;
   }
-  if (has_configuration_signature(files, name)) {
-    state.output_failure = std::string("ERROR: Output file is a configuration file: ") + name + ".\n";
-    return false;
-  }
-  // Nor the journal a deletion keeps beside a configuration file of the
-  // line, there or not: a run would take it for one cut short and remove it.
-  for (const std::string* config : {&state.config_path, &state.other_path}) {
-    if (config->empty()) continue;
-    const std::string journal = journal_path(*config);
-    if (files.same_file(name, journal) || same_name(name, journal)) {
-      state.output_failure = std::string("ERROR: Output file is the configuration file's journal: ") + name + ".\n";
-      return false;
-    }
-  }
-  std::unique_ptr<OutputSink> sink = files.create_output(name);
-  if (!sink) {
-    state.output_failure = std::string("ERROR: Unable to create output file: ") + name + ".\n";
-    return false;
-  }
-  state.output_file = std::move(sink);
-  return true;
+  return nullptr;
 }
 
-// Walks every argument again for /o and /ov, up to the first that is wrong,
-// and creates the output file the last of them names; earlier ones are not
-// touched. Returns 0, an ERR_ code, or 1 when the output file cannot be used
-// at all (state.output_failure says why).
-int second_pass(int argc, const char* const* argv, RunState& state, FileSystem& files) {
-  int result = 0;
-  std::vector<int> output_names;  // the arguments that name an /o file
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (!begins_option(arg) || option_letter(arg) != 'o') continue;
-    const std::size_t n = std::strlen(arg);
-    const bool accepted = n == 2 || (n == 3 && (arg[2] == 'v' || arg[2] == 'V'));
-    if (!accepted) {
-      result = fail(state, ERR_INVALID_ARGUMENT, arg);
-      break;
-    }
-    if (!is_name_argument(i + 1, argc, argv)) {
-      result = fail(state, ERR_MISSING_ARGUMENT, "output filename");
-      break;
-    }
-    output_names.push_back(++i);
-  }
-  if (!output_names.empty() && !open_output(argc, argv, output_names, state, files)) return 1;
-  return result;
+// The option as the line wrote it: its letter alone, or with its second.
+bool spelled_right(const char* arg, const OptionRow& row) {
+  const std::size_t n = std::strlen(arg);
+  return n == 2 || (n == 3 && row.second != 0 && folded(arg[2]) == row.second);
 }
 
-// The file check of list mode, of /f and of lines without a mode: the file
-// must exist, open, and be a configuration file.
-int probe_file(RunState& state, FileSystem& files, const std::string& path) {
-  Store store(files, path);
-  if (store.store_probe()) return 0;
-  const OpenFailure& why = store.open_failure();
-  switch (why.kind) {
-    case OpenFailure::Kind::System:
-      return fail(state, ERR_UNABLE_TO_OPEN, path + " (" + why.reason + ")");
-    case OpenFailure::Kind::NotConfiguration:
-      return fail(state, ERR_NOT_CONFIGURATION, path);
-    default:
-      return fail(state, ERR_FILE_NOT_FOUND, path);
+std::string option_name(const OptionRow& row) { return std::string("/") + row.letter; }
+
+// The modes given that cannot go together, as the error line names them:
+// two or more that clash together, all of them ("/s and /d", "/s, /d, and
+// /l"); otherwise the first mode that stands alone, and the first other mode.
+std::optional<std::string> clashing_modes(std::uint16_t flags) {
+  std::vector<const OptionRow*> given, together;
+  for (const OptionRow& row : kOptions) {
+    if (row.clash == Clash::None || !(flags & row.flag)) continue;
+    given.push_back(&row);
+    if (row.clash == Clash::Together) together.push_back(&row);
   }
+  if (together.size() >= 2) {
+    std::string names;
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      if (i > 0) names += together.size() == 2 ? " and " : i + 1 == together.size() ? ", and " : ", ";
+      names += option_name(*together[i]);
+    }
+    return names;
+  }
+  for (const OptionRow* row : given) {
+    if (row->clash != Clash::Alone || given.size() < 2) continue;
+    const OptionRow* other = given[0] == row ? given[1] : given[0];
+    return option_name(*row) + " and " + option_name(*other);
+  }
+  return std::nullopt;
 }
 
 // A /g and /t pair: both or neither, names of one family or numbers both.
-// Returns 0 or an ERR_ code; `selected` tells whether the pair was given.
-int check_selection(RunState& state, bool& selected) {
-  const bool group = state.option_flags & OPT_GROUP_GIVEN;
-  const bool type = state.option_flags & OPT_TYPE_GIVEN;
+// False when they do not agree; `selected` tells whether the pair was given.
+bool check_selection(CommandLine& line, bool& selected) {
+  const bool group = line.option_flags & OPT_GROUP_GIVEN;
+  const bool type = line.option_flags & OPT_TYPE_GIVEN;
   selected = group && type;
   if (group && type) {
     // A table and a slot number address that slot as they are.
-    if (state.group_by_number != state.type_by_number) {
-      return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
+    if (line.group_by_number != line.type_by_number) {
+      return fail(line, MessageId::IncompatibleArguments, "<group name> and <data type>");
     }
-    if (state.group_by_number) return 0;
-    int result = 0;
-    const bool options_type = state.selected_type < kFirstViewType;
-    if ((state.selected_group == 0) != options_type) {
-      result = fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "<group name> and <data type>");
+    if (line.group_by_number) return true;
+    bool agree = true;
+    const bool options_type = line.selected_type < kFirstViewType;
+    if ((line.selected_group == 0) != options_type) {
+      agree = fail(line, MessageId::IncompatibleArguments, "<group name> and <data type>");
     }
-    if (state.selected_type >= kFirstViewType) {
-      state.selected_type = static_cast<std::int16_t>(state.selected_type - kFirstViewType);
+    if (line.selected_type >= kFirstViewType) {
+      line.selected_type = static_cast<std::int16_t>(line.selected_type - kFirstViewType);
+      // A mobile group's records lie in its table's mobile slots already: it
+      // takes the plain type names, and a "... Mobile ..." one (bit 3 set)
+      // would add the mobile bit a second time.
+      if (line.selected_group > kMobileGroupBase && (line.selected_type & kMobileSlotBit) != 0) {
+        agree = fail(line, MessageId::IncompatibleArguments, "<group name> and <data type>");
+      }
     }
-    return result;
+    return agree;
   }
-  if (group) return fail(state, ERR_MISSING_ARGUMENT, "/t <data type>");
-  if (type) return fail(state, ERR_MISSING_ARGUMENT, "/g <group name>");
-  return 0;
+  if (group) return fail(line, MessageId::MissingArgument, "/t <data type>");
+  if (type) return fail(line, MessageId::MissingArgument, "/g <group name>");
+  return true;
 }
 
-// A comparison stands alone: no other mode goes with it.
-int compare_clash(RunState& state) {
-  const std::uint16_t flags = state.option_flags;
-  if (!(flags & OPT_COMPARE)) return 0;
-  if (flags & OPT_SHOW) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /s");
-  if (flags & OPT_DELETE) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /d");
-  if (flags & OPT_LIST) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /l");
-  if (flags & OPT_CHECK) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/f and /c");
-  return 0;
-}
-
-const char* incompatible_modes(std::uint16_t flags) {
-  const bool s = flags & OPT_SHOW, d = flags & OPT_DELETE, l = flags & OPT_LIST;
-  if (s && d && l) return "/s, /d, and /l";
-  if (s && d) return "/s and /d";
-  if (s && l) return "/s and /l";
-  if (d && l) return "/d and /l";
-  return nullptr;
+// What the mode asks of the rest of a line whose modes agree: the selection
+// it needs, and the files that must be configuration files.
+void ask_of_the_mode(CommandLine& line) {
+  bool selected = false;
+  switch (run_mode(line)) {
+    case RunMode::Check:
+      // The check reads any file, even one the other modes reject, so the
+      // file is not probed; the selection plays no part.
+      return;
+    case RunMode::Compare:
+      // Both files are probed as a listing probes its file.
+      if (check_selection(line, selected)) line.probes = {line.config_path, line.other_path};
+      return;
+    case RunMode::Delete:
+      break;
+    case RunMode::View:
+      if (line.option_flags & OPT_SHOW) break;
+      [[fallthrough]];
+    default:
+      // A listing, or a line without a mode, which shows the usage text: the
+      // file must be a configuration file.
+      line.probes = {line.config_path};
+      return;
+  }
+  // A record shown or deleted: the whole selection, or, for /s, none.
+  if (!check_selection(line, selected) || selected) return;
+  if (line.option_flags & OPT_SHOW) {
+    line.option_flags |= OPT_FULL_DUMP;
+    return;
+  }
+  fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
 }
 
 }  // namespace
 
-int parse_command_line(int argc, const char* const* argv, RunState& state, FileSystem& files) {
-  int result = first_pass(argc, argv, state);
-  const int second = second_pass(argc, argv, state, files);
-  if (second == 1) return 0;  // the driver stops on output_failure
-  if (second != 0) {
-    result = second;
-    state.suggested_names.clear();  // they belong to the first pass's error
+std::span<const OptionRow> option_table() { return kOptions; }
+
+CommandLine parse_command_line(int argc, const char* const* argv, std::string config_path) {
+  CommandLine line;
+  line.config_path = std::move(config_path);
+
+  // Two readings share the walk. The options' own stops at the first wrong
+  // argument and steps over values and redirections; that of the whole-line
+  // options (/o) looks at every argument but their own values, up to the
+  // first of them that is wrong, whose error then stands in place of any
+  // other.
+  int options_at = 1;
+  int whole_line_at = 1;
+  std::optional<MessageId> whole_line_error;
+  std::string whole_line_text;
+  std::vector<int> output_names;  // the arguments that name an /o file
+  bool named_file = false;        // the configuration file is named
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const OptionRow* row = begins_option(arg) ? find_option(arg) : nullptr;
+    if (row != nullptr && row->whole_line && i >= whole_line_at && !whole_line_error) {
+      if (!spelled_right(arg, *row)) {
+        whole_line_error = MessageId::InvalidArgument;
+        whole_line_text = arg;
+      } else if (!is_name_argument(i + 1, argc, argv)) {
+        whole_line_error = MessageId::MissingArgument;
+        whole_line_text = row->value;
+      } else {
+        output_names.push_back(i + 1);
+        whole_line_at = i + 2;
+      }
+    }
+
+    if (line.error || i < options_at) continue;
+    if (arg[0] == '>' || arg[0] == '|') {
+      // A redirection or pipe that reached us: skip it with its target.
+      options_at = i + 2;
+      if (i + 1 < argc && argv[i + 1][0] == '\0') ++options_at;
+      continue;
+    }
+    if (!begins_option(arg)) {
+      // The name of an /o file (seen by the reading above) is none. One
+      // configuration file a run: a second name would be dropped.
+      if (!output_names.empty() && output_names.back() == i) continue;
+      if (named_file) {
+        fail(line, MessageId::InvalidArgument, arg);
+      } else {
+        line.config_path = arg;
+        named_file = true;
+      }
+      continue;
+    }
+    if (row == nullptr) {
+      fail(line, MessageId::InvalidArgument, arg);
+      continue;
+    }
+    if (row->whole_line) {
+      // Read above; here only its file name is stepped over.
+      if (i + 1 < argc && !begins_option(argv[i + 1])) options_at = i + 2;
+      continue;
+    }
+    if (!spelled_right(arg, *row)) {
+      fail(line, MessageId::InvalidArgument, arg);
+      continue;
+    }
+    const char* value = nullptr;
+    if (row->value != nullptr) {
+      if (!is_name_argument(i + 1, argc, argv)) {
+        fail(line, MessageId::MissingArgument, row->value);
+        continue;
+      }
+      value = argv[i + 1];
+      options_at = i + 2;
+    }
+    line.option_flags |= row->flag;
+    const bool last = !(i + 1 < argc && argv[i + 1][0] != '\0');
+    if (row->take != nullptr) row->take(line, value, last);
+  }
+  if (whole_line_error) {
+    line.error = whole_line_error;
+    line.error_text = whole_line_text;
+    line.suggested_names.clear();  // they belong to the other error
+  }
+  if (!output_names.empty()) {
+    line.output_path = argv[output_names.back()];
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i][0] == '\0' || std::find(output_names.begin(), output_names.end(), i) != output_names.end()) {
+        continue;
+      }
+      line.other_arguments.emplace_back(argv[i]);
+    }
   }
 
-  if (argc <= 1) {
-    state.option_flags |= OPT_HELP;
-    return 0;
-  }
-  if (result != 0) return result;
-  if (state.option_flags & OPT_HELP) return 0;
-  if (const char* clash = incompatible_modes(state.option_flags)) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, clash);
-  if (const int clash = compare_clash(state); clash != 0) return clash;
-  if (state.option_flags & OPT_CHECK) {
-    // The check reads any file, even one the other modes reject, so the file
-    // is not probed; the selection plays no part.
-    if (state.option_flags & OPT_SHOW) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /s");
-    if (state.option_flags & OPT_DELETE) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /d");
-    if (state.option_flags & OPT_LIST) return fail(state, ERR_INCOMPATIBLE_ARGUMENTS, "/c and /l");
-    return 0;
+  // No arguments: the usage text, and no file is probed.
+  if (argc <= 1) return line;
+  if (line.error || (line.option_flags & OPT_HELP)) return line;
+  if (const std::optional<std::string> clash = clashing_modes(line.option_flags)) {
+    fail(line, MessageId::IncompatibleArguments, *clash);
+    return line;
   }
 
-  if (state.option_flags & OPT_COMPARE) {
-    // Both files are probed as a listing probes its file.
-    bool selected = false;
-    if (const int wrong = check_selection(state, selected); wrong != 0) return wrong;
-    if (const int unusable = probe_file(state, files, state.config_path); unusable != 0) return unusable;
-    return probe_file(state, files, state.other_path);
-  }
-  if (!(state.option_flags & (OPT_SHOW | OPT_DELETE))) return probe_file(state, files, state.config_path);
+  ask_of_the_mode(line);
+  return line;
+}
 
-  bool selected = false;
-  if (const int wrong = check_selection(state, selected); wrong != 0 || selected) return wrong;
-  if (state.option_flags & OPT_SHOW) {
-    state.option_flags |= OPT_FULL_DUMP;
-    return 0;
+RunMode run_mode(const CommandLine& line) {
+  if (line.error) return RunMode::Error;
+  if (line.option_flags & OPT_HELP) return RunMode::Help;
+  for (const OptionRow& row : kOptions) {
+    if (row.mode != RunMode::None && (line.option_flags & row.flag)) return row.mode;
   }
-  return fail(state, ERR_MISSING_ARGUMENT, "/g <group name> /t <data type>");
+  return RunMode::None;
 }
 
 }  // namespace kalvero

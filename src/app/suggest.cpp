@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "format/catalog.h"
+#include "report/messages.h"
 
 namespace kalvero {
 
@@ -72,9 +73,8 @@ void write_suggestions(OutputSink& standard_error, const std::vector<const char*
   if (names.empty()) return;
   Output err(&standard_error);
   for (const char* name : names) {
-    err.write("KALVERO: did you mean \"");
-    err.write(name);
-    err.write("\"?\n");
+    const MessageArg word[] = {std::string(name)};
+    err.write(message_words(MessageId::DidYouMean, word));
   }
   err.flush();
 }

@@ -26,12 +26,12 @@ void name_control_id(std::uint32_t value, Note& note) { name_control(static_cast
 
 }  // namespace
 
-const FieldRow kControlRecordLengthRow = {0, 2, FieldKind::S16, "Record Length", Shown::Decimal, nullptr, 1, false,
-                                          true};
+const FieldRow kControlRecordLengthRow = {0, 2, FieldKind::S16, "Record Length", Shown::Decimal, nullptr,
+                                          StyleKey::ControlRecordLength};
 
 const FieldRow kControlEntryRows[3] = {
-    {0, 1, FieldKind::U8, "Control Class", Shown::Hex, name_control_class, 2},
-    {2, 2, FieldKind::U16, "Control ID", Shown::Decimal, name_control_id},
+    {0, 1, FieldKind::U8, "Control Class", Shown::Hex, name_control_class, StyleKey::ControlClass},
+    {2, 2, FieldKind::U16, "Control ID", Shown::Decimal, name_control_id, StyleKey::ControlId},
     {4, 1, FieldKind::U8, "Length of extended data"},
 };
 

@@ -7,12 +7,11 @@
 namespace kalvero {
 namespace {
 
-// Every named control, by ascending ID. OK and CANCEL stand three blanks
-// from their ID where every other name stands one. The labels keep the dialogs' own
+// Every named control, by ascending ID. The labels keep the dialogs' own
 // spelling ("Rle Log Text 2", the doubled words).
 constexpr ValueName kControlNames[] = {
-    {1, "OK", 3},
-    {2, "CANCEL", 3},
+    {1, "OK"},
+    {2, "CANCEL"},
     {100, "General Save Desktop"},
     {101, "General Restore Desktop"},
     {102, "General Desktop"},
@@ -172,7 +171,6 @@ void name_control(std::uint16_t id, Note& note) {
   const ValueName* n = kNameById[id - 1u];
   if (n == nullptr) return;
   note.add(n->text);
-  note.gap = n->gap;
 }
 
 }  // namespace kalvero

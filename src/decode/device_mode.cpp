@@ -143,14 +143,12 @@ constexpr FieldKind S16 = FieldKind::S16;
 constexpr Shown Dec = Shown::Decimal;
 
 // The numeric fields after the Device Name, positions from the record's start.
-// The Fields mask keeps one blank after its value whether or not it names a
-// bit, and its names follow that blank directly.
 const FieldRow kDeviceModeFields[] = {
     {32, 2, U16, "Spec Version", Shown::Hex0x},
     {34, 2, U16, "Driver Version"},
     {36, 2, U16, "Size"},
     {38, 2, U16, "Driver Extra"},
-    {40, 4, FieldKind::U32, "Fields", Dec, name_fields, 1, true},
+    {40, 4, FieldKind::U32, "Fields", Dec, name_fields, StyleKey::DeviceModeFields},
     {44, 2, S16, "Orientation"},
     {46, 2, S16, "Paper Size", Dec, name_paper_size},
     {48, 2, S16, "Paper Length"},

@@ -22,30 +22,6 @@ std::span<const std::uint8_t> RecordBytes::bytes(std::uint64_t pos, std::uint64_
   return {data_ + pos, static_cast<std::size_t>(n < left ? n : left)};
 }
 
-unsigned kind_width(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::U8:
-    case FieldKind::S8:
-      return 1;
-    case FieldKind::U16:
-    case FieldKind::S16:
-      return 2;
-    case FieldKind::U32:
-    case FieldKind::S32:
-    case FieldKind::Date:
-    case FieldKind::Time:
-      return 4;
-    case FieldKind::Text:
-    case FieldKind::None:
-      return 0;
-  }
-  return 0;
-}
-
-bool kind_is_signed(FieldKind kind) {
-  return kind == FieldKind::S8 || kind == FieldKind::S16 || kind == FieldKind::S32;
-}
-
 const ValueName* find_value_name(std::span<const ValueName> names, std::uint32_t value) {
   for (const ValueName& n : names) {
     if (n.value == value) return &n;
@@ -62,65 +38,31 @@ void add_name(Note& note, std::span<const ValueName> names, std::uint32_t value,
   const ValueName* n = find_value_name(names, value);
   if (n != nullptr) {
     note.add(n->text);
-    if (n->gap != 0) note.gap = n->gap;
   } else if (fallback != nullptr) {
     note.add(fallback);
   }
 }
 
-namespace {
-
-// The value as its 32-bit pattern, signed kinds sign-extended: what namers get.
-std::uint32_t read_pattern(const RecordBytes& data, std::uint64_t pos, FieldKind kind) {
-  switch (kind) {
-    case FieldKind::U8:
-      return data.u8(pos);
-    case FieldKind::S8:
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(data.u8(pos))));
-    case FieldKind::U16:
-      return data.u16(pos);
-    case FieldKind::S16:
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(data.s16(pos)));
-    case FieldKind::U32:
-    case FieldKind::S32:
-    case FieldKind::Date:
-    case FieldKind::Time:
-      return data.u32(pos);
-    case FieldKind::Text:
-    case FieldKind::None:
-      return 0;
-  }
-  return 0;
-}
-
-// The number a pattern shows as.
-std::int64_t number_of(std::uint32_t v, FieldKind kind, Shown shown) {
-  if (shown == Shown::Widened) return static_cast<std::uint16_t>(v);
-  if (kind_is_signed(kind)) return static_cast<std::int32_t>(v);
-  return v;
-}
-
-}  // namespace
-
-std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown) {
-  return number_of(read_pattern(data, pos, kind), kind, shown);
-}
-
-bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
-                std::uint32_t& offset) {
+bool read_field(const RecordBytes& data, std::uint64_t base, const FieldRow& row, std::uint32_t offset, Field& f) {
   const std::uint64_t pos = base + row.pos;
   // A field is as wide as its length column, even where its value is read
   // from fewer bytes.
-  const unsigned width = kind_width(row.kind);
+  const unsigned width = kind_traits(row.kind).width;
   if (!data.holds(pos, row.size > width ? row.size : width)) return false;
-  Field f;
   f.row = &row;
   f.offset = offset;
   f.length = row.size;
   f.raw = std::span<const std::uint8_t>(data.data() + pos, row.size);
   const std::uint32_t pattern = read_pattern(data, pos, row.kind);
-  f.number = number_of(pattern, row.kind, row.shown);
+  f.number = number_of(pattern, row.kind);
   if (row.name != nullptr) row.name(pattern, f.note);
+  return true;
+}
+
+bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, const FieldRow& row,
+                std::uint32_t& offset) {
+  Field f;
+  if (!read_field(data, base, row, offset, f)) return false;
   sink.field(f);
   offset += row.size;
   return true;
@@ -132,6 +74,14 @@ bool emit_fields(FieldSink& sink, const RecordBytes& data, std::uint64_t base, s
     if (!emit_field(sink, data, base, row, offset)) return false;
   }
   return true;
+}
+
+void emit_value(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::int64_t number) {
+  Field f;
+  f.row = &row;
+  f.offset = offset;
+  f.number = number;
+  sink.field(f);
 }
 
 void emit_sized(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::uint32_t length,

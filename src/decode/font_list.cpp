@@ -78,15 +78,15 @@ const FieldRow kFontEntryRows[] = {
     {2, 2, S16, "Font Width"},
     {4, 2, S16, "Font Escapement"},
     {6, 2, S16, "Font Orientation"},
-    {8, 2, U16, "Font Weight", Dec, name_weight, 2},
+    {8, 2, U16, "Font Weight", Dec, name_weight, StyleKey::FontWeight},
     {10, 1, U8, "Font Italic"},
     {11, 1, U8, "Font Underline"},
     {12, 1, U8, "Font StrikeOut"},
-    {13, 1, U8, "Font CharSet", Dec, name_char_set, 2},
-    {14, 1, U8, "Font OutPrecision", Dec, name_out_precision, 2},
-    {15, 1, U8, "Font ClipPrecision", Dec, name_clip_precision, 2},
-    {16, 1, U8, "Font Quality", Dec, name_quality, 2},
-    {17, 1, U8, "Font Pitch And Family", Dec, name_pitch_and_family, 1},
+    {13, 1, U8, "Font CharSet", Dec, name_char_set, StyleKey::FontCharSet},
+    {14, 1, U8, "Font OutPrecision", Dec, name_out_precision, StyleKey::FontOutPrecision},
+    {15, 1, U8, "Font ClipPrecision", Dec, name_clip_precision, StyleKey::FontClipPrecision},
+    {16, 1, U8, "Font Quality", Dec, name_quality, StyleKey::FontQuality},
+    {17, 1, U8, "Font Pitch And Family", Dec, name_pitch_and_family},
 };
 
 const FieldRow kFaceNameRow = {kFaceNamePos, kFaceNameWidth, FieldKind::Text, "Font Face Name"};

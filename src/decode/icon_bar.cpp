@@ -78,7 +78,7 @@ const FieldRow kIconBarFields[] = {
     {16, 2, S16, "Floating Rect - right"},
     {18, 2, S16, "Floating Rect - bottom"},
     {20, 2, S16, "Last Position", Dec, name_last_position},
-    {22, 2, S16, "Monitor Size", Dec, name_monitor_size, 2},
+    {22, 2, S16, "Monitor Size", Dec, name_monitor_size, StyleKey::MonitorSize},
 };
 
 const FieldRow kFrameRectFields[] = {

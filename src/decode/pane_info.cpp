@@ -50,14 +50,13 @@ const ValueName kSliderStyleFlags[] = {
 struct AnnotationRule {
   bool by_flag;  // match the first set bit rather than the whole value
   std::span<const ValueName> names;
-  std::uint8_t gap;  // flag names stand two blanks from their value, others one
 };
 
 // Indexed by PaneAnnotation number.
 const AnnotationRule kAnnotationRules[] = {
-    {false, kLimitNames, 1},     {true, kPaneStyleFlags, 2},   {false, kAnchorNames, 1},
-    {true, kSliderTypeFlags, 2}, {true, kSliderStyleFlags, 2}, {false, kSliderRectNames, 1},
-    {false, kAdjacentSliderNames, 1},
+    {false, kLimitNames},     {true, kPaneStyleFlags},   {false, kAnchorNames},
+    {true, kSliderTypeFlags}, {true, kSliderStyleFlags}, {false, kSliderRectNames},
+    {false, kAdjacentSliderNames},
 };
 static_assert(std::size(kAnnotationRules) == static_cast<unsigned>(PaneAnnotation::AdjacentSlider) + 1);
 
@@ -94,7 +93,6 @@ void name_pane_value(unsigned kind, std::uint16_t value, Note& note) {
   for (const ValueName& n : rule.names) {
     if (rule.by_flag ? (value & n.value) != 0 : value == n.value) {
       note.add(n.text);
-      note.gap = rule.gap;
       return;
     }
   }
@@ -115,7 +113,7 @@ const FieldRow kPaneHeaderRows[11] = {
 };
 
 const FieldRow kPaneEntryRows[14] = {
-    {0, 2, U16, "Pane Style", Dec, kPaneStyle},
+    {0, 2, U16, "Pane Style", Dec, kPaneStyle, StyleKey::PaneStyle},
     {2, 2, S16, "Bounding Rect - Left", Dec, kAnchor},
     {4, 2, S16, "Bounding Rect - Top", Dec, kAnchor},
     {6, 2, S16, "Bounding Rect - Right", Dec, kAnchor},
@@ -132,8 +130,8 @@ const FieldRow kPaneEntryRows[14] = {
 };
 
 const FieldRow kSliderEntryRows[13] = {
-    {0, 1, U8, "Slider Type", Dec, kSliderType},
-    {1, 1, U8, "Slider Style", Dec, name_slider_style},
+    {0, 1, U8, "Slider Type", Dec, kSliderType, StyleKey::SliderType},
+    {1, 1, U8, "Slider Style", Dec, name_slider_style, StyleKey::SliderStyle},
     {2, 2, S16, "Bounding Rect - Left", Dec, kSliderRect},
     {4, 2, S16, "Bounding Rect - Top", Dec, kSliderRect},
     {6, 2, S16, "Bounding Rect - Right", Dec, kSliderRect},

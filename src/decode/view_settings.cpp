@@ -33,14 +33,8 @@ const FieldRow kWindowRectFields[] = {
     {14, 2, S16, "Offset Rect - Bottom"},
 };
 
-// Bit 0: the window is maximized; bit 1: it is minimized. The explanations
-// stand under the field, below its first digit.
-constexpr const char* kWindowStatusLegend[] = {
-    "bit 0 set -- window is maximized",
-    "bit 1 set -- window is minimized",
-};
-const FieldRow kWindowStatus = {16, 2, U16, "Status (binary)", Shown::Binary, nullptr, 1, false, false,
-                                kWindowStatusLegend};
+// Bit 0: the window is maximized; bit 1: it is minimized.
+const FieldRow kWindowStatus = {16, 2, U16, "Status (binary)", Shown::Binary, nullptr, StyleKey::WindowStatus};
 
 // --- Column Info (kinds 2 and 3): 50-byte entries, one per column ------------
 
@@ -56,8 +50,8 @@ const FieldRow kColumnRectFields[] = {
 
 // Type and Flags are signed bytes, shown widened to 16 bits with their sign.
 // The type's name depends on the table, so the walk fills it in.
-const FieldRow kColumnTypeRow = {8, 1, FieldKind::S8, "Type", Shown::Widened, nullptr, 2};
-const FieldRow kColumnFlagsRow = {9, 1, FieldKind::S8, "Flags", Shown::Widened};
+const FieldRow kColumnTypeRow = {8, 1, FieldKind::S8Widened, "Type", Dec, nullptr, StyleKey::ColumnType};
+const FieldRow kColumnFlagsRow = {9, 1, FieldKind::S8Widened, "Flags"};
 
 const FieldRow kColumnIdFields[] = {
     {10, 4, U32, "MEID"},
@@ -111,7 +105,7 @@ bool emit_column_entry(FieldSink& sink, const RecordBytes& data, std::uint64_t b
   type.offset = offset;
   type.length = kColumnTypeRow.size;
   type.raw = data.bytes(base + kColumnTypeRow.pos, 1);
-  type.number = read_number(data, base + kColumnTypeRow.pos, kColumnTypeRow.kind, kColumnTypeRow.shown);
+  type.number = read_number(data, base + kColumnTypeRow.pos, kColumnTypeRow.kind);
   type.note.add(column_type_name(static_cast<std::int8_t>(data.u8(base + kColumnTypeRow.pos)), table));
   sink.field(type);
   offset += kColumnTypeRow.size;
@@ -131,7 +125,7 @@ bool emit_column_entry(FieldSink& sink, const RecordBytes& data, std::uint64_t b
 void name_sort_direction(std::uint32_t value, Note& note) { note.add(value != 0 ? "Ascending" : "Descending"); }
 
 const FieldRow kSortOrderFields[] = {
-    {0, 2, U16, "Sort Order", Dec, name_sort_direction, 2},
+    {0, 2, U16, "Sort Order", Dec, name_sort_direction, StyleKey::SortOrder},
 };
 
 // --- Collapsed Row (kinds 5 and 6) -------------------------------------------

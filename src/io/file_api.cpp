@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,11 @@ namespace {
 
 // An flock on the descriptor, asked without waiting and again every few
 // milliseconds until the time is up.
+// Whether a file offset can be handed to the system at all.
+bool fits_off_t(std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+}
+
 LockResult lock_descriptor(int fd, LockKind kind, int timeout_ms) {
   const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -68,6 +74,15 @@ class HostFile final : public File {
     return f_ == nullptr ? 0 : std::fwrite(data, 1, size, f_);
   }
 
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (f_ == nullptr || !fits_off_t(offset)) return 0;
+    const off_t was = ftello(f_);
+    if (was < 0 || fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    const std::size_t got = std::fread(buffer, 1, size, f_);
+    // A stream that cannot go back to where it was has failed the read.
+    return fseeko(f_, was, SEEK_SET) == 0 ? got : 0;
+  }
+
   bool flush() override {
     if (f_ == nullptr || std::fflush(f_) != 0) return false;
     return fsync(fileno(f_)) == 0;
@@ -106,9 +121,10 @@ class HostFile final : public File {
 
 
 // A file opened for reading only: a descriptor read with pread, through a
-// block of its own. Seeking moves a position and costs no system call, and
-// a walk along the file's records takes its bytes a block at a time. Reads
-// of kDirect bytes or more go straight to the caller.
+// block of its own. Seeking moves a position and costs no system call; read
+// is read_at that position. A walk along the file's records takes its bytes
+// a block at a time; reads of kDirect bytes or more go straight to the
+// caller.
 class HostReadFile final : public File {
  public:
   explicit HostReadFile(int fd) : fd_(fd) {}
@@ -135,29 +151,36 @@ class HostReadFile final : public File {
   }
 
   std::size_t read(void* buffer, std::size_t size) override {
-    if (fd_ < 0) return 0;
+    const std::size_t got = read_at(position_, buffer, size);
+    position_ += got;
+    return got;
+  }
+
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (fd_ < 0 || !fits_off_t(offset)) return 0;
     auto* to = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t position = offset;
     std::size_t done = 0;
     while (done < size) {
-      if (position_ >= start_ && position_ - start_ < held_) {
-        const std::size_t at = static_cast<std::size_t>(position_ - start_);
+      if (position >= start_ && position - start_ < held_) {
+        const std::size_t at = static_cast<std::size_t>(position - start_);
         const std::size_t n = std::min(size - done, held_ - at);
         std::memcpy(to + done, block_.get() + at, n);
         done += n;
-        position_ += n;
+        position += n;
         continue;
       }
       const std::size_t want = size - done;
       if (want >= kDirect) {
-        const std::size_t got = read_once(to + done, want);
+        const std::size_t got = read_once(position, to + done, want);
         if (got == 0) break;
         done += got;
-        position_ += got;
+        position += got;
         continue;
       }
       if (!block_) block_.reset(new std::uint8_t[kBlock]);  // filled before it is read
-      start_ = position_;
-      held_ = read_once(block_.get(), kBlock);
+      start_ = position;
+      held_ = read_once(position, block_.get(), kBlock);
       if (held_ == 0) break;
     }
     return done;
@@ -190,11 +213,11 @@ class HostReadFile final : public File {
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
   static constexpr std::size_t kDirect = std::size_t{1} << 13;
 
-  // What one read at the position gives, up to `size` bytes: fewer near the
+  // What one read at `position` gives, up to `size` bytes: fewer near the
   // end of the file, 0 at it or on an error.
-  std::size_t read_once(std::uint8_t* to, std::size_t size) {
+  std::size_t read_once(std::uint64_t position, std::uint8_t* to, std::size_t size) {
     for (;;) {
-      const ssize_t n = ::pread(fd_, to, size, static_cast<off_t>(position_));
+      const ssize_t n = ::pread(fd_, to, size, static_cast<off_t>(position));
       if (n < 0 && errno == EINTR) continue;
       return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
@@ -211,18 +234,30 @@ class HostReadFile final : public File {
 
 OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   OpenResult result;
-  // A directory opens as a stream on some platforms, but holds no file.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    result.reason = std::generic_category().message(EISDIR);
+  // Only a regular file is opened: a directory opens as a stream on some
+  // platforms but holds no file, and opening or reading a FIFO or a device
+  // may wait for ever. stat follows links and opens nothing; a name it cannot
+  // tell of is left to the open, which says why.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.reason = S_ISDIR(st.st_mode) ? std::generic_category().message(EISDIR) : kNotARegularFile;
     return result;
   }
   if (mode == OpenMode::ReadOnly) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, should the name have become a FIFO since the stat:
+    // the descriptor is checked again, and made to wait as usual once it is
+    // known to be a regular file's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       result.reason = std::generic_category().message(errno);
       return result;
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      result.reason = kNotARegularFile;
+      return result;
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     result.file = std::make_unique<HostReadFile>(fd);
     return result;
   }
@@ -238,10 +273,14 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
   return result;
 }
 
-std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+OutputResult HostFileSystem::create_output(const std::string& path) {
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<FileSink>(f, true);
+  if (f == nullptr) {
+    const int error = errno;
+    return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
+  }
+  return {std::make_unique<FileSink>(f, true), ""};
 }
 
 bool HostFileSystem::same_file(const std::string& a, const std::string& b) {
@@ -262,13 +301,21 @@ std::optional<std::string> HostFileSystem::current_directory() {
   return p.string();
 }
 
-std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
+OpenResult HostFileSystem::create_file(const std::string& path) {
+  OpenResult result;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    result.reason = std::generic_category().message(errno);
+    return result;
+  }
   std::FILE* f = fdopen(fd, "r+b");
-  if (f == nullptr) ::close(fd);
-  if (f == nullptr) return nullptr;
-  return std::make_unique<HostFile>(f);
+  if (f == nullptr) {
+    result.reason = std::generic_category().message(errno);
+    ::close(fd);
+    return result;
+  }
+  result.file = std::make_unique<HostFile>(f);
+  return result;
 }
 
 bool HostFileSystem::remove(const std::string& path) {

@@ -3,10 +3,14 @@
 // lock between runs.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "io/file_api.h"
@@ -15,6 +19,9 @@
 namespace kalvero {
 
 namespace {
+
+// The reason for a directory, in the words POSIX systems give.
+constexpr const char* kIsADirectory = "Is a directory";
 
 // Locks on Windows are mandatory: a locked byte cannot be read or written
 // through any other handle. The runs therefore lock one byte far past the
@@ -73,6 +80,19 @@ class HostFile final : public File {
       done += got;
     }
     return done;
+  }
+
+  // A read at the offset, then the file pointer put back where it was.
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE || offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+    LARGE_INTEGER zero, was, to;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(h_, zero, &was, FILE_CURRENT)) return 0;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(h_, to, nullptr, FILE_BEGIN)) return 0;
+    const std::size_t got = read(buffer, size);
+    // A handle that cannot go back to where it was has failed the read.
+    return SetFilePointerEx(h_, was, nullptr, FILE_BEGIN) ? got : 0;
   }
 
   std::size_t write(const void* data, std::size_t size) override {
@@ -139,11 +159,18 @@ class HostFile final : public File {
   bool locked_ = false;
 };
 
-std::unique_ptr<File> open_handle(const std::string& path, DWORD access, DWORD disposition) {
+// A file handle; one for a device or a pipe is refused (closed) when
+// `disk_only` is set.
+std::unique_ptr<File> open_handle(const std::string& path, DWORD access, DWORD disposition, bool disk_only = false) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
   const HANDLE h = CreateFileW(widen(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (disk_only && GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    SetLastError(ERROR_BAD_FILE_TYPE);
+    return nullptr;
+  }
   return std::make_unique<HostFile>(h);
 }
 
@@ -179,7 +206,7 @@ static std::string open_error_text(const std::string& path) {
     case ERROR_ACCESS_DENIED: {
       const DWORD attributes = GetFileAttributesW(widen(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return "Is a directory";
+        return kIsADirectory;
       }
       return "Permission denied";
     }
@@ -196,24 +223,56 @@ static std::string open_error_text(const std::string& path) {
   return words;
 }
 
+namespace {
+
+enum class NameKind { Regular, Directory, Other, Unknown };
+
+// What a name is, told by stat (which follows links and reads nothing): a
+// device such as CON or NUL, or a pipe, is no regular file.
+NameKind name_kind(const std::string& path) {
+  struct _stat64 st;
+  if (_wstat64(widen(path).c_str(), &st) != 0) return NameKind::Unknown;
+  if ((st.st_mode & _S_IFMT) == _S_IFREG) return NameKind::Regular;
+  return (st.st_mode & _S_IFMT) == _S_IFDIR ? NameKind::Directory : NameKind::Other;
+}
+
+}  // namespace
+
 OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
-  const DWORD access = mode == OpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   OpenResult result;
-  result.file = open_handle(path, access, OPEN_EXISTING);
-  if (!result.file) result.reason = open_error_text(path);
+  // Only a regular file is opened: reading a device or a pipe may wait for
+  // ever. A name stat cannot tell of is left to the open, which says why.
+  switch (name_kind(path)) {
+    case NameKind::Directory:
+      result.reason = kIsADirectory;
+      return result;
+    case NameKind::Other:
+      result.reason = kNotARegularFile;
+      return result;
+    case NameKind::Regular:
+    case NameKind::Unknown:
+      break;
+  }
+  const DWORD access = mode == OpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // The handle is checked again, should the name have changed since.
+  result.file = open_handle(path, access, OPEN_EXISTING, true);
+  if (!result.file) result.reason = GetLastError() == ERROR_BAD_FILE_TYPE ? kNotARegularFile : open_error_text(path);
   return result;
 }
 
-bool HostFileSystem::is_regular_file(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
+bool HostFileSystem::is_regular_file(const std::string& path) { return name_kind(path) == NameKind::Regular; }
 
-std::unique_ptr<OutputSink> HostFileSystem::create_output(const std::string& path) {
+OutputResult HostFileSystem::create_output(const std::string& path) {
   // Binary: the report's newlines are written as they are.
+  errno = 0;
   std::FILE* f = _wfopen(widen(path).c_str(), L"wb");
-  if (f == nullptr) return nullptr;
-  return std::make_unique<FileSink>(f, true);
+  if (f == nullptr) {
+    const int error = errno;
+    // A directory is refused as access denied; it is named as on POSIX.
+    if (name_kind(path) == NameKind::Directory) return {nullptr, kIsADirectory};
+    return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
+  }
+  return {std::make_unique<FileSink>(f, true), ""};
 }
 
 bool HostFileSystem::same_file(const std::string& a, const std::string& b) {
@@ -231,8 +290,11 @@ std::optional<std::string> HostFileSystem::current_directory() {
   return narrow(dir);
 }
 
-std::unique_ptr<File> HostFileSystem::create_new(const std::string& path) {
-  return open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+OpenResult HostFileSystem::create_file(const std::string& path) {
+  OpenResult result;
+  result.file = open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  if (!result.file) result.reason = open_error_text(path);
+  return result;
 }
 
 bool HostFileSystem::remove(const std::string& path) {

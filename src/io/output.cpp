@@ -1,7 +1,9 @@
 #include "io/output.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace kalvero {
@@ -10,18 +12,32 @@ FileSink::~FileSink() {
   if (owned_ && file_ != nullptr) std::fclose(file_);
 }
 
-bool FileSink::write(const char* data, std::size_t size) {
-  if (file_ == nullptr) return false;
-  return std::fwrite(data, 1, size, file_) == size;
+bool FileSink::failed() {
+  const int error = errno;
+  if (!failure_) {
+    failure_ = SinkFailure{std::generic_category().message(error != 0 ? error : EIO), error == EPIPE};
+  }
+  return false;
 }
 
-bool FileSink::flush() { return file_ != nullptr && std::fflush(file_) == 0; }
+bool FileSink::write(const char* data, std::size_t size) {
+  errno = 0;
+  if (file_ == nullptr) return failed();
+  return std::fwrite(data, 1, size, file_) == size || failed();
+}
+
+bool FileSink::flush() {
+  errno = 0;
+  if (file_ == nullptr) return failed();
+  return std::fflush(file_) == 0 || failed();
+}
 
 bool FileSink::close() {
-  if (file_ == nullptr) return false;
+  errno = 0;
+  if (file_ == nullptr) return failed();
   std::FILE* f = file_;
   file_ = nullptr;
-  return std::fclose(f) == 0;
+  return std::fclose(f) == 0 || failed();
 }
 
 Output::~Output() {
@@ -244,6 +260,11 @@ void Output::write_hex(std::uint64_t value, std::size_t min_digits) {
   for (; min_digits > 16; --min_digits) put('0');
   char* p = reserve(16);
   commit(put_hex(p, value, static_cast<unsigned>(min_digits)));
+}
+
+SinkFailure Output::failure() const {
+  if (std::optional<SinkFailure> why = sink_->failure()) return *why;
+  return {std::generic_category().message(EIO), false};
 }
 
 bool Output::flush() {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "report/cycle.h"
+#include "store/chain.h"
 #include "report/view.h"
 #include "format/format.h"
 
@@ -55,10 +55,6 @@ class Checker {
     problems_.push_back(p);
   }
   bool inside(std::uint64_t start, std::uint64_t length) const { return start <= size_ && length <= size_ - start; }
-  std::size_t read(std::uint64_t at, void* buffer, std::size_t n) {
-    if (!file_.seek(static_cast<std::int64_t>(at))) return 0;
-    return file_.read(buffer, n);
-  }
   std::optional<RecordHeader> header_at(std::uint32_t at);
 
   void check_tables();
@@ -95,7 +91,9 @@ class Checker {
 std::optional<RecordHeader> Checker::header_at(std::uint32_t at) {
   if (auto it = headers_.find(at); it != headers_.end()) return it->second;
   if (as_signed(at) <= 0 || !inside(at, RECORD_HEADER_SIZE)) return std::nullopt;
-  return read_record_header_at(&file_, at);
+  const RecordHeaderRead read = read_record_header(&file_, at);
+  if (!read.header_whole()) return std::nullopt;
+  return read.header;
 }
 
 std::vector<Problem> Checker::run() {
@@ -103,13 +101,12 @@ std::vector<Problem> Checker::run() {
     report(0, kHeader, ProblemCode::HeaderShort, size_);
     return problems_;
   }
-  FileHeader::Bytes hb{};
-  const std::size_t got = read(0, hb.data(), hb.size());
-  if (got != hb.size()) {
-    report(0, kHeader, ProblemCode::HeaderShort, got);
+  const FileHeaderRead read = read_file_header(&file_);
+  if (!read.whole()) {
+    report(0, kHeader, ProblemCode::HeaderShort, read.got);
     return problems_;
   }
-  header_ = FileHeader::decode(hb);
+  header_ = read.header;
   if (header_.signature != FILE_SIGNATURE) {
     report(0, kHeader, ProblemCode::HeaderSignature, header_.signature);
     return problems_;
@@ -118,9 +115,8 @@ std::vector<Problem> Checker::run() {
     report(2, kHeader, ProblemCode::HeaderVersion, header_.version);
     return problems_;
   }
-  const std::uint32_t crc = header_.compute_crc();
-  if (crc != header_.crc) {
-    report(112, kHeader, ProblemCode::HeaderCrc, header_.crc, crc);
+  if (read.verdict == CrcVerdict::Differs) {
+    report(112, kHeader, ProblemCode::HeaderCrc, header_.crc, read.crc);
   }
   extents_.push_back({0, FILE_HEADER_SIZE, kHeader});
   check_tables();
@@ -142,20 +138,18 @@ void Checker::check_tables() {
       past_end(problem(at, name, ProblemCode::TableOutsideFile, GROUP_TABLE_SIZE, at, size_));
       continue;
     }
-    GroupTable::Bytes b{};
-    if (read(at, b.data(), b.size()) != b.size()) continue;
-    tables_[t] = GroupTable::decode(b);
+    const TableRead read = read_table(&file_, at);
+    if (!read.whole()) continue;
+    tables_[t] = read.table;
     table_read_[t] = true;
-    const std::uint32_t crc = tables_[t].compute_crc();
-    if (crc != tables_[t].crc) {
-      report(at, name, ProblemCode::TableCrc, tables_[t].crc, crc);
+    if (read.verdict == CrcVerdict::Differs) {
+      report(at, name, ProblemCode::TableCrc, read.table.crc, read.crc);
     }
     extents_.push_back({at, at + GROUP_TABLE_SIZE, name});
   }
 }
 
 void Checker::check_records() {
-  std::vector<std::uint8_t> data(0x10000);
   std::unordered_map<std::uint32_t, std::size_t> first_at;  // offset -> index in slotted_
   for (int t = 0; t < TABLE_COUNT; ++t) {
     if (!table_read_[t]) continue;
@@ -185,16 +179,17 @@ void Checker::check_records() {
         continue;
       }
       extents_.push_back({at, at + span, name});
-      const std::optional<RecordHeader> read_header = header_at(at);
-      if (!read_header) continue;
-      const RecordHeader& h = *read_header;
+      // Inside the file: its header is read here for the first time.
+      const RecordRead read = read_record(&file_, at, slot.length);
+      if (!read.header_whole()) continue;
+      const RecordHeader& h = read.header;
       headers_.emplace(at, h);
       // The whole identifier: bits the table and slot do not use are 0 too.
       const RecordId expected = make_record_id(t, s);
       if (h.record_id != expected) report(at, name, ProblemCode::RecordId, h.record_id, expected);
       if (h.status != 0) report(at, name, ProblemCode::RecordDeletedInSlot, h.status);
-      if (read(at + RECORD_HEADER_SIZE, data.data(), slot.length) != slot.length) continue;
-      const std::uint32_t crc = crc32_update(data.data(), slot.length, 0);
+      if (read.data_size != slot.length) continue;
+      const std::uint32_t crc = crc32_update(read.data.get(), read.data_size, 0);
       if (crc != h.crc) {
         report(at, name, ProblemCode::RecordDataCrc, h.crc, crc);
       }
@@ -231,34 +226,17 @@ void Checker::check_overlaps() {
 }
 
 void Checker::check_chain() {
-  // Where the forward walk comes back to a position it has been at: it has
-  // a loop when it visits `loop_after` distinct positions and the last one
-  // links back. Every position holds a whole header inside the file, so the
-  // walk has fewer distinct positions than the file has bytes.
-  const auto step = [this](std::uint32_t p) -> std::optional<std::uint32_t> {
-    const std::optional<RecordHeader> h = header_at(p);
-    if (!h || h->next == 0 || !header_at(h->next)) return std::nullopt;
-    return h->next;
-  };
-  std::optional<std::uint64_t> loop_after;
-  if (header_at(header_.first_record)) loop_after = positions_before_loop(header_.first_record, step, 4 * size_ + 4);
   std::unordered_map<std::uint32_t, bool> on_chain;  // slot-named offsets reached
   for (const Slotted& s : slotted_) on_chain.emplace(s.offset, false);
 
   std::uint64_t count = 0;
   std::optional<std::uint32_t> first_deleted_seen;
   bool first_deleted_is_deleted = false;
-  std::uint32_t position = header_.first_record, previous = 0;
-  bool ended_cleanly = true;
-  if (position != 0 && !header_at(position)) {
-    report(0, kChain, ProblemCode::ChainFirstOutside, position);
-    position = 0;
-    ended_cleanly = false;
-  }
+  std::uint32_t previous = 0, previous_next = 0;
   // The positions the forward walk reaches, for a walk back to meet them.
   std::unordered_set<std::uint32_t> walked_forward;
-  for (std::uint64_t walked = 0; position != 0 && walked <= size_; ++walked) {
-    const RecordHeader h = *header_at(position);
+  const auto header = [this](std::uint32_t at) { return header_at(at); };
+  const auto visit = [&](std::uint32_t position, const RecordHeader& h) {
     ++count;
     walked_forward.insert(position);
     if (h.prev != previous) {
@@ -273,19 +251,14 @@ void Checker::check_chain() {
       report(position, kChain, ProblemCode::ChainOrphan, h.record_id, h.record_id & 0xFFFF);
     }
     previous = position;
-    if (h.next == 0) break;
-    if (!header_at(h.next)) {
-      report(position, kChain, ProblemCode::ChainNextOutside, h.next);
-      ended_cleanly = false;
-      break;
-    }
-    if (loop_after && count == *loop_after) {
-      report(position, kChain, ProblemCode::ChainLoop, h.next);
-      ended_cleanly = false;
-      break;
-    }
-    position = h.next;
-  }
+    previous_next = h.next;
+    return true;
+  };
+  const ChainEnd end = walk_chain(header_.first_record, size_, header, visit);
+  const bool ended_cleanly = end == ChainEnd::Last;
+  if (end == ChainEnd::FirstOutside) report(0, kChain, ProblemCode::ChainFirstOutside, header_.first_record);
+  if (end == ChainEnd::NextOutside) report(previous, kChain, ProblemCode::ChainNextOutside, previous_next);
+  if (end == ChainEnd::Loop) report(previous, kChain, ProblemCode::ChainLoop, previous_next);
   if (ended_cleanly && previous != header_.last_record) {
     report(0, kChain, ProblemCode::ChainEnd, previous, header_.last_record);
   }
@@ -344,6 +317,7 @@ std::uint64_t check_file(Printer& printer, File& file, std::uint64_t file_size) 
   Checker checker(file, file_size);
   const std::vector<Problem> problems = checker.run();
   for (const Problem& p : problems) printer.problem(p);
+  printer.check_end();
   return problems.size();
 }
 

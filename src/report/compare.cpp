@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/dispatch.h"
+#include "decode/headers.h"
 
 namespace kalvero {
 
@@ -34,7 +35,6 @@ struct Collected {
   std::span<const std::uint8_t> raw;
   std::uint32_t note_at;
   std::uint8_t note_count;
-  std::uint8_t note_gap;
   Joiner joiner;
   FieldPlace place;
 };
@@ -51,8 +51,8 @@ class FieldCollector final : public FieldSink {
     const std::uint32_t ordinal = group_ < 0 ? top_++ : in_group_++;
     const auto at = static_cast<std::uint32_t>(note_parts.size());
     note_parts.insert(note_parts.end(), f.note.parts, f.note.parts + f.note.count);
-    fields.push_back({f.row, f.offset, f.length, f.number, f.text, f.raw, at, f.note.count, f.note.gap,
-                      f.note.joiner, place_of(group_, group_index_, ordinal)});
+    fields.push_back({f.row, f.offset, f.length, f.number, f.text, f.raw, at, f.note.count, f.note.joiner,
+                      place_of(group_, group_index_, ordinal)});
   }
   void begin_group(GroupKind kind, std::uint32_t index) override {
     group_ = static_cast<int>(kind);
@@ -74,7 +74,6 @@ class FieldCollector final : public FieldSink {
     f.text = c.text;
     f.raw = c.raw;
     for (std::uint8_t i = 0; i < c.note_count; ++i) f.note.add(note_parts[c.note_at + i]);
-    f.note.gap = c.note_gap;
     f.note.joiner = c.joiner;
     return f;
   }
@@ -89,41 +88,21 @@ class FieldCollector final : public FieldSink {
 // One record of one file: its bytes, then its fields once decoded.
 struct Walked {
   const IndexEntry* entry = nullptr;
-  RecordHeader header;
-  RecordHeader::Bytes header_bytes{};  // what the header fields' raw bytes point into
+  RecordRead read;  // what the fields' texts and raw bytes point into
   FieldCollector header_fields;
   FieldCollector fields;
-  std::vector<std::uint8_t> data;  // the data bytes that could be read
-  std::unique_ptr<std::uint8_t[]> exact;
 };
 
-void read_record(ViewContext& view, const IndexEntry& e, Walked& w) {
+void read_walked(ViewContext& view, const IndexEntry& e, Walked& w) {
   w.entry = &e;
-  w.data.resize(e.length);
-  // Offsets of 2^31 or more are no positions: nothing is read there.
-  std::size_t got = 0;
-  read_record_header_at(view.handle, e.offset, &w.header);
-  if (as_signed(e.offset) >= 0 && e.length > 0) {
-    got = read_at(view.handle, std::uint64_t{e.offset} + RECORD_HEADER_SIZE, w.data.data(), e.length);
-  }
-  w.data.resize(got);
-  // The fields keep pointers to their bytes: these live as long as the
-  // record does.
-  w.header_bytes = w.header.encode();
-  std::uint32_t offset = e.offset;
-  emit_fields(w.header_fields, RecordBytes(w.header_bytes.data(), static_cast<std::uint32_t>(w.header_bytes.size())), 0,
-              record_header_rows(), offset);
+  w.read = read_record(view.handle, e.offset, e.length);
+  emit_record_header(w.header_fields, w.read.header_bytes, e.offset);
 }
 
 void decode_fields(Walked& w) {
-  // The decoder gets a block of exactly the bytes read.
-  std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[w.data.empty() ? 1 : w.data.size()]);
-  std::copy(w.data.begin(), w.data.end(), exact.get());
+  // The decoder gets the block of exactly the bytes read.
   std::uint32_t offset = w.entry->offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
-  decode_record(w.fields, w.entry->table, w.entry->slot, exact.get(), static_cast<std::uint32_t>(w.data.size()),
-                offset);
-  // The fields point into the block: keep it with them.
-  w.exact = std::move(exact);
+  decode_record(w.fields, w.entry->table, w.entry->slot, w.read.data.get(), w.read.data_size, offset);
 }
 
 // A record's data bytes as one block.
@@ -133,7 +112,7 @@ Field whole_data(const Walked& w) {
   f.row = &kRecordDataRow;
   f.offset = w.entry->offset + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   f.length = w.entry->length;
-  f.raw = std::span<const std::uint8_t>(w.data.data(), w.data.size());
+  f.raw = w.read.data_bytes();
   return f;
 }
 
@@ -184,8 +163,8 @@ class RecordComparison {
 std::uint64_t compare_record(Printer& printer, ViewContext& first, ViewContext& second, const IndexEntry& a,
                              const IndexEntry& b) {
   Walked wa, wb;
-  read_record(first, a, wa);
-  read_record(second, b, wb);
+  read_walked(first, a, wa);
+  read_walked(second, b, wb);
   RecordComparison cmp(printer, &a, &b);
   const std::vector<Collected>& ha = wa.header_fields.fields;
   const std::vector<Collected>& hb = wb.header_fields.fields;
@@ -196,7 +175,7 @@ std::uint64_t compare_record(Printer& printer, ViewContext& first, ViewContext& 
     }
   }
   // The same data bytes in the same slot decode to the same values.
-  if (wa.data == wb.data) return cmp.finish();
+  if (std::ranges::equal(wa.read.data_bytes(), wb.read.data_bytes())) return cmp.finish();
   decode_fields(wa);
   decode_fields(wb);
   const std::vector<Collected>& fa = wa.fields.fields;
@@ -247,15 +226,15 @@ int key(const IndexEntry& e) { return e.table * SLOT_COUNT + e.slot; }
 std::uint64_t compare_files(Printer& printer, ViewContext& first, ViewContext& second,
                             std::optional<CompareSelection> only) {
   std::uint64_t differences = 0;
-  const FileHeader& ha = first.store.header_cache;
-  const FileHeader& hb = second.store.header_cache;
   if (!only) {
-    if (ha.record_count != hb.record_count) {
-      printer.compare_header(HeaderDifference::RecordCount, ha.record_count, hb.record_count);
-      ++differences;
-    }
-    if (ha.deleted_size != hb.deleted_size) {
-      printer.compare_header(HeaderDifference::DeletedSize, ha.deleted_size, hb.deleted_size);
+    const RecordBytes ha(first.store.header_bytes().data(), FILE_HEADER_SIZE);
+    const RecordBytes hb(second.store.header_bytes().data(), FILE_HEADER_SIZE);
+    for (const FieldRow& row : compared_header_rows()) {
+      Field a, b;
+      if (!read_field(ha, 0, row, row.pos, a) || !read_field(hb, 0, row, row.pos, b) || a.number == b.number) {
+        continue;
+      }
+      printer.compare_header(a, b);
       ++differences;
     }
   }
@@ -291,6 +270,7 @@ std::uint64_t compare_files(Printer& printer, ViewContext& first, ViewContext& s
       ++j;
     }
   }
+  printer.compare_end();
   return differences;
 }
 

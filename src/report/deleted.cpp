@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "report/cycle.h"
+#include "store/chain.h"
 #include "report/view.h"
 
 namespace kalvero {
@@ -9,8 +9,9 @@ namespace {
 
 // The header at a chain position, when all 20 bytes can be read there.
 std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
-  if (position == 0) return std::nullopt;
-  return read_record_header_at(view.handle, position);
+  const RecordHeaderRead read = read_record_header(view.handle, position);
+  if (!read.header_whole()) return std::nullopt;
+  return read.header;
 }
 
 // The next position of the backward walk, or nothing where the walk ends.
@@ -55,7 +56,7 @@ std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std:
 
 void print_deleted_records(ViewContext& view) {
   Printer& printer = view.printer;
-  const FileHeader& h = view.store.header_cache;
+  const FileHeader& h = view.store.header();
   printer.deleted_begin(h.first_deleted != 0);
   if (h.first_deleted == 0) {
     printer.deleted_end();
@@ -68,10 +69,11 @@ void print_deleted_records(ViewContext& view) {
   if (steps != 0 && h.last_record != 0) steps = distinct_positions(view, h.last_record, steps);
   std::uint32_t position = h.last_record;
   for (std::uint64_t count = 0; count < steps && position != 0; ++count) {
-    const std::optional<RecordHeader> r = header_at(view, position);
-    if (!r) break;
-    if (r->status != 0) printer.deleted_record(position, *r, block_length(view, position, r->next));
-    position = r->prev;
+    const RecordHeaderRead read = read_record_header(view.handle, position);
+    if (!read.header_whole()) break;
+    const RecordHeader& r = read.header;
+    if (r.status != 0) printer.deleted_record(position, read.header_bytes, block_length(view, position, r.next));
+    position = r.prev;
   }
   printer.deleted_end();
 }

@@ -1,37 +1,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "decode/headers.h"
 #include "report/view.h"
 
 namespace kalvero {
 
-std::size_t read_at(File* handle, std::uint64_t position, void* buffer, std::size_t size) {
-  if (handle == nullptr) return 0;
-  if (!handle->seek(static_cast<std::int64_t>(position))) return 0;
-  return handle->read(buffer, size);
-}
-
-// The distance from a table to the next one named in the header; the last
-// table runs to the first record.
-static std::int32_t table_length(const FileHeader& h, int table) {
-  const std::uint32_t end = table == TABLE_COUNT - 1 ? h.first_record : h.group_index[table + 1];
-  return as_signed(end - h.group_index[table]);
-}
-
 void build_record_index(ViewContext& view, bool print) {
-  const FileHeader& h = view.store.header_cache;
+  const FileHeader& h = view.store.header();
   view.index.clear();
   for (int t = 0; t < TABLE_COUNT; ++t) {
     const std::uint32_t at = h.group_index[t];
     // A header entry of 0 or below names no table.
     const bool present = as_signed(at) > 0;
-    GroupTable::Bytes bytes{};
-    const std::size_t got = present ? read_at(view.handle, at, bytes.data(), bytes.size()) : 0;
-    const GroupTable table = GroupTable::decode(bytes);
+    const TableRead read = read_table(view.handle, at);
     for (int s = 0; s < SLOT_COUNT; ++s) {
       // Only slots read in full are trusted.
-      if (static_cast<std::size_t>(6 * s + 6) > got) break;
-      const TypeSlot& slot = table.slots[s];
+      if (!read.slot_read(s)) break;
+      const TypeSlot& slot = read.table.slots[s];
       if (slot.offset != 0) {
         const std::uint64_t end = std::uint64_t{slot.offset} + RECORD_HEADER_SIZE + slot.length;
         view.index.push_back({slot.offset, slot.length, static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(s),
@@ -39,13 +25,14 @@ void build_record_index(ViewContext& view, bool print) {
       }
     }
     if (print) {
-      TableSection section{t, at, table_length(h, t), present, got, &table, std::nullopt, SLOT_COUNT};
+      TableSection section{t, at, table_length(view.store.header_bytes(), t), present,
+                           std::span<const std::uint8_t>(read.bytes.data(), read.got), std::nullopt, SLOT_COUNT};
       // Whether the table lies inside the file is a matter of the file's
       // size, not of what the read returned.
       if (present && std::uint64_t{at} + GROUP_TABLE_SIZE > view.file_size) {
         section.file_ends = view.file_size;
         const std::uint64_t inside = view.file_size > at ? view.file_size - at : 0;
-        section.slots_inside = static_cast<int>(std::min<std::uint64_t>(inside / 6, SLOT_COUNT));
+        section.slots_inside = static_cast<int>(std::min<std::uint64_t>(inside / SLOT_SIZE, SLOT_COUNT));
       }
       view.printer.table_section(section);
     }

@@ -7,8 +7,8 @@
 
 #include "format/catalog.h"
 #include "format/text_bytes.h"
+#include "report/field_lines.h"
 #include "report/json_writer.h"
-#include "report/text_printer.h"
 
 namespace kalvero {
 
@@ -19,33 +19,6 @@ namespace {
 void append_code_point(std::string& out, std::uint32_t c) {
   char utf8[4];
   out.append(utf8, utf8_encode(c, utf8));
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) return 1;
-  std::size_t n;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < low || b(1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i) {
-    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
-  }
-  return n;
 }
 
 const char* command_name(Command c) {
@@ -66,6 +39,8 @@ const char* command_name(Command c) {
       return "error";
     case Command::Compare:
       return "compare";
+    case Command::Version:
+      return "version";
   }
   return "";
 }
@@ -95,26 +70,10 @@ std::string_view group_head(GroupKind kind) {
   return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
-// What the text printer writes for one call, without its last line break:
-// the result's message is the text report's own words.
-template <typename Call>
-std::string text_of(Call call) {
-  StringSink sink;
-  {
-    Output out(&sink);
-    TextPrinter text(out);
-    call(text);
-    out.close();
-  }
-  std::string s = std::move(sink.text);
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
 // The top-level arrays a walk fills as it goes.
 enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences };
 
-class JsonPrinter final : public Printer {
+class JsonPrinter final : public RunPrinter {
  public:
   explicit JsonPrinter(Output& out) : out_(out), w_(out) {}
 
@@ -126,9 +85,7 @@ class JsonPrinter final : public Printer {
   // what it writes.
   [[gnu::always_inline]] void field_object(const Field& f) {
     const FieldRow& row = *f.row;
-    const bool number = row.kind != FieldKind::Text && row.kind != FieldKind::None && row.kind != FieldKind::Date &&
-                        row.kind != FieldKind::Time;
-    if (number && row.name_size <= JsonWriter::kMaxPlainName) {
+    if (kind_traits(row.kind).number && row.name_size <= JsonWriter::kMaxPlainName) {
       // A number, the bulk of a dump: its first members in one run.
       w_.number_field_head(f.offset, f.length, row.bare_label(), f.number);
       field_tail(f);
@@ -215,17 +172,6 @@ class JsonPrinter final : public Printer {
     w_.plain(command_name(command));
   }
 
-  void usage(const char* text) override {
-    member_start();
-    key<"help">();
-    w_.string(text);
-  }
-
-  void command_error(const char* words, std::string_view argument) override {
-    outcome_ = "usage-error";
-    message_ = text_of([&](TextPrinter& t) { t.command_error(words, argument); });
-  }
-
   void file(std::string_view path) override {
     path_.assign(path);
     path_given_ = true;
@@ -236,34 +182,60 @@ class JsonPrinter final : public Printer {
     write_file(size);
   }
 
-  void failed_to_open(std::string_view path) override {
-    member_start();
-    outcome_ = "failed";
-    message_ = text_of([&](TextPrinter& t) { t.failed_to_open(path); });
-  }
-
-  void in_use(std::string_view path) override {
-    member_start();
-    outcome_ = "in-use";
-    message_ = text_of([&](TextPrinter& t) { t.in_use(path); });
-  }
-
-  // The reason goes to standard error as text, as everything there does.
-  void open_failure(std::string_view, const OpenFailure&) override {}
-
-  void end(int exit_status) override {
+  void addressed_record(const AddressedRecord& r) override {
     member_start();
     close_section();
+    key<"record">();
+    w_.begin_object();
+    key<"table">();
+    w_.number(r.table);
+    key<"slot">();
+    w_.number(r.slot);
+    key<"group">();
+    w_.plain(r.group);
+    key<"type">();
+    w_.plain(r.type);
+    key<"offset">();
+    if (r.offset) {
+      w_.number(*r.offset);
+    } else {
+      w_.null();
+    }
+    key<"length">();
+    if (r.length) {
+      w_.number(*r.length);
+    } else {
+      w_.null();
+    }
+    w_.end_object();
+  }
+
+  // The result: the outcome and exit status, and the message in the text
+  // report's words without its last line break. The usage text is the
+  // document's help, not its message. Why a file cannot be used goes to
+  // standard error as text, as everything there does.
+  void end(const RunOutcome& outcome) override {
+    member_start();
+    close_section();
+    std::string message;
+    if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
+      key<"help">();
+      string(message_text(*outcome.message).text);
+    } else if (outcome.message) {
+      message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+    }
     key<"result">();
     w_.begin_object();
     key<"outcome">();
-    w_.plain(outcome_);
+    // A run with nothing more to say went as asked.
+    w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
     key<"exit">();
-    w_.number(exit_status);
-    if (!message_.empty()) {
+    w_.number(outcome.exit_status);
+    if (!message.empty()) {
       key<"message">();
       scratch_.clear();
-      append_utf8_repaired(scratch_, message_);
+      append_utf8_repaired(scratch_, message);
       string(scratch_);
     }
     w_.end_object();
@@ -273,12 +245,13 @@ class JsonPrinter final : public Printer {
 
   // --- The structure report -------------------------------------------------------------
 
-  void file_header(const FileHeader& h, std::optional<std::uint64_t> file_ends) override {
+  void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override {
     member_start();
     close_section();
     key<"header">();
     w_.begin_array();
-    emit_file_header(*this, h);
+    emit_file_header_head(*this, header);
+    emit_file_header_tail(*this, header);
     w_.end_array();
     if (file_ends) {
       key<"header_file_ends">();
@@ -286,33 +259,36 @@ class JsonPrinter final : public Printer {
     }
     key<"group_index">();
     w_.begin_array();
-    for (int k = 0; k < TABLE_COUNT; ++k) {
-      const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
+    // Each entry's fields: where the table lies, under its group's name, and
+    // its length.
+    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t> table) {
+      if (f.size() != 2 || !table) return;
       w_.begin_object();
       key<"table">();
-      w_.number(k);
+      w_.number(*table);
       key<"group">();
-      w_.plain(group_names[k]);
+      w_.plain(f[0].row->label);
       key<"offset">();
-      w_.number(as_signed(h.group_index[k]));
+      w_.number(f[0].number);
       key<"length">();
-      w_.number(as_signed(end - h.group_index[k]));
+      w_.number(f[1].number);
       w_.end_object();
-    }
+    });
+    emit_group_index(lines, header);
     w_.end_array();
   }
 
   void table_section(const TableSection& s) override {
     open<"tables">(Section::Tables);
-    const int t = s.table;
+    const TableNames names = table_names(s.table);
     w_.begin_object();
     key<"table">();
-    w_.number(t);
+    w_.number(s.table);
     key<"group">();
-    w_.plain(group_names[t]);
-    if (has_mobile_twin(t)) {
+    w_.plain(names.group);
+    if (names.mobile_group != nullptr) {
       key<"mobile_group">();
-      w_.plain(group_names[mobile_twin_group(t)]);
+      w_.plain(names.mobile_group);
     }
     key<"offset">();
     w_.number(s.at);
@@ -322,32 +298,40 @@ class JsonPrinter final : public Printer {
     w_.boolean(s.present);
     key<"slots">();
     w_.begin_array();
-    for (int slot = 0; s.present && slot < SLOT_COUNT; ++slot) {
-      // Only slots read in full are shown.
-      if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
-      const TypeSlot& entry = s.slots->slots[slot];
-      w_.begin_object();
-      key<"slot">();
-      w_.number(slot);
-      key<"name">();
-      w_.plain(slot_name(t, slot));
-      key<"position">();
-      w_.number(s.at + 6u * static_cast<unsigned>(slot));
-      key<"offset">();
-      w_.number(entry.offset);
-      key<"length">();
-      w_.number(static_cast<std::int16_t>(entry.length));
-      w_.end_object();
-    }
-    w_.end_array();
-    if (s.present && s.bytes_read >= 772) {
-      key<"reserved">();
-      w_.number(as_signed(s.slots->reserved));
-    }
-    key<"crc">();
-    if (s.present && s.bytes_read >= 776) {
-      w_.number(s.slots->crc);
-    } else {
+    // The slots, each its record's offset under the slot's name and its
+    // length; then, outside any slot, the reserved word and the CRC.
+    bool slots_open = true;
+    int words = 0;
+    FieldLines lines([&](std::span<const Field> f, std::optional<std::uint32_t> slot) {
+      if (slot) {
+        if (f.size() != 2) return;
+        w_.begin_object();
+        key<"slot">();
+        w_.number(*slot);
+        key<"name">();
+        w_.plain(f[0].row->label);
+        key<"position">();
+        w_.number(f[0].offset);
+        key<"offset">();
+        w_.number(f[0].number);
+        key<"length">();
+        w_.number(f[1].number);
+        w_.end_object();
+        return;
+      }
+      if (slots_open) w_.end_array();
+      slots_open = false;
+      if (words++ == 0) {
+        key<"reserved">();
+      } else {
+        key<"crc">();
+      }
+      w_.number(f[0].number);
+    });
+    if (s.present) emit_group_table(lines, s.table, s.at, s.bytes);
+    if (slots_open) w_.end_array();
+    if (words < 2) {
+      key<"crc">();
       w_.null();
     }
     if (s.file_ends) {
@@ -373,7 +357,7 @@ class JsonPrinter final : public Printer {
 
   // --- Record dumps ------------------------------------------------------------------------
 
-  void record_begin(const IndexEntry& e, const RecordHeader& h, std::optional<std::uint64_t> file_ends) override {
+  void record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) override {
     open<"records">(Section::Records);
     w_.begin_object();
     record_names(e);
@@ -407,33 +391,38 @@ class JsonPrinter final : public Printer {
     in_record_ = false;
   }
 
-  void record_not_found(const RecordNames& names) override {
+  // The records array is there even when no record was dumped.
+  void records_end() override {
     if (!records_opened_) open<"records">(Section::Records);
     close_section();
-    outcome_ = "not-found";
-    message_ = text_of([&](TextPrinter& t) { t.record_not_found(names); });
   }
 
   // --- Deleted records ---------------------------------------------------------------------
 
   void deleted_begin(bool) override { open<"deleted">(Section::Deleted); }
 
-  void deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) override {
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override {
     open<"deleted">(Section::Deleted);
-    w_.begin_object();
-    key<"position">();
-    w_.number(position);
-    key<"record_id">();
-    w_.number(r.record_id);
-    key<"status">();
-    w_.number(r.status);
-    key<"next">();
-    w_.number(r.next);
-    key<"prev">();
-    w_.number(r.prev);
-    key<"length">();
-    w_.number(block_length);
-    w_.end_object();
+    // The row's fields in order: the position, the record ID, the status,
+    // the next and prev links and the length.
+    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t>) {
+      if (f.size() != 6) return;
+      w_.begin_object();
+      key<"position">();
+      w_.number(f[0].number);
+      key<"record_id">();
+      w_.number(f[1].number);
+      key<"status">();
+      w_.number(f[2].number);
+      key<"next">();
+      w_.number(f[3].number);
+      key<"prev">();
+      w_.number(f[4].number);
+      key<"length">();
+      w_.number(f[5].number);
+      w_.end_object();
+    });
+    emit_deleted_record(lines, position, header, block_length);
   }
 
   void deleted_end() override { close_section(); }
@@ -464,50 +453,13 @@ class JsonPrinter final : public Printer {
       w_.end_object();
     }
     key<"message">();
-    string(TextPrinter::problem_words(p));
+    string(problem_words(p));
     w_.end_object();
   }
 
-  void check_result(std::uint64_t problems) override {
+  void check_end() override {
     if (!problems_opened_) open<"problems">(Section::Problems);
     close_section();
-    outcome_ = problems == 0 ? "ok" : "problems";
-    message_ = text_of([&](TextPrinter& t) { t.check_result(problems); });
-  }
-
-  // --- Deletion -------------------------------------------------------------------------------
-
-  void invalid_record() override {
-    outcome_ = "failed";
-    message_ = text_of([](TextPrinter& t) { t.invalid_record(); });
-  }
-
-  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override {
-    switch (outcome) {
-      case DeleteOutcome::Deleted:
-        outcome_ = "deleted";
-        break;
-      case DeleteOutcome::NotFound:
-        outcome_ = "not-found";
-        break;
-      case DeleteOutcome::OpenFailed:
-        outcome_ = "failed";
-        break;
-      case DeleteOutcome::NotUpdated:
-        outcome_ = "unchanged";
-        break;
-      case DeleteOutcome::Busy:
-        outcome_ = "in-use";
-        break;
-      case DeleteOutcome::InTheWay:
-      case DeleteOutcome::ReadOnly:
-        outcome_ = "refused";
-        break;
-      case DeleteOutcome::HalfChanged:
-        outcome_ = "half-changed";
-        break;
-    }
-    message_ = text_of([&](TextPrinter& t) { t.deletion(outcome, names, path); });
   }
 
   // --- The comparison ----------------------------------------------------------------------
@@ -531,17 +483,17 @@ class JsonPrinter final : public Printer {
     w_.end_object();
   }
 
-  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override {
+  void compare_header(const Field& first, const Field& second) override {
     open<"differences">(Section::Differences);
     w_.begin_object();
     key<"kind">();
     w_.plain("file-header");
     key<"name">();
-    w_.plain(what == HeaderDifference::RecordCount ? "Number of Recs" : "Size of Deleted");
+    w_.plain(first.row->bare_label());
     key<"first">();
-    w_.number(as_signed(first));
+    w_.number(first.number);
     key<"second">();
-    w_.number(as_signed(second));
+    w_.number(second.number);
     w_.end_object();
   }
 
@@ -578,11 +530,9 @@ class JsonPrinter final : public Printer {
 
   void compare_record_end() override {}
 
-  void compare_result(std::uint64_t differences) override {
+  void compare_end() override {
     if (section_ != Section::Differences) open<"differences">(Section::Differences);
     close_section();
-    outcome_ = differences == 0 ? "same" : "different";
-    message_ = text_of([&](TextPrinter& t) { t.compare_result(differences); });
   }
 
  private:
@@ -635,7 +585,7 @@ class JsonPrinter final : public Printer {
 
   void structure(const Structure& s) {
     key<"structure">();
-    string(TextPrinter::structure_words(s));
+    string(structure_words(s));
     if (s.kind == StructureKind::Table || s.kind == StructureKind::Record) {
       key<"table">();
       w_.number(s.table);
@@ -704,8 +654,6 @@ class JsonPrinter final : public Printer {
   bool records_opened_ = false;
   bool problems_opened_ = false;
   std::string path_;
-  const char* outcome_ = "ok";
-  std::string message_;
   std::string scratch_;  // one value's text at a time
 };
 
@@ -738,6 +686,6 @@ void append_utf8_repaired(std::string& out, std::string_view bytes) {
   }
 }
 
-std::unique_ptr<Printer> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
+std::unique_ptr<RunPrinter> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
 
 }  // namespace kalvero

@@ -1,6 +1,9 @@
 #include "report/printer.h"
 
 #include <array>
+#include <cstdio>
+
+#include "format/catalog.h"
 
 namespace kalvero {
 
@@ -40,58 +43,50 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
     {"file-cut-short", "ends at offset %lu: %lu table(s) and %lu record(s) run past its end", -1, -1},
 }};
 
-constexpr FieldKind U16 = FieldKind::U16;
-constexpr FieldKind U32 = FieldKind::U32;
-
-const FieldRow kRecordHeaderRows[] = {
-    {0, 4, U32, "Record ID", Shown::IdWithHex},
-    {4, 2, U16, "Version"},
-    {6, 2, U16, "Status"},
-    {8, 4, U32, "Next Record"},
-    {12, 4, U32, "Prev Record"},
-    {16, 4, U32, "CRC"},
-};
-
-constexpr FieldKind S16 = FieldKind::S16;
-constexpr FieldKind S32 = FieldKind::S32;
-
-const FieldRow kSignatureRow = {0, 2, FieldKind::Text, "Signature"};
-// Bytes 2 .. 23, then, past the group index, bytes 88 .. 115.
-const FieldRow kFileHeaderCounts[] = {
-    {2, 2, S16, "Version"},
-    {4, 4, S32, "Number of Recs"},
-    {8, 4, S32, "Size of Deleted"},
-    {12, 4, S32, "Offset to first"},
-    {16, 4, S32, "Offset to last"},
-    {20, 4, S32, "Offset to Deleted"},
-};
-const FieldRow kFileHeaderTail[] = {
-    {88, 4, S32, "Next Table Offset"},
-    {92, 20, FieldKind::None, "Unused"},
-    {112, 4, U32, "CRC Value"},
-};
+// How a problem names the structure it is about.
+constexpr const char* kHeaderWords = "header";
+constexpr const char* kChainWords = "chain";
+constexpr const char* kFileWords = "file";
+constexpr const char* kTableWords = "table %d (%s)";
+constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
 
 }  // namespace
 
 const ProblemText& problem_text(ProblemCode code) { return kProblemTexts[static_cast<std::size_t>(code)]; }
 
-std::span<const FieldRow> record_header_rows() { return kRecordHeaderRows; }
-
-void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset) {
-  const RecordHeader::Bytes bytes = header.encode();
-  emit_fields(sink, RecordBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0, kRecordHeaderRows,
-              offset);
+std::string structure_words(const Structure& s) {
+  char buffer[160];
+  switch (s.kind) {
+    case StructureKind::Header:
+      return kHeaderWords;
+    case StructureKind::Chain:
+      return kChainWords;
+    case StructureKind::File:
+      return kFileWords;
+    case StructureKind::Table:
+      std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
+      return buffer;
+    case StructureKind::Record: {
+      const DisplayNames names = record_display_names(s.table, s.slot);
+      std::snprintf(buffer, sizeof buffer, kRecordWords, s.table, s.slot, names.group, names.type);
+      return buffer;
+    }
+  }
+  return {};
 }
 
-void emit_file_header(FieldSink& sink, const FileHeader& header) {
-  const FileHeader::Bytes bytes = header.encode();
-  const RecordBytes data(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  // The signature's two bytes are a text, ending early at a NUL.
-  emit_sized(sink, kSignatureRow, 0, 2, data.text(0, 2), data.bytes(0, 2));
-  std::uint32_t offset = 2;
-  emit_fields(sink, data, 0, kFileHeaderCounts, offset);
-  offset = 88;
-  emit_fields(sink, data, 0, kFileHeaderTail, offset);
+std::string problem_words(const Problem& p) {
+  const ProblemText& text = problem_text(p.code);
+  char buffer[256];
+  if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
+    const std::string other = structure_words(p.other);
+    std::snprintf(buffer, sizeof buffer, text.message, other.c_str());
+  } else {
+    std::snprintf(buffer, sizeof buffer, text.message, static_cast<unsigned long>(p.n[0]),
+                  static_cast<unsigned long>(p.n[1]), static_cast<unsigned long>(p.n[2]),
+                  static_cast<unsigned long>(p.n[3]));
+  }
+  return buffer;
 }
 
 std::string_view joiner_text(Joiner j) {
@@ -120,6 +115,12 @@ const char* group_label(GroupKind kind) {
       return "Slider";
     case GroupKind::Column:
       return "Column";
+    case GroupKind::IndexEntry:
+      return "Index Entry";
+    case GroupKind::Slot:
+      return "Slot";
+    case GroupKind::DeletedRecord:
+      return "Deleted Record";
   }
   return "";
 }

@@ -7,7 +7,8 @@
 
 #include "format/catalog.h"
 #include "format/text_bytes.h"
-#include "store/journal.h"
+#include "report/field_lines.h"
+#include "report/text_style.h"
 
 namespace kalvero {
 
@@ -17,28 +18,10 @@ constexpr const char* kDigitPairs = output_detail::kPairs;
 
 // --- The run -------------------------------------------------------------------
 
+// Its last words come from the message table (report/messages.h).
 constexpr const char* kBanner = "KALVERO version " KALVERO_VERSION " - Dorvel configuration file utility\n\n";
-constexpr const char* kErrorLine = "ERROR: %s: %s.\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
-constexpr const char* kFailedToOpen = "Failed to open %s\n";
-constexpr const char* kReasonLine = "KALVERO: %s: %s\n";
-constexpr const char* kNotConfiguration = "not a Dorvel configuration file (signature 0x%04x, version %u)";
-constexpr const char* kNoProblems = "No problems found.\n";
-constexpr const char* kProblems = "%lu problem(s) found.\n";
-constexpr const char* kNotFound = "Record ID %u, group \"%s\", type \"%s\" not found.\n";
-constexpr const char* kInvalidRecord = "Invalid Record specified.";
-constexpr const char* kDeleted = "Record ID %u, group \"%s\", type \"%s\" deleted.\n";
-constexpr const char* kDeleteNotFound = "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n";
-constexpr const char* kDeleteNotUpdated =
-    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n";
-constexpr const char* kDeleteHalfChanged =
-    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore it.\n";
-constexpr const char* kInUse = "%s is in use by another KALVERO run; nothing was changed.\n";
-constexpr const char* kInTheWay = "%s is in the way: a file of that name that KALVERO did not write.\n";
-constexpr const char* kHalfChangedLeft =
-    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
-    "it.\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -50,13 +33,13 @@ constexpr std::size_t kLengthWidth = 6;
 constexpr std::size_t kLabelWidth = 24;
 // Where the value starts; a field's explaining lines start there too.
 constexpr std::size_t kValueColumn = 2 + kOffsetWidth + 2 + kLengthWidth + 3 + kLabelWidth;
-// Room for the numbers before the description, and for a number's value
-// (at most 32 binary digits, or a signed number and its hexadecimal).
+// Room for the numbers before the description (a value's room is
+// TextPrinter::kValueRoom: at most 32 binary digits, or a signed number and
+// its hexadecimal, or a short text).
 constexpr std::size_t kNumbersRoom = 2 + kMaxDigits + 2 + kMaxDigits + 3;
-constexpr std::size_t kNumberRoom = 64;
 // A description up to this long goes into the same room as the numbers.
 constexpr std::size_t kMaxLabelInPlace = 256;
-static_assert(kNumbersRoom + kMaxLabelInPlace + 1 <= Output::kMaxRoom && kNumberRoom <= Output::kMaxRoom);
+static_assert(kNumbersRoom + kMaxLabelInPlace + TextPrinter::kValueRoom + 1 <= Output::kMaxRoom);
 
 constexpr const char* kRule =
     "================================================================================\n";
@@ -74,21 +57,11 @@ constexpr const char* kHeaderLength = "  Header Record Length: %d\n";
 constexpr const char* kHeaderColumns =
     "    Pos     Len   Item               Value\n"
     "    ______  ____  _________________  _____\n";
-constexpr const char* kSignature = "    0       2     Signature          %s\n";
-constexpr const char* kVersion = "    2       2     Version            %d\n";
-constexpr const char* kRecordCount = "    4       4     Number of Recs     %ld\n";
-constexpr const char* kDeletedSize = "    8       4     Size of Deleted    %ld\n";
-constexpr const char* kFirstRecord = "    12      4     Offset to first    %ld\n";
-constexpr const char* kLastRecord = "    16      4     Offset to last     %ld\n";
-constexpr const char* kFirstDeleted = "    20      4     Offset to Deleted  %ld\n\n";
 constexpr const char* kIndexColumns =
+    "\n"
     "    Group Index Table\n"
     "    Pos     Len   Group              Value\n"
     "    ______  ____  _________________  _____\n";
-constexpr const char* kIndexLine = "    %-2d      4     %-17s  %-5ld    Length=%ld\n";
-constexpr const char* kNextTable = "\n    88      4     Next Table Offset  %ld\n";
-constexpr const char* kUnused = "    92      20    Unused\n";
-constexpr const char* kHeaderCrc = "    112     4     CRC Value          %lu\n";
 constexpr const char* kHeaderEnd = "    ___\n    116\n\f";
 
 constexpr const char* kTableHeadingPaired = "%s Record / %s Record\n";
@@ -97,10 +70,26 @@ constexpr const char* kTableLength = "  %s Record Length: %ld\n";
 constexpr const char* kSlotHeading =
     "    Pos     Len   Type                                  Offset  Length\n"
     "    ______  ____  ____________________________________  ______  ______\n";
-constexpr const char* kSlotLine = "    %-5lu   4+2   %-36s  %-6lu  %d\n";
-constexpr const char* kReservedLine = "    %-5lu   4     Reserved                              %ld\n";
-constexpr const char* kCrcLine = "    %-5lu   4     CRC Value                             %lu\n";
 constexpr const char* kTableEnd = "    ___\n    %d\n\f";
+
+// A line of either section: "    <pos>   <len>  <label>  <value>", the
+// position left-justified in 5 columns and 3 blanks, the length in 4 and 2,
+// the label in the section's width and 2. A line of two fields (an index
+// entry, a slot) shows the lengths of the fields read from the file joined
+// by '+', and the second value after the first's column.
+struct ColumnStyle {
+  std::size_t label_width;
+  std::size_t first_value_width;
+  std::size_t after_first_value;  // the blanks after the first value's column
+  bool second_named;              // the second value follows its label and '=' ("Length=776")
+};
+constexpr std::size_t kPositionWidth = 5;
+constexpr std::size_t kAfterPosition = 3;
+constexpr std::size_t kSizeWidth = 4;
+constexpr std::size_t kAfterSize = 2;
+constexpr std::size_t kAfterLabel = 2;
+constexpr ColumnStyle kHeaderStyle = {17, 5, 4, true};
+constexpr ColumnStyle kTableStyle = {36, 6, 2, false};
 
 // --- Where a file cut short ends ------------------------------------------------------
 
@@ -139,19 +128,10 @@ constexpr const char* kOnlyInSecond = ": only in the other file";
 constexpr const char* kCompareColumns = "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n";
 constexpr const char* kNoField = "(none)";
 constexpr const char* kBlock = "(%u bytes)";
-constexpr const char* kNoDifferences = "No differences.\n";
-constexpr const char* kDifferences = "%lu difference(s).\n";
 
 // --- The check ------------------------------------------------------------------------
 
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
-constexpr const char* kHeaderWords = "header";
-constexpr const char* kChainWords = "chain";
-constexpr const char* kFileWords = "file";
-constexpr const char* kTableWords = "table %d (%s)";
-constexpr const char* kRecordWords = "record of table %d, slot %d (%s, %s)";
-
-long signed32(std::uint32_t v) { return static_cast<long>(as_signed(v)); }
 
 // True when every byte of the text is printable ASCII, so it goes out as it is.
 bool printable_ascii(std::string_view text) {
@@ -166,25 +146,50 @@ bool printable_ascii(std::string_view text) {
 
 // --- Fields ----------------------------------------------------------------------------
 
-void TextPrinter::write_note(Output& out, const Note& note, std::uint8_t gap, bool gap_always) {
+void TextPrinter::write_name(Output& out, const Note& note, std::uint8_t gap, bool keeps_room) {
   if (note.count > 0) {
-    out.blanks(note.gap != 0 ? note.gap : gap);
+    out.blanks(gap);
     out.put('(');
     for (std::uint8_t i = 0; i < note.count; ++i) {
       if (i > 0) out.write(joiner_text(note.joiner));
       out.write(note.parts[i]);
     }
     out.put(')');
-  } else if (gap_always) {
+  } else if (keeps_room) {
     out.blanks(gap);
   }
-  out.put('\n');
 }
 
 namespace {
 
+// Printable ASCII goes out as it is; any other byte as its Windows-1252
+// character in UTF-8, a control character in caret notation (^[ for ESC, ^?
+// for DEL) and a byte the code page leaves undefined as <81>, so that no
+// byte of the file can act on the terminal.
+void write_file_text(Output& out, std::string_view text) {
+  std::size_t plain = 0;
+  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+  out.write(text.substr(0, plain));
+  for (std::size_t i = plain; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.put(static_cast<char>(byte));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out.put('^');
+      out.put(static_cast<char>(byte ^ 0x40));
+    } else if (const std::uint32_t c = windows1252_code_point(byte); c != 0) {
+      char utf8[4];
+      out.write(std::string_view(utf8, utf8_encode(c, utf8)));
+    } else {
+      out.put('<');
+      out.write_hex(byte, 2);
+      out.put('>');
+    }
+  }
+}
+
 // A number's value as its row shows it, at p; returns the end.
-char* put_value(char* p, const FieldRow& row, std::int64_t number) {
+char* put_number(char* p, const FieldRow& row, std::int64_t number) {
   const auto bits = static_cast<std::uint64_t>(number);
   switch (row.shown) {
     case Shown::Hex:
@@ -194,7 +199,7 @@ char* put_value(char* p, const FieldRow& row, std::int64_t number) {
       p[1] = 'x';
       return put_hex(p + 2, bits);
     case Shown::Binary: {
-      const unsigned digits = kind_width(row.kind) * 8;
+      const unsigned digits = kind_traits(row.kind).width * 8u;
       for (unsigned i = 0; i < digits; ++i) p[i] = ((bits >> (digits - 1 - i)) & 1u) != 0 ? '1' : '0';
       return p + digits;
     }
@@ -209,7 +214,61 @@ char* put_value(char* p, const FieldRow& row, std::int64_t number) {
   }
 }
 
+// A packed date's or time's text at p; returns the end.
+char* put_packed(char* p, std::size_t (*packed)(std::uint32_t, char (&)[32]), std::int64_t number) {
+  char text[32];
+  const std::size_t n = packed(static_cast<std::uint32_t>(number), text);
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
+// TextPrinter::put_value, inline in the dump line.
+[[gnu::always_inline]] inline char* format_value(Output& out, char* p, const Field& f) {
+  constexpr std::size_t kRoom = TextPrinter::kValueRoom;
+  const FieldRow& row = *f.row;
+  switch (row.kind) {
+    case FieldKind::None:
+      return p;
+    case FieldKind::Text: {
+      const bool quoted = row.shown == Shown::Quoted;
+      if (f.text.size() + 3 <= kRoom && printable_ascii(f.text)) {
+        // A short text of printable characters goes into the room too.
+        if (quoted) *p++ = '"';
+        std::memcpy(p, f.text.data(), f.text.size());
+        p += f.text.size();
+        if (quoted) *p++ = '"';
+      } else {
+        out.commit(p);
+        if (quoted) out.put('"');
+        write_file_text(out, f.text);
+        if (quoted) out.put('"');
+        p = out.reserve(kRoom + 1);
+      }
+      break;
+    }
+    case FieldKind::Date:
+      p = put_packed(p, packed_date, f.number);
+      std::memcpy(p, "   (0x", 6);
+      p = put_hex(p + 6, static_cast<std::uint32_t>(f.number));
+      *p++ = ')';
+      break;
+    case FieldKind::Time:
+      p = put_packed(p, packed_time, f.number);
+      break;
+    default:
+      p = put_number(p, row, f.number);
+      break;
+  }
+  const TextStyle& style = text_style(row.style);
+  if (f.note.count == 0 && !style.keeps_room) return p;
+  out.commit(p);
+  TextPrinter::write_name(out, f.note, name_gap(style, f.number), style.keeps_room);
+  return out.reserve(kRoom + 1);
+}
+
 }  // namespace
+
+char* TextPrinter::put_value(Output& out, char* p, const Field& f) { return format_value(out, p, f); }
 
 // The offset's digits at p, and blanks after them to 16 bytes; returns the
 // end of the digits.
@@ -235,7 +294,7 @@ void TextPrinter::field(const Field& f) {
   // columns, written over a run of blanks straight into the buffer.
   const std::size_t label = row.label_size;
   const bool in_place = label <= kMaxLabelInPlace;
-  char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kNumberRoom + 1);
+  char* const line = out_.reserve(kNumbersRoom + std::max(in_place ? label : 0, kLabelWidth) + kValueRoom + 1);
   std::memset(line, ' ', kNumbersRoom + kLabelWidth);
   char* p = std::max(put_offset(line + 2, f.offset), line + 2 + kOffsetWidth) + 2;
   char* const length_at = p;
@@ -243,99 +302,23 @@ void TextPrinter::field(const Field& f) {
   if (!in_place) {
     out_.commit(p);
     out_.write_left(row.label, row.kind == FieldKind::None ? 0 : kLabelWidth);
-    p = out_.reserve(kNumberRoom + 1);
+    p = out_.reserve(kValueRoom + 1);
   } else {
     std::memcpy(p, row.label, label);
     p += row.kind == FieldKind::None ? label : std::max(label, kLabelWidth);
   }
-  switch (row.kind) {
-    case FieldKind::None:
-      *p++ = '\n';
-      out_.commit(p);
-      return;
-    case FieldKind::Text: {
-      const bool quoted = row.shown == Shown::Quoted;
-      if (f.text.size() + 3 <= kNumberRoom && printable_ascii(f.text)) {
-        // A short text of printable characters goes into the room too.
-        if (quoted) *p++ = '"';
-        std::memcpy(p, f.text.data(), f.text.size());
-        p += f.text.size();
-        if (quoted) *p++ = '"';
-        if (f.note.count == 0 && !row.gap_always) {
-          *p++ = '\n';
-          out_.commit(p);
-          break;
-        }
-        out_.commit(p);
-      } else {
-        out_.commit(p);
-        if (quoted) out_.put('"');
-        write_file_text(f.text);
-        if (quoted) out_.put('"');
-      }
-      write_note(out_, f.note, row.gap, row.gap_always);
-      break;
-    }
-    case FieldKind::Date: {
-      out_.commit(p);
-      char text[32];
-      out_.write(std::string_view(text, packed_date(static_cast<std::uint32_t>(f.number), text)));
-      out_.write("   (0x");
-      out_.write_hex(static_cast<std::uint32_t>(f.number));
-      out_.put(')');
-      write_note(out_, f.note, row.gap, row.gap_always);
-      break;
-    }
-    case FieldKind::Time: {
-      out_.commit(p);
-      char text[32];
-      out_.write(std::string_view(text, packed_time(static_cast<std::uint32_t>(f.number), text)));
-      write_note(out_, f.note, row.gap, row.gap_always);
-      break;
-    }
-    default:
-      p = put_value(p, row, f.number);
-      if (f.note.count == 0 && !row.gap_always) {
-        *p++ = '\n';
-        out_.commit(p);
-      } else {
-        out_.commit(p);
-        write_note(out_, f.note, row.gap, row.gap_always);
-      }
-      break;
-  }
-  for (const char* legend_line : row.legend) {
+  // A block without a value shows its description alone.
+  if (row.kind != FieldKind::None) p = format_value(out_, p, f);
+  *p++ = '\n';
+  out_.commit(p);
+  if (row.kind == FieldKind::None || row.style == StyleKey::Plain) return;
+  const TextStyle& style = text_style(row.style);
+  for (const char* legend_line : style.legend) {
     out_.blanks(kValueColumn);
     out_.write(legend_line);
     out_.put('\n');
   }
-  if (row.ends_section) out_.put('\n');
-}
-
-// Printable ASCII goes out as it is; any other byte as its Windows-1252
-// character in UTF-8, a control character in caret notation (^[ for ESC, ^?
-// for DEL) and a byte the code page leaves undefined as <81>, so that no
-// byte of the file can act on the terminal.
-void TextPrinter::write_file_text(std::string_view text) {
-  std::size_t plain = 0;
-  while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
-  out_.write(text.substr(0, plain));
-  for (std::size_t i = plain; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out_.put(static_cast<char>(byte));
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out_.put('^');
-      out_.put(static_cast<char>(byte ^ 0x40));
-    } else if (const std::uint32_t c = windows1252_code_point(byte); c != 0) {
-      char utf8[4];
-      out_.write(std::string_view(utf8, utf8_encode(c, utf8)));
-    } else {
-      out_.put('<');
-      out_.write_hex(byte, 2);
-      out_.put('>');
-    }
-  }
+  if (style.blank_line_after) out_.put('\n');
 }
 
 // The blank lines between the parts of a record: between two font entries,
@@ -357,6 +340,10 @@ void TextPrinter::begin_group(GroupKind kind, std::uint32_t index) {
       blank = !text_shown_;
       text_shown_ = true;
       break;
+    case GroupKind::IndexEntry:
+    case GroupKind::Slot:
+    case GroupKind::DeletedRecord:
+      break;
   }
   if (blank) out_.put('\n');
 }
@@ -368,91 +355,108 @@ void TextPrinter::begin(Command command) {
   out_.write(kBanner);
 }
 
-void TextPrinter::usage(const char* text) { out_.write(text); }
-
-void TextPrinter::command_error(const char* words, std::string_view argument) {
-  const std::string arg(argument);
-  out_.printf(kErrorLine, words, arg.c_str());
-}
-
 void TextPrinter::file(std::string_view path) {
-  const std::string p(path);
+  const std::string p = shown_name(path);
   out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
 }
 
-void TextPrinter::failed_to_open(std::string_view path) {
-  const std::string p(path);
-  out_.printf(kFailedToOpen, p.c_str());
-}
-
-void TextPrinter::reason_line(std::string_view path, const OpenFailure& why) {
-  const std::string p(path);
-  std::string reason = why.reason;
-  if (why.kind == OpenFailure::Kind::NotConfiguration) {
-    char buffer[80];
-    std::snprintf(buffer, sizeof buffer, kNotConfiguration, static_cast<unsigned>(why.signature),
-                  static_cast<unsigned>(why.version));
-    reason = buffer;
-  }
-  out_.printf(kReasonLine, p.c_str(), reason.c_str());
+void TextPrinter::end(const RunOutcome& outcome) {
+  if (outcome.message) out_.write(message_words(*outcome.message, outcome.args));
 }
 
 // --- The structure report ---------------------------------------------------------------
 
-void TextPrinter::file_header(const FileHeader& h, std::optional<std::uint64_t> file_ends) {
+namespace {
+
+void structure_line(Output& out, std::span<const Field> fields, const ColumnStyle& style) {
+  constexpr std::size_t kValueRoom = TextPrinter::kValueRoom;
+  if (fields.empty()) return;
+  const Field& first = fields.front();
+  out.blanks(4);
+  out.write_unsigned(first.offset, kPositionWidth);
+  out.blanks(kAfterPosition);
+  // A line holds at most two fields; a value worked out rather than read
+  // has no length of its own.
+  fields = fields.first(std::min<std::size_t>(fields.size(), 2));
+  char sizes[2 * (kMaxDigits + 1)];
+  char* end = sizes;
+  for (const Field& f : fields) {
+    if (f.length == 0) continue;
+    if (end != sizes) *end++ = '+';
+    end = put_decimal(end, f.length);
+  }
+  out.write_left(std::string_view(sizes, static_cast<std::size_t>(end - sizes)), kSizeWidth);
+  out.blanks(kAfterSize);
+  if (first.row->kind == FieldKind::None) {
+    // A block without a value shows its description alone.
+    out.write(first.row->label);
+    out.put('\n');
+    return;
+  }
+  out.write_left(first.row->label, style.label_width);
+  out.blanks(kAfterLabel);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    const bool last = i + 1 == fields.size();
+    if (i > 0 && style.second_named) {
+      out.write(f.row->label);
+      out.put('=');
+    }
+    char* const start = out.reserve(kValueRoom + style.first_value_width + style.after_first_value + 1);
+    char* p = TextPrinter::put_value(out, start, f);
+    if (last) {
+      *p++ = '\n';
+    } else {
+      // A number without a name stays where it was written, so its width
+      // is known.
+      const bool in_place = kind_traits(f.row->kind).number && f.note.count == 0 &&
+                            !text_style(f.row->style).keeps_room;
+      const auto width = in_place ? static_cast<std::size_t>(p - start) : style.first_value_width;
+      const std::size_t pad = (width < style.first_value_width ? style.first_value_width - width : 0) +
+                              style.after_first_value;
+      std::memset(p, ' ', pad);
+      p += pad;
+    }
+    out.commit(p);
+  }
+}
+
+}  // namespace
+
+void TextPrinter::file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) {
   out_.write(kHeaderTitle);
   if (file_ends) out_.printf(kEndsInHeader, static_cast<unsigned long>(*file_ends));
   out_.printf(kHeaderLength, 116);
   out_.write(kHeaderColumns);
-  // The signature's two bytes as a text, ending early at a NUL.
-  char signature[3] = {static_cast<char>(h.signature & 0xFF), static_cast<char>(h.signature >> 8), '\0'};
-  out_.printf(kSignature, signature);
-  out_.printf(kVersion, static_cast<int>(static_cast<std::int16_t>(h.version)));
-  out_.printf(kRecordCount, signed32(h.record_count));
-  out_.printf(kDeletedSize, signed32(h.deleted_size));
-  out_.printf(kFirstRecord, signed32(h.first_record));
-  out_.printf(kLastRecord, signed32(h.last_record));
-  out_.printf(kFirstDeleted, signed32(h.first_deleted));
-
+  FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t>) {
+    structure_line(out_, fields, kHeaderStyle);
+  });
+  emit_file_header_head(lines, header);
   out_.write(kIndexColumns);
-  for (int k = 0; k < TABLE_COUNT; ++k) {
-    const std::uint32_t end = k == TABLE_COUNT - 1 ? h.first_record : h.group_index[k + 1];
-    out_.printf(kIndexLine, 24 + 4 * k, group_names[k], signed32(h.group_index[k]),
-                signed32(end - h.group_index[k]));
-  }
-  out_.printf(kNextTable, signed32(h.next_table_offset));
-  out_.write(kUnused);
-  out_.printf(kHeaderCrc, static_cast<unsigned long>(h.crc));
+  emit_group_index(lines, header);
+  out_.put('\n');
+  emit_file_header_tail(lines, header);
   out_.write(kHeaderEnd);
 }
 
 void TextPrinter::table_section(const TableSection& s) {
-  const int t = s.table;
-  if (has_mobile_twin(t)) {
-    out_.printf(kTableHeadingPaired, group_names[t], group_names[mobile_twin_group(t)]);
+  const TableNames names = table_names(s.table);
+  if (names.mobile_group != nullptr) {
+    out_.printf(kTableHeadingPaired, names.group, names.mobile_group);
   } else {
-    out_.printf(kTableHeadingSingle, group_names[t]);
+    out_.printf(kTableHeadingSingle, names.group);
   }
-  out_.printf(kTableLength, group_names[t], static_cast<long>(s.length));
+  out_.printf(kTableLength, names.group, static_cast<long>(s.length));
   if (!s.present) {
     // The header names no table here.
     out_.write("\f");
     return;
   }
   out_.write(kSlotHeading);
-  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-    // Only slots read in full are shown.
-    if (static_cast<std::size_t>(6 * slot + 6) > s.bytes_read) break;
-    const TypeSlot& entry = s.slots->slots[slot];
-    out_.printf(kSlotLine, static_cast<unsigned long>(s.at + 6u * static_cast<unsigned>(slot)), slot_name(t, slot),
-                static_cast<unsigned long>(entry.offset), static_cast<int>(static_cast<std::int16_t>(entry.length)));
-  }
-  if (s.bytes_read >= 772) {
-    out_.printf(kReservedLine, static_cast<unsigned long>(s.at + 768u), static_cast<long>(as_signed(s.slots->reserved)));
-  }
-  if (s.bytes_read >= 776) {
-    out_.printf(kCrcLine, static_cast<unsigned long>(s.at + 772u), static_cast<unsigned long>(s.slots->crc));
-  }
+  FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t>) {
+    structure_line(out_, fields, kTableStyle);
+  });
+  emit_group_table(lines, s.table, s.at, s.bytes);
   if (s.file_ends) out_.printf(kEndsInTable, static_cast<unsigned long>(*s.file_ends), s.slots_inside);
   out_.printf(kTableEnd, 776);
 }
@@ -472,7 +476,7 @@ void TextPrinter::listing(std::span<const IndexEntry> records) {
 
 // --- Record dumps ------------------------------------------------------------------------------
 
-void TextPrinter::record_begin(const IndexEntry& e, const RecordHeader& h, std::optional<std::uint64_t> file_ends) {
+void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) {
   text_shown_ = false;
   const DisplayNames names = record_display_names(e.table, e.slot);
   char title[128];
@@ -501,10 +505,6 @@ void TextPrinter::record_end() {
   out_.write("\f");
 }
 
-void TextPrinter::record_line(const char* format, const RecordNames& n) { out_.printf(format, n.id, n.group, n.type); }
-
-void TextPrinter::record_not_found(const RecordNames& names) { record_line(kNotFound, names); }
-
 // --- Deleted records -------------------------------------------------------------------------
 
 void TextPrinter::deleted_begin(bool any) {
@@ -516,51 +516,20 @@ void TextPrinter::deleted_begin(bool any) {
   out_.write(kDeletedColumns);
 }
 
-void TextPrinter::deleted_record(std::uint32_t position, const RecordHeader& r, std::uint32_t block_length) {
-  out_.printf(kDeletedRow, static_cast<unsigned long>(position), static_cast<unsigned long>(r.record_id),
-              static_cast<unsigned long>(r.record_id), static_cast<unsigned>(r.status),
-              static_cast<unsigned long>(r.next), static_cast<unsigned long>(r.prev),
-              static_cast<unsigned long>(block_length));
+void TextPrinter::deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) {
+  // The row's fields in order: the position, the record ID (shown also in
+  // hexadecimal), the status, the next and prev links and the length.
+  FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t>) {
+    if (f.size() != 6) return;
+    const auto n = [&f](std::size_t i) { return static_cast<unsigned long>(f[i].number); };
+    out_.printf(kDeletedRow, n(0), n(1), n(1), static_cast<unsigned>(f[2].number), n(3), n(4), n(5));
+  });
+  emit_deleted_record(lines, position, header, block_length);
 }
 
 void TextPrinter::deleted_end() { out_.write("\f"); }
 
 // --- The check ----------------------------------------------------------------------------------
-
-std::string TextPrinter::structure_words(const Structure& s) {
-  char buffer[160];
-  switch (s.kind) {
-    case StructureKind::Header:
-      return kHeaderWords;
-    case StructureKind::Chain:
-      return kChainWords;
-    case StructureKind::File:
-      return kFileWords;
-    case StructureKind::Table:
-      std::snprintf(buffer, sizeof buffer, kTableWords, s.table, group_names[s.table]);
-      return buffer;
-    case StructureKind::Record: {
-      const DisplayNames names = record_display_names(s.table, s.slot);
-      std::snprintf(buffer, sizeof buffer, kRecordWords, s.table, s.slot, names.group, names.type);
-      return buffer;
-    }
-  }
-  return {};
-}
-
-std::string TextPrinter::problem_words(const Problem& p) {
-  const ProblemText& text = problem_text(p.code);
-  char buffer[256];
-  if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
-    const std::string other = structure_words(p.other);
-    std::snprintf(buffer, sizeof buffer, text.message, other.c_str());
-  } else {
-    std::snprintf(buffer, sizeof buffer, text.message, static_cast<unsigned long>(p.n[0]),
-                  static_cast<unsigned long>(p.n[1]), static_cast<unsigned long>(p.n[2]),
-                  static_cast<unsigned long>(p.n[3]));
-  }
-  return buffer;
-}
 
 void TextPrinter::problem(const Problem& p) {
   const std::string structure = structure_words(p.subject);
@@ -568,88 +537,36 @@ void TextPrinter::problem(const Problem& p) {
   out_.printf(kProblemLine, static_cast<unsigned long>(p.offset), structure.c_str(), words.c_str());
 }
 
-void TextPrinter::check_result(std::uint64_t problems) {
-  if (problems == 0) {
-    out_.write(kNoProblems);
-  } else {
-    out_.printf(kProblems, static_cast<unsigned long>(problems));
-  }
-}
-
-// --- Deletion -------------------------------------------------------------------------------------
-
-void TextPrinter::invalid_record() { out_.write(kInvalidRecord); }
-
-void TextPrinter::deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) {
-  switch (outcome) {
-    case DeleteOutcome::Deleted:
-      record_line(kDeleted, names);
-      return;
-    case DeleteOutcome::NotFound:
-      record_line(kDeleteNotFound, names);
-      return;
-    case DeleteOutcome::OpenFailed:
-      failed_to_open(path);
-      return;
-    case DeleteOutcome::NotUpdated:
-      record_line(kDeleteNotUpdated, names);
-      return;
-    case DeleteOutcome::Busy:
-      in_use(path);
-      return;
-    case DeleteOutcome::InTheWay:
-      out_.printf(kInTheWay, journal_path(std::string(path)).c_str());
-      return;
-    case DeleteOutcome::ReadOnly:
-      out_.printf(kHalfChangedLeft, std::string(path).c_str());
-      return;
-    case DeleteOutcome::HalfChanged:
-      record_line(kDeleteHalfChanged, names);
-      return;
-  }
-}
-
-void TextPrinter::in_use(std::string_view path) { out_.printf(kInUse, std::string(path).c_str()); }
-
 // --- The comparison --------------------------------------------------------------------------
 
-std::string TextPrinter::shown_value(const Field& f) {
+void TextPrinter::write_compared_value(const Field& f) {
   if (f.row->kind == FieldKind::None) {
-    char text[32];
-    std::snprintf(text, sizeof text, kBlock, static_cast<unsigned>(f.length));
-    return text;
+    out_.printf(kBlock, static_cast<unsigned>(f.length));
+    return;
   }
-  // The field's own dump line, at offset and length 0 so that the value
-  // starts at its column.
-  StringSink sink;
-  {
-    Output out(&sink);
-    TextPrinter line(out);
-    Field g = f;
-    g.offset = 0;
-    g.length = 0;
-    line.field(g);
+  if (!scratch_) {
+    scratch_sink_ = std::make_unique<StringSink>();
+    scratch_ = std::make_unique<Output>(scratch_sink_.get());
   }
-  // The value stands after the description's column, or right after a
-  // description longer than its column.
-  const std::size_t at = kValueColumn - kLabelWidth + std::max(f.row->label_size, kLabelWidth);
-  std::string value = sink.text.substr(0, sink.text.find('\n'));
-  value = value.size() > at ? value.substr(at) : std::string();
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  return value;
+  scratch_->commit(put_value(*scratch_, scratch_->reserve(kValueRoom + 1), f));
+  scratch_->flush();
+  std::string& text = scratch_sink_->text;
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  out_.write(std::string_view(text.data(), end));
+  text.clear();
 }
 
 void TextPrinter::comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                             std::optional<std::uint64_t>) {
-  const std::string a(first), b(second);
+  const std::string a = shown_name(first), b = shown_name(second);
   out_.printf(kComparing, a.c_str(), b.c_str());
 }
 
-void TextPrinter::compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) {
+void TextPrinter::compare_header(const Field& first, const Field& second) {
   if (!header_differs_) out_.write(kHeaderDiffers);
   header_differs_ = true;
-  out_.printf(kHeaderDifference, what == HeaderDifference::RecordCount ? "Number of Recs" : "Size of Deleted",
-              signed32(first), signed32(second));
+  out_.printf(kHeaderDifference, first.row->label, static_cast<long>(first.number), static_cast<long>(second.number));
 }
 
 void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
@@ -678,22 +595,25 @@ void TextPrinter::compare_field(const Field* first, const Field* second) {
   }
   out_.write("  ");
   out_.write_left((first != nullptr ? first : second)->row->label, kLabelWidth);
-  out_.write(first != nullptr ? shown_value(*first) : kNoField);
+  if (first != nullptr) {
+    write_compared_value(*first);
+  } else {
+    out_.write(kNoField);
+  }
   out_.write("  ->  ");
-  out_.write(second != nullptr ? shown_value(*second) : kNoField);
+  if (second != nullptr) {
+    write_compared_value(*second);
+  } else {
+    out_.write(kNoField);
+  }
   out_.put('\n');
 }
 
 void TextPrinter::compare_record_end() { out_.put('\n'); }
 
-void TextPrinter::compare_result(std::uint64_t differences) {
+void TextPrinter::compare_end() {
   if (header_differs_) out_.put('\n');
   header_differs_ = false;
-  if (differences == 0) {
-    out_.write(kNoDifferences);
-  } else {
-    out_.printf(kDifferences, static_cast<unsigned long>(differences));
-  }
 }
 
 }  // namespace kalvero

@@ -1,6 +1,9 @@
 #include "store/delete.h"
 
+#include <unordered_map>
 #include <vector>
+
+#include "store/chain.h"
 
 namespace kalvero {
 
@@ -17,62 +20,99 @@ std::optional<std::uint64_t> file_size(File* handle) {
   return handle->tell();
 }
 
-// A table the header does not have is appended empty at the end of the file
-// and the header names it.
-JournaledWrite append_empty_table(Store& store, File* handle, int table) {
-  const std::optional<std::uint64_t> size = file_size(handle);
-  if (!size || as_signed(static_cast<std::uint32_t>(*size)) <= 0 || *size > 0x7FFFFFFFu) {
-    return JournaledWrite::NotWritten;
-  }
-  const std::uint32_t at = static_cast<std::uint32_t>(*size);
-  FileHeader header_after = store.header_cache;
-  header_after.group_index[table] = at;
-  header_after.crc = header_after.compute_crc();
-  GroupTable empty;
-  empty.crc = empty.compute_crc();
-  const GroupTable::Bytes nothing{};
+bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
+  return a < b + b_size && b < a + a_size;
+}
 
-  Journal journal;
-  journal.size_before = *size;
-  journal.size_after = *size + GROUP_TABLE_SIZE;
-  journal.regions = {region(at, nothing, empty.encode()), region(0, store.header_cache.encode(), header_after.encode())};
-  const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
-  if (result == JournaledWrite::Written) {
-    store.header_cache = header_after;
-    if (!store.table_cache[table]) store.table_cache[table] = std::make_unique<GroupTable>();
-    *store.table_cache[table] = empty;
-    store.table_filled[table] = true;
+// Whether a record header at `offset` can be one: wholly inside the file,
+// clear of the file header and of every table the header names.
+bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHeader& header) {
+  if (as_signed(offset) <= 0 || std::uint64_t{offset} + RECORD_HEADER_SIZE > size) return false;
+  if (overlap(offset, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
+  for (const std::uint32_t at : header.group_index) {
+    if (as_signed(at) > 0 && overlap(offset, RECORD_HEADER_SIZE, at, GROUP_TABLE_SIZE)) return false;
   }
-  return result;
+  return true;
+}
+
+enum class OnChain { Yes, No, Unreadable };
+
+// Whether the walk of the chain from the first record meets `offset`, whose
+// header `record` is read already. Each header is read once; Unreadable
+// when the walk did not meet it and a header inside the file could not be
+// read on the way.
+OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
+                 const RecordHeader& record) {
+  std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers{{offset, record}};
+  bool unreadable = false;
+  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
+    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
+    const auto [it, first_time] = headers.try_emplace(at);
+    if (first_time) {
+      const RecordHeaderRead read = read_record_header(handle, at);
+      if (read.header_whole()) {
+        it->second = read.header;
+      } else {
+        unreadable = true;
+      }
+    }
+    return it->second;
+  };
+  bool met = false;
+  const auto visit = [&](std::uint32_t position, const RecordHeader&) {
+    met = position == offset;
+    return !met;
+  };
+  walk_chain(header.first_record, size, header_at, visit);
+  if (met) return OnChain::Yes;
+  return unreadable ? OnChain::Unreadable : OnChain::No;
 }
 
 }  // namespace
 
-JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
-  if (handle == nullptr) return JournaledWrite::NotWritten;
+Deletion delete_record(Store& store, File* handle, RecordId id) {
+  Deletion d;
+  if (handle == nullptr) return d;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
 
   // Everything is read and checked before anything is written.
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
-  if (!store.find_record(handle, id, &offset, &length)) return JournaledWrite::NotWritten;
-  const std::optional<RecordHeader> record = store.read_record_header(handle, id);
-  if (!record) return JournaledWrite::NotWritten;
-  if (!store.read_file_header(handle)) return JournaledWrite::NotWritten;
-  const std::optional<GroupTable> table_before = store.read_group_table(handle, table);
-  if (!table_before) return JournaledWrite::NotWritten;
-  const std::uint32_t table_at = store.header_cache.group_index[table];
-  if (as_signed(offset) < 0 || as_signed(table_at) <= 0) return JournaledWrite::NotWritten;
+  if (!store.find_record(handle, id, &offset, &length)) return d;
+  d.slot = TypeSlot{offset, length};
+  d.result = DeleteResult::NotUpdated;
+  const std::optional<GroupTable> table_before = store.group_table(handle, table);
   const std::optional<std::uint64_t> size = file_size(handle);
-  if (!size) return JournaledWrite::NotWritten;
+  if (!table_before || !size) return d;
+  const FileHeader header_before = store.header();
+  const std::uint32_t table_at = header_before.group_index[table];
+
+  // The slot's offset holds the record: a whole header where one can lie,
+  // with the record's ID (a header of zeros, which any record's data may
+  // hold, has the ID of table 0, slot 0), on the chain.
+  d.result = DeleteResult::NoSuchRecord;
+  if (!record_header_fits(offset, *size, header_before)) return d;
+  const RecordHeaderRead record = read_record_header(handle, offset);
+  if (!record.header_whole()) {
+    d.result = DeleteResult::NotUpdated;
+    return d;
+  }
+  if (record.header.record_id != make_record_id(table, slot)) return d;
+  switch (on_chain(handle, header_before, *size, offset, record.header)) {
+    case OnChain::Yes:
+      break;
+    case OnChain::No:
+      return d;
+    case OnChain::Unreadable:
+      d.result = DeleteResult::NotUpdated;
+      return d;
+  }
 
   // The bytes as they are in the file now, and as they will be.
-  const RecordHeader::Bytes record_before = record->encode();
-  const std::array<std::uint8_t, 2> status_before = {record_before[6], record_before[7]};
+  const std::array<std::uint8_t, 2> status_before = {record.header_bytes[6], record.header_bytes[7]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
-  const FileHeader header_before = store.header_cache;
   FileHeader header_after = header_before;
   if (header_after.first_deleted == 0) header_after.first_deleted = offset;
   header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
@@ -88,52 +128,42 @@ JournaledWrite delete_record(Store& store, File* handle, RecordId id) {
   journal.regions = {region(offset + 6, status_before, status_after),
                      region(table_at, table_before->encode(), table_after.encode()),
                      region(0, header_before.encode(), header_after.encode())};
-  // A record that lies in the header or its own table is no record a
-  // deletion may write: its journal could not be rolled back, and
-  // write_journaled refuses it.
-  const JournaledWrite result = write_journaled(store.files(), store.config_path(), *handle, journal);
-  if (result == JournaledWrite::Written) {
-    store.header_cache = header_after;
-    store.header_valid = true;
-    *store.table_cache[table] = table_after;
-  } else {
-    store.header_valid = false;
-    store.table_filled[table] = false;
+  switch (write_journaled(store.files(), store.config_path(), *handle, journal, &d.journal_not_created)) {
+    case JournaledWrite::Written:
+      store.written(header_after);
+      store.written(table, table_after);
+      d.result = DeleteResult::Deleted;
+      return d;
+    case JournaledWrite::NotWritten:
+      d.result = DeleteResult::NotUpdated;
+      break;
+    case JournaledWrite::HalfChanged:
+      d.result = DeleteResult::HalfChanged;
+      break;
   }
-  return result;
+  store.forget(table);
+  return d;
 }
 
-DeleteResult delete_record_by_id(Store& store, RecordId id, Recovery* recovery) {
+Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery) {
   Guarded guarded = open_guarded(store.files(), store.config_path(), OpenMode::ReadWrite);
   if (recovery != nullptr) *recovery = guarded.recovery;
+  Deletion d;
   switch (guarded.recovery) {
-    case Recovery::Busy: return DeleteResult::Busy;
-    case Recovery::InTheWay: return DeleteResult::InTheWay;
-    case Recovery::Mismatch: return DeleteResult::Mismatch;
-    case Recovery::ReadOnly: return DeleteResult::ReadOnly;
+    case Recovery::Busy: d.result = DeleteResult::Busy; return d;
+    case Recovery::InTheWay: d.result = DeleteResult::InTheWay; return d;
+    case Recovery::Mismatch: d.result = DeleteResult::Mismatch; return d;
+    case Recovery::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
     default: break;
   }
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
-  if (!handle) return DeleteResult::OpenFailed;
-  DeleteResult result;
-  const int table = record_id_table(id);
-  if (!store.read_file_header(handle.get())) {
-    result = DeleteResult::NotFound;
-  } else if (store.header_cache.group_index[table] == 0) {
-    // The table is appended empty: the record is not found either way.
-    result = append_empty_table(store, handle.get(), table) == JournaledWrite::HalfChanged ? DeleteResult::HalfChanged
-                                                                                           : DeleteResult::NotFound;
-  } else if (!store.find_record(handle.get(), id, nullptr, nullptr)) {
-    result = DeleteResult::NotFound;
-  } else {
-    switch (delete_record(store, handle.get(), id)) {
-      case JournaledWrite::Written: result = DeleteResult::Deleted; break;
-      case JournaledWrite::NotWritten: result = DeleteResult::NotUpdated; break;
-      default: result = DeleteResult::HalfChanged; break;
-    }
+  if (!handle) {
+    d.result = DeleteResult::OpenFailed;
+    return d;
   }
+  d = delete_record(store, handle.get(), id);
   handle->close();
-  return result;
+  return d;
 }
 
 }  // namespace kalvero

@@ -114,7 +114,8 @@ bool journal_is_deletion(const Journal& j) {
   }
 
   if (j.size_after != j.size_before) {
-    // A missing table appended empty at the end, the header naming it.
+    // Version 1.0's: a missing table appended empty at the end, the header
+    // naming it.
     if (status != nullptr || j.size_after != j.size_before + GROUP_TABLE_SIZE) return false;
     if (j.size_before < FILE_HEADER_SIZE || table->offset != j.size_before) return false;
     for (int t = 0; t < TABLE_COUNT; ++t) {
@@ -149,6 +150,10 @@ bool journal_is_deletion(const Journal& j) {
     }
   }
   return false;
+}
+
+bool journal_is_record_deletion(const Journal& j) {
+  return j.size_after == j.size_before && journal_is_deletion(j);
 }
 
 namespace {
@@ -186,11 +191,20 @@ bool put_back(File& file, const Journal& j, bool cut) {
   return file.flush() && ok;
 }
 
-bool write_file(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::unique_ptr<File> f = files.create_new(path);
-  if (!f) return false;
-  const bool written = f->write(bytes.data(), bytes.size()) == bytes.size() && f->flush();
-  return f->close() && written;
+enum class Made { Written, NotWritten, NotCreated };
+
+// Creates the file anew and writes the bytes to it, durable; *reason says
+// why it could not be created.
+Made write_file(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes,
+                std::string* reason) {
+  OpenResult created = files.create_file(path);
+  if (!created.file) {
+    if (reason != nullptr) *reason = std::move(created.reason);
+    return Made::NotCreated;
+  }
+  File& f = *created.file;
+  const bool written = f.write(bytes.data(), bytes.size()) == bytes.size() && f.flush();
+  return f.close() && written ? Made::Written : Made::NotWritten;
 }
 
 }  // namespace
@@ -201,13 +215,16 @@ bool journal_fits(const Journal& journal, File& file) {
 }
 
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
-                               const Journal& journal) {
-  // A journal the next run would not roll back is never written, nor is
-  // the file under it.
-  if (!journal_is_deletion(journal)) return JournaledWrite::NotWritten;
+                               const Journal& journal, std::string* not_created) {
+  // Only a record's deletion is written: never a journal the next run would
+  // not roll back, nor the file under it.
+  if (!journal_is_record_deletion(journal)) return JournaledWrite::NotWritten;
   const std::string jpath = journal_path(config_path);
-  // 1. The journal, durable, before the file is touched.
-  if (!write_file(files, jpath, encode_journal(journal)) || !files.sync_directory(jpath)) {
+  // 1. The journal, durable, before the file is touched. A file of its name
+  // that this run did not create is not its to remove.
+  const Made made = write_file(files, jpath, encode_journal(journal), not_created);
+  if (made == Made::NotCreated) return JournaledWrite::NotWritten;
+  if (made != Made::Written || !files.sync_directory(jpath)) {
     files.remove(jpath);
     return JournaledWrite::NotWritten;
   }
@@ -222,10 +239,9 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
     if (files.sync_directory(jpath)) return JournaledWrite::Written;
     // The removal may not last; a journal that came back would undo the
     // deletion, so it is undone now (a journal that came back still fits).
-    return put_back(file, journal, journal.size_after > journal.size_before) ? JournaledWrite::NotWritten
-                                                                             : JournaledWrite::HalfChanged;
+    return put_back(file, journal, false) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
   }
-  if (!put_back(file, journal, journal.size_after > journal.size_before)) return JournaledWrite::HalfChanged;
+  if (!put_back(file, journal, false)) return JournaledWrite::HalfChanged;
   // The file is as it was; a journal that stays fits it and rolls back to it.
   if (files.remove(jpath)) files.sync_directory(jpath);
   return JournaledWrite::NotWritten;

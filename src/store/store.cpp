@@ -4,12 +4,13 @@ namespace kalvero {
 
 namespace {
 
-// Whether the open file is shorter than `size` bytes; false when that
-// cannot be told.
-bool shorter_than(File& f, std::uint64_t size) {
-  if (!f.seek_end()) return false;
+// The open file's size when it is shorter than `size` bytes; nothing when
+// it is not, or when that cannot be told.
+std::optional<std::uint64_t> size_below(File& f, std::uint64_t size) {
+  if (!f.seek_end()) return std::nullopt;
   const std::optional<std::uint64_t> end = f.tell();
-  return end && *end < size;
+  if (!end || *end >= size) return std::nullopt;
+  return end;
 }
 
 }  // namespace
@@ -33,10 +34,12 @@ std::unique_ptr<File> Store::store_accept(std::unique_ptr<File> f, std::string r
   std::uint8_t head[4] = {};
   const bool read_all = f->read(head, 2) == 2 && f->read(head + 2, 2) == 2;
   if (read_all && get_u16(head) == FILE_SIGNATURE && get_u16(head + 2) == FILE_VERSION) return f;
-  if (read_all || shorter_than(*f, sizeof head)) {
+  const std::optional<std::uint64_t> short_size = read_all ? std::nullopt : size_below(*f, sizeof head);
+  if (read_all || short_size) {
     open_failure_.kind = OpenFailure::Kind::NotConfiguration;
     open_failure_.signature = get_u16(head);
     open_failure_.version = get_u16(head + 2);
+    open_failure_.short_size = short_size;
   } else {
     // Four bytes are there, but the read did not deliver them.
     open_failure_.kind = OpenFailure::Kind::System;
@@ -71,82 +74,33 @@ bool has_configuration_signature(FileSystem& files, const std::string& path) {
   return signed_fc;
 }
 
-bool Store::read_file_header(File* handle) {
+bool Store::load_header(File* handle) {
   if (handle == nullptr) return false;
-  if (header_valid) return true;
-  if (!handle->seek(0)) return false;
-  // The cache holds what this read delivered and zeros after it, never
+  if (header_valid_) return true;
+  // The store holds what this read delivered and zeros after it, never
   // bytes left from an earlier read.
-  FileHeader::Bytes bytes{};
-  const std::size_t n = handle->read(bytes.data(), bytes.size());
-  header_cache = FileHeader::decode(bytes);
-  if (n < FILE_HEADER_SIZE) return false;
-  if (header_cache.signature != FILE_SIGNATURE || header_cache.version < FILE_VERSION) return false;
-  if (header_cache.compute_crc() != header_cache.crc) return false;
-  header_valid = true;
-  return true;
+  const FileHeaderRead read = read_file_header(handle);
+  header_ = read.header;
+  header_bytes_ = read.bytes;
+  header_valid_ = read.whole() && header_.signature == FILE_SIGNATURE && header_.version >= FILE_VERSION &&
+                  read.verdict == CrcVerdict::Matches;
+  return header_valid_;
 }
 
-bool Store::write_file_header(File* handle, FileHeader* header) {
-  if (handle == nullptr || header == nullptr) return false;
-  if (header->signature != FILE_SIGNATURE || header->version < FILE_VERSION) return false;
-  if (!handle->seek(0)) return false;
-  header->crc = header->compute_crc();
-  const FileHeader::Bytes bytes = header->encode();
-  if (handle->write(bytes.data(), bytes.size()) != bytes.size()) return false;
-  if (header != &header_cache) header_cache = *header;
-  header_valid = true;
-  return true;
-}
-
-std::optional<GroupTable> Store::read_group_table(File* handle, int table) {
+std::optional<GroupTable> Store::group_table(File* handle, int table) {
   if (handle == nullptr || table < 0 || table >= TABLE_COUNT) return std::nullopt;
-  if (table_filled[table]) return *table_cache[table];
-  if (!read_file_header(handle)) return std::nullopt;
-  const std::int32_t at = as_signed(header_cache.group_index[table]);
-  if (at <= 0) {
-    // The table does not exist yet: create it empty. It holds no record, so
-    // the lookup fails either way.
-    GroupTable empty;
-    write_group_table(handle, table, &empty);
-    return std::nullopt;
-  }
-  if (!handle->seek(at)) return std::nullopt;
-  GroupTable::Bytes bytes{};
-  if (handle->read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
-  GroupTable t = GroupTable::decode(bytes);
-  if (t.compute_crc() != t.crc) return std::nullopt;
-  if (!table_cache[table]) table_cache[table] = std::make_unique<GroupTable>();
-  *table_cache[table] = t;
-  table_filled[table] = true;
-  return t;
-}
-
-bool Store::write_group_table(File* handle, int table, GroupTable* group_table) {
-  if (handle == nullptr || table < 0 || table >= TABLE_COUNT || group_table == nullptr) return false;
-  if (!read_file_header(handle)) return false;
-  const std::uint32_t entry = header_cache.group_index[table];
-  std::uint32_t at = entry;
-  if (entry == 0) {
-    if (!handle->seek_end()) return false;
-    const std::optional<std::uint64_t> end = handle->tell();
-    if (!end) return false;
-    at = static_cast<std::uint32_t>(*end);
-  } else if (!handle->seek(as_signed(entry))) {
-    return false;
-  }
-  if (!table_cache[table]) table_cache[table] = std::make_unique<GroupTable>();
-  group_table->crc = group_table->compute_crc();
-  const GroupTable::Bytes bytes = group_table->encode();
-  if (handle->write(bytes.data(), bytes.size()) != bytes.size()) return false;
-  if (group_table != table_cache[table].get()) *table_cache[table] = *group_table;
-  table_filled[table] = true;
-  header_cache.group_index[table] = at;
-  return write_file_header(handle, &header_cache);
+  if (tables_[table]) return tables_[table];
+  if (!load_header(handle)) return std::nullopt;
+  // An entry that names no table reads nothing, and a table the header
+  // lacks holds no record.
+  const TableRead read = read_table(handle, header_.group_index[table]);
+  if (read.verdict != CrcVerdict::Matches) return std::nullopt;
+  tables_[table] = read.table;
+  return read.table;
 }
 
 bool Store::find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length) {
-  const std::optional<GroupTable> t = read_group_table(handle, record_id_table(id));
+  const std::optional<GroupTable> t = group_table(handle, record_id_table(id));
   if (!t) return false;
   const int slot = record_id_slot(id);
   if (slot >= SLOT_COUNT) return false;
@@ -157,26 +111,29 @@ bool Store::find_record(File* handle, RecordId id, std::uint32_t* offset, std::u
   return true;
 }
 
-std::optional<RecordHeader> Store::read_record_header(File* handle, RecordId id) {
-  const std::optional<GroupTable> t = read_group_table(handle, record_id_table(id));
+std::optional<RecordHeader> Store::record_header(File* handle, RecordId id) {
+  const std::optional<GroupTable> t = group_table(handle, record_id_table(id));
   if (!t) return std::nullopt;
   const int slot = record_id_slot(id);
   if (slot >= SLOT_COUNT) return std::nullopt;
-  const TypeSlot& s = t->slots[slot];
-  if (s.offset == 0) return std::nullopt;
-  return read_record_header_at(handle, s.offset);
+  const RecordHeaderRead read = read_record_header(handle, t->slots[slot].offset);
+  if (!read.header_whole()) return std::nullopt;
+  return read.header;
 }
 
-std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset, RecordHeader* partial) {
-  RecordHeader::Bytes bytes{};
-  std::size_t got = 0;
-  if (handle != nullptr && as_signed(offset) >= 0 && handle->seek(as_signed(offset))) {
-    got = handle->read(bytes.data(), bytes.size());
-  }
-  const RecordHeader header = RecordHeader::decode(bytes);
-  if (partial != nullptr) *partial = header;
-  if (got != bytes.size()) return std::nullopt;
-  return header;
+void Store::written(const FileHeader& header) {
+  header_ = header;
+  header_bytes_ = header.encode();
+  header_valid_ = true;
+}
+
+void Store::written(int table, const GroupTable& group_table) {
+  if (table >= 0 && table < TABLE_COUNT) tables_[table] = group_table;
+}
+
+void Store::forget(int table) {
+  header_valid_ = false;
+  if (table >= 0 && table < TABLE_COUNT) tables_[table].reset();
 }
 
 }  // namespace kalvero

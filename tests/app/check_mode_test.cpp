@@ -41,11 +41,12 @@ TEST(CheckMode, CleanDamagedAndMissingFiles) {
   EXPECT_NE(r.out.find("\n2 problem(s) found.\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 1);
 
-  // Neither a missing file nor a directory can be checked.
+  // Neither a missing file nor a directory can be checked: status 2, as 1
+  // says the check found problems.
   for (const std::string& unopenable : {(dir.path() / "none.cfg").string(), dir.path().string() + "/"}) {
     r = run_in_process({"/c", unopenable});
     EXPECT_EQ(r.out, kBanner + "Checking: " + unopenable + "\n\nFailed to open " + unopenable + "\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
   }
 }
 

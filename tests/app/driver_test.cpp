@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,10 +90,10 @@ class DirFileSystem final : public FileSystem {
     if (opens_fail_) return {nullptr, "Permission denied"};
     return host_.open_file(path, mode);
   }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  OutputResult create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
-  std::unique_ptr<File> create_new(const std::string& path) override { return host_.create_new(path); }
+  OpenResult create_file(const std::string& path) override { return host_.create_file(path); }
   bool remove(const std::string& path) override { return host_.remove(path); }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string& path) override { return host_.sync_directory(path); }
@@ -170,9 +176,6 @@ TEST(DriverHelp, HelpModeLines) {
       {"-?"},
       {"/?", "/l", "/s", "/d"},
       {"/l", "/?", "@/none.cfg"},
-      {"@/dorvel.cfg"},
-      {"/g", "Options", "/t", "Font"},
-      {"/g", "Mailbox", "/t", "Font"},
       // --help stands in the place of /?.
       {"--help"},
       {"/l", "--help", "/s", "@/none.cfg"},
@@ -193,8 +196,61 @@ TEST(DriverHelp, HelpModeLines) {
 
 struct ErrorCase {
   std::vector<std::string> args;
-  std::string line;
+  std::string line;  // after the banner
 };
+
+// Runs each line both ways in `d`: the banner and the case's text, nothing
+// on standard error, status 2.
+void expect_wrong_lines(std::span<const ErrorCase> cases, const std::string& d) {
+  for (const ErrorCase& c : cases) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(c.args, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, kBanner + expand(c.line, d));
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 2);
+    }
+  }
+}
+
+// A line that holds arguments but names no mode (nor /?) is wrong: the usage
+// text still, but status 2, so that a script's typo does not pass. A second
+// file name is the error of its own line. The file named is only probed.
+TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> original = font_cfg();
+  dir.write("dorvel.cfg", original);
+  dir.write("good.cfg", original);
+  const ErrorCase cases[] = {
+      {{"@/dorvel.cfg"}, kUsage},
+      {{"@/good.cfg"}, kUsage},
+      {{"/g", "Options", "/t", "Font"}, kUsage},
+      {{"/g", "Mailbox", "/t", "Font"}, kUsage},
+      {{"@/good.cfg", "@/dorvel.cfg"}, "ERROR: Invalid command line argument: @/dorvel.cfg.\n"},
+#if !defined(_WIN32)
+      // "/l/c" is a path on POSIX: the typo names a file that is not there,
+      // and with a file name after it, two files.
+      {{"/l/c"}, "ERROR: File not found: /l/c.\n"},
+      {{"/l/c", "@/good.cfg"}, "ERROR: Invalid command line argument: @/good.cfg.\n"},
+#endif
+  };
+  expect_wrong_lines(cases, d);
+  EXPECT_EQ(test::read_file((dir.path() / "dorvel.cfg").string()), original);
+
+  // With /o the usage text goes to the file, and, as every failure's words,
+  // to the terminal; /o and its file alone are arguments too.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/o", "out.txt", "good.cfg"}, std::vector<std::string>{"/o", "out.txt"}}) {
+    SCOPED_TRACE(join(args));
+    const RunResult res = test::run_binary(args, d);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, kUsage);
+    EXPECT_EQ(res.status, 2);
+    EXPECT_EQ(test::read_text_file(d + "/out.txt"), kBanner + kUsage);
+  }
+}
 
 // Command-line errors: the banner, one error line, status 2. No file is at
 // the default path.
@@ -228,17 +284,7 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
       {{"/l", long_name}, "ERROR: File not found: " + long_name + ".\n"},
   };
   TempDir dir;
-  const std::string d = real_dir(dir);
-  for (const ErrorCase& c : cases) {
-    for (Runner r : kRunners) {
-      const std::vector<std::string> args = expand_all(c.args, d);
-      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
-      const RunResult res = run(r, args, d);
-      EXPECT_EQ(res.out, kBanner + expand(c.line, d));
-      EXPECT_EQ(res.err, "");
-      EXPECT_EQ(res.status, 2);
-    }
-  }
+  expect_wrong_lines(cases, real_dir(dir));
   EXPECT_TRUE(fs::is_empty(dir.path())) << "a run created a file";
 }
 
@@ -264,7 +310,7 @@ TEST(DriverOutputFile, EverythingGoesToTheOutputFile) {
       {{"/s", "-OV", "out.txt"}, false, kBanner + "Viewing: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
        "Failed to open @/dorvel.cfg\n" + missing, 1},
       {{"/c", "/o", "out.txt"}, false, kBanner + "Checking: @/dorvel.cfg\n\nFailed to open @/dorvel.cfg\n",
-       "Failed to open @/dorvel.cfg\n" + missing, 1},
+       "Failed to open @/dorvel.cfg\n" + missing, 2},
       {{"/l", "/o", "out.txt"}, false, kBanner + "ERROR: File not found: @/dorvel.cfg.\n",
        "ERROR: File not found: @/dorvel.cfg.\n", 2},
       {{"/d", "/g", "Options", "/t", "Font", "/o", "out.txt"}, false, kBanner + "Failed to open @/dorvel.cfg\n",
@@ -323,34 +369,38 @@ TEST(DriverOutputFile, LaterOutputFileReplacesEarlierOne) {
   EXPECT_EQ(later.status, 0);
 }
 
-// An /o file that cannot be created: one line on standard error, no banner,
-// no mode, status 3.
+// An /o file that cannot be created: its line and the system's reason on
+// standard error, no banner, no mode, status 3.
 TEST(DriverOutputFile, UncreatableOutputFile) {
   TempDir dir;
   const std::string d = real_dir(dir);
   dir.write("dorvel.cfg", font_cfg());
+  const std::string none = "No such file or directory";
   const struct {
     std::vector<std::string> args;
     std::string name;
+    std::string reason;
   } cases[] = {
-      {{"/l", "/o", "nodir/out.txt"}, "nodir/out.txt"},
-      {{"/x", "/o", "@/nodir/out.txt"}, "@/nodir/out.txt"},
-      {{"/?", "/o", "@"}, "@"},  // a directory
-      {{"/o", "a.txt", "/s", "/o", "nodir/b.txt"}, "nodir/b.txt"},
+      {{"/l", "/o", "nodir/out.txt"}, "nodir/out.txt", none},
+      {{"/x", "/o", "@/nodir/out.txt"}, "@/nodir/out.txt", none},
+      {{"/?", "/o", "@"}, "@", "Is a directory"},
+      {{"/o", "a.txt", "/s", "/o", "nodir/b.txt"}, "nodir/b.txt", none},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> args = expand_all(c.args, d);
     SCOPED_TRACE(join(args));
     const RunResult res = test::run_binary(args, d);
+    const std::string name = expand(c.name, d);
     EXPECT_EQ(res.out, "");
-    EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + expand(c.name, d) + ".\n");
+    EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + name + ".\nKALVERO: " + name + ": " + c.reason + "\n");
     EXPECT_EQ(res.status, 3);
     EXPECT_FALSE(fs::exists(d + "/nodir"));
   }
   DirFileSystem files(d);
   const RunResult res = test::run_in_process({"/s", "/o", d + "/nodir/out.txt"}, &files);
   EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + d + "/nodir/out.txt.\n");
+  EXPECT_EQ(res.err, "ERROR: Unable to create output file: " + d + "/nodir/out.txt.\nKALVERO: " + d +
+                         "/nodir/out.txt: " + none + "\n");
   EXPECT_EQ(res.status, 3);
 }
 
@@ -412,16 +462,24 @@ TEST(DriverOutputFile, OutputFileIsTheConfigurationFile) {
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
 }
 
-// Before the /o file is created (which truncates it), two checks that leave
+// Before the /o file is created (which truncates it), checks that leave
 // every file as it was and end the run with status 3: the /o file is none of
-// the files the line names, however the line was parsed; and it is no
-// configuration file, whole or damaged.
+// the files the line names, however the line was parsed; it is no
+// configuration file, whole or damaged; and no binary file at all.
 TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
   TempDir dir;
   const std::string d = real_dir(dir);
   const std::vector<std::uint8_t> cfg = font_cfg();
   const std::vector<std::uint8_t> notes = {'n', 'o', 't', 'e', 's', '\n'};
   const std::vector<std::uint8_t> broken = {'F', 'C', 0xFF};  // the signature and little else
+  // The very file a support engineer works on, its signature damaged.
+  std::vector<std::uint8_t> unsigned_cfg = cfg;
+  unsigned_cfg[0] = unsigned_cfg[1] = 'X';
+  // Binary bytes, the first NUL at the last of the 4096 bytes looked at.
+  std::vector<std::uint8_t> late_nul(5000, 'a');
+  late_nul[4095] = 0;
+  dir.write("unsigned.cfg", unsigned_cfg);
+  dir.write("late.bin", late_nul);
   dir.write("user.cfg", cfg);
   dir.write("ex.cfg", cfg);
   dir.write("notes.txt", notes);
@@ -449,6 +507,9 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
       {{"/?", "/o", "@/ex.cfg", "/x", "ex.cfg"}, same + "@/ex.cfg.\n"},
       {{"/?", "/o", "broken.cfg"}, a_cfg + "broken.cfg.\n"},
       {{"/o", "out.txt", "/?", "/o", "link.cfg"}, a_cfg + "link.cfg.\n"},
+      // No report holds a NUL byte: a file that does is no report to replace.
+      {{"/c", "/o", "unsigned.cfg"}, "ERROR: Output file is not a text file: unsigned.cfg.\n"},
+      {{"/j", "/l", "user.cfg", "/o", "@/late.bin"}, "ERROR: Output file is not a text file: @/late.bin.\n"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> args = expand_all(c.args, d);
@@ -461,7 +522,20 @@ TEST(DriverOutputFile, NeverTruncatesAFileTheLineNamesOrAConfigurationFile) {
     EXPECT_EQ(test::read_file(d + "/ex.cfg"), cfg);
     EXPECT_EQ(test::read_file(d + "/notes.txt"), notes);
     EXPECT_EQ(test::read_file(d + "/broken.cfg"), broken);
+    EXPECT_EQ(test::read_file(d + "/unsigned.cfg"), unsigned_cfg);
+    EXPECT_EQ(test::read_file(d + "/late.bin"), late_nul);
     EXPECT_FALSE(fs::exists(d + "/out.txt"));
+  }
+
+  // A NUL past the first 4096 bytes is not looked for; text is replaced.
+  std::vector<std::uint8_t> text_then_nul(5000, 'a');
+  text_then_nul[4096] = 0;
+  for (const std::vector<std::uint8_t>& kept : {text_then_nul, std::vector<std::uint8_t>{}}) {
+    dir.write("report.txt", kept);
+    const RunResult res = test::run_binary({"/?", "/o", "report.txt"}, d);
+    EXPECT_EQ(res.err, "");
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(test::read_text_file(d + "/report.txt"), kBanner + kUsage);
   }
 
   // What is no configuration file and named only as an /o file is written,
@@ -496,24 +570,94 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
 #endif
 }
 
-// A device that takes no bytes, as the /o file and as standard output.
-TEST(DriverOutputFile, OutputThatCannotBeWrittenGivesStatus3) {
+#if !defined(_WIN32)
+// Runs the binary with standard output into a pipe whose reader is gone
+// before the run starts, and standard error collected.
+RunResult run_into_closed_pipe(const std::vector<std::string>& args) {
+  TempDir capture;
+  const std::string err = (capture.path() / "err").string();
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  ::close(fds[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{KALVERO_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  RunResult r;
+  if (posix_spawn(&pid, KALVERO_BINARY, &actions, nullptr, argv.data(), environ) == 0) {
+    ::close(fds[1]);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  } else {
+    ::close(fds[1]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.err = test::read_text_file(err);
+  return r;
+}
+#endif
+
+// An output that takes no bytes, as the /o file and as standard output:
+// status 3 and one line on standard error with the system's reason; once a
+// deletion was made, the line says so. A reader that went away (a closed
+// pipe) is not told, but that a deletion was made is.
+TEST(DriverOutputFile, OutputThatCannotBeWrittenSaysWhy) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no device that refuses every write";
 #else
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "KALVERO: cannot write the output: No space left on device\n";
   const RunResult res = test::run_binary({"/?", "/o", "/dev/full"});
   EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, full);
   EXPECT_EQ(res.status, 3);
 
   TempDir dir;
-  for (const char* args : {"", " /?", " /x", " /s"}) {
-    SCOPED_TRACE(args);
-    const std::string cmd = "cd '" + real_dir(dir) + "' && '" KALVERO_BINARY "'" + args + " >/dev/full 2>/dev/null";
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 3);
+  const std::string d = real_dir(dir);
+  const std::string deleted = "KALVERO: cannot write the output (No space left on device); the deletion was made.\n";
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"", full},
+      {" /?", full},
+      {" /x", full},
+      {" /s", "KALVERO: " + d + "/dorvel.cfg: No such file or directory\n" + full},
+      {" /l good.cfg", full},
+      {" /j /c good.cfg", full},
+      {" --version", full},
+      {" /j --version", full},
+      {" /d /g Options /t Font good.cfg", deleted},
+      // Nothing was deleted this time: the record is gone.
+      {" /d /g Options /t Font good.cfg", full},
+  };
+  dir.write("good.cfg", font_cfg());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd =
+        "cd '" + d + "' && '" KALVERO_BINARY "'" + c.args + " >/dev/full 2>err.txt; echo $? >status.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(test::read_text_file(d + "/err.txt"), c.err);
+    EXPECT_EQ(test::read_text_file(d + "/status.txt"), "3\n");
   }
+
+  // A closed pipe: silent, but for a deletion that was made.
+  const std::string cfg = dir.write("piped.cfg", font_cfg());
+  const RunResult listed = run_into_closed_pipe({"/l", cfg});
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 3);
+  const RunResult removed = run_into_closed_pipe({"/d", "/g", "Options", "/t", "Font", cfg});
+  EXPECT_EQ(removed.err, "KALVERO: cannot write the output (Broken pipe); the deletion was made.\n");
+  EXPECT_EQ(removed.status, 3);
+  EXPECT_EQ(test::run_binary({"/s", "/g", "Options", "/t", "Font", cfg}).status, 1) << "the record is deleted";
 #endif
 }
 
@@ -577,10 +721,11 @@ TEST(DriverView, FailedToOpen) {
       {"wrong signature", {"/s", "bad.cfg"}, "bad.cfg",
        "not a Dorvel configuration file (signature 0x4643, version 2002)"},
       {"version 2003", {"/s", "new.cfg"}, "new.cfg", "not a Dorvel configuration file (signature 0x4346, version 2003)"},
-      {"three bytes", {"/s", "short.cfg"}, "short.cfg",
-       "not a Dorvel configuration file (signature 0x4346, version 210)"},
-      {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
-      {"later name wins", {"/s", "good.cfg", "none.cfg"}, "none.cfg", none},
+      // Too short to hold a signature and a version: none is made up.
+      {"three bytes", {"/s", "short.cfg"}, "short.cfg", "not a Dorvel configuration file (only 3 bytes)"},
+      {"one byte", {"/s", "one.cfg"}, "one.cfg", "not a Dorvel configuration file (only 1 bytes)"},
+      {"empty", {"/s", "empty.cfg"}, "empty.cfg", "not a Dorvel configuration file (empty file)"},
+      {"four bytes", {"/s", "four.cfg"}, "four.cfg", "not a Dorvel configuration file (signature 0x0000, version 0)"},
       {"absolute path", {"/s", "@/x/dorvel.cfg"}, "@/x/dorvel.cfg", none},
       {"directory", {"/s", "@"}, "@", "Is a directory"},
   };
@@ -590,6 +735,8 @@ TEST(DriverView, FailedToOpen) {
   dir.write("new.cfg", Fixture().damage(test::resealed_version(2003)).build());
   dir.write("short.cfg", {'F', 'C', 0xD2});
   dir.write("empty.cfg", {});
+  dir.write("one.cfg", {'F'});
+  dir.write("four.cfg", {0, 0, 0, 0});
   dir.write("good.cfg", font_cfg());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -603,8 +750,9 @@ TEST(DriverView, FailedToOpen) {
 
 // A file the system will not open, in every mode that reads one: list mode
 // and a line without a mode say so in their ERROR: line, status 2; the other
-// modes say Failed to open, status 1, and give the reason on standard error.
-// Only a name that names nothing is not found.
+// modes say Failed to open, status 1 (2 for /c, whose 1 says it found
+// problems), and give the reason on standard error. Only a name that names
+// nothing is not found.
 TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
 #if defined(_WIN32)
   const std::string p = "M:\\mem\\user.cfg";
@@ -652,10 +800,66 @@ TEST(DriverView, EveryModeSaysWhyAFileCannotBeUsed) {
       } else {
         EXPECT_EQ(res.out, kBanner + m.heading + "Failed to open " + p + "\n");
         EXPECT_EQ(res.err, "KALVERO: " + p + ": " + f.reason + "\n");
-        EXPECT_EQ(res.status, 1);
+        EXPECT_EQ(res.status, m.args[0] == "/c" ? 2 : 1);
       }
     }
   }
+}
+
+// A name that is no regular file once links are followed (a FIFO, a
+// character device) is never opened, so no mode waits on it: the parser's
+// probe says so in its ERROR: line, status 2; a mode that opens the file
+// says Failed to open and gives the reason. A directory keeps its reason.
+TEST(DriverView, OnlyRegularFilesAreRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::string good = dir.write("good.cfg", font_cfg());
+  const std::string fifo = d + "/pipe.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, d + "/link.cfg");
+  const std::string not_regular = ": not a regular file\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // after the banner; "@" stands for the file's name
+    std::string err;
+    int status;
+  } modes[] = {
+      {{"/l", "@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/f", good, "@"}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/f", "@", good}, "ERROR: Unable to open file: @ (not a regular file).\n", "", 2},
+      {{"/s", "@"}, "Viewing: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 1},
+      {{"/s", "/g", "Options", "/t", "Font", "@"}, "Viewing: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 1},
+      {{"/c", "@"}, "Checking: @\n\nFailed to open @\n", "KALVERO: @" + not_regular, 2},
+      {{"/d", "/g", "Options", "/t", "Font", "@"}, "Failed to open @\n", "KALVERO: @" + not_regular, 1},
+  };
+  for (const std::string& name : {fifo, d + "/link.cfg", std::string("/dev/null")}) {
+    for (const auto& m : modes) {
+      std::vector<std::string> args{"10", KALVERO_BINARY};
+      for (const std::string& a : m.args) args.push_back(a == "@" ? name : a);
+      SCOPED_TRACE(join(args));
+      // A run that waits is stopped after 10 seconds (status 124).
+      const RunResult res = test::run_executable("timeout", args, d);
+      const auto named = [&](std::string s) {
+        for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + name.size())) {
+          s.replace(at, 1, name);
+        }
+        return s;
+      };
+      EXPECT_EQ(res.out, kBanner + named(m.out));
+      EXPECT_EQ(res.err, named(m.err));
+      EXPECT_EQ(res.status, m.status);
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A directory keeps the system's reason.
+  const RunResult res = test::run_binary({"/c", d}, d);
+  EXPECT_EQ(res.err, "KALVERO: " + d + ": Is a directory\n");
+  EXPECT_EQ(res.status, 2);
+#endif
 }
 
 // A selection that names no present record: the not-found line, status 1;
@@ -722,36 +926,52 @@ TEST(DriverView, ListIgnoresSelection) {
   EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), original);
 }
 
-// A stream whose writes or close fail turns any run into status 3.
+// A stream whose writes or close fail turns any run into status 3, and
+// standard error says why once, last; a reader that went away is not told,
+// a deletion that was made always is.
 TEST(DriverStatus, FailingOutputStreamGivesStatus3) {
   TempDir dir;
   const std::string d = real_dir(dir);
-  dir.write("dorvel.cfg", empty_cfg());
-  enum class Fault { None, Writes, Close };
+  enum class Fault { None, Writes, Close, ReaderGone };
   const struct {
     std::vector<std::string> args;
+    bool font;        // dorvel.cfg holds the Font record
     int status;       // without a fault
-    std::string err;  // standard error, which never fails here
+    std::string err;  // standard error, which never fails here, before the line of the fault
+    bool deletes;
   } cases[] = {
-      {{}, 0, ""},
-      {{"/x"}, 2, ""},
-      {{"/s", "@/none.cfg"}, 1, "KALVERO: @/none.cfg: No such file or directory\n"},
-      {{"/s", "/g", "Options", "/t", "Font"}, 1, ""},
+      {{}, false, 0, "", false},
+      {{"/x"}, false, 2, "", false},
+      {{"/s", "@/none.cfg"}, false, 1, "KALVERO: @/none.cfg: No such file or directory\n", false},
+      {{"/s", "/g", "Options", "/t", "Font"}, false, 1, "", false},
+      {{"/d", "/g", "Options", "/t", "Font"}, false, 1, "", false},
+      {{"/d", "/g", "Options", "/t", "Font"}, true, 0, "", true},
   };
   for (const auto& c : cases) {
-    for (Fault fault : {Fault::None, Fault::Writes, Fault::Close}) {
+    for (Fault fault : {Fault::None, Fault::Writes, Fault::Close, Fault::ReaderGone}) {
       const std::vector<std::string> args = expand_all(c.args, d);
-      SCOPED_TRACE(join(args) + (fault == Fault::None ? " no fault" : fault == Fault::Writes ? " writes" : " close"));
+      SCOPED_TRACE(join(args) + (fault == Fault::None     ? " no fault"
+                                 : fault == Fault::Writes ? " writes"
+                                 : fault == Fault::Close  ? " close"
+                                                          : " reader gone"));
+      dir.write("dorvel.cfg", c.font ? font_cfg() : empty_cfg());
       std::vector<const char*> argv{"kalvero"};
       for (const std::string& a : args) argv.push_back(a.c_str());
       StringSink out, err;
       if (fault == Fault::Writes) out.fail_writes();
       if (fault == Fault::Close) out.fail_close();
+      if (fault == Fault::ReaderGone) out.fail_writes({"Broken pipe", true});
       DirFileSystem files(d);
       const int status = run_program(static_cast<int>(argv.size()), argv.data(), files, out, err);
       EXPECT_EQ(status, fault == Fault::None ? c.status : 3);
-      EXPECT_EQ(err.text, expand(c.err, d));
-      if (fault != Fault::Writes) {
+      std::string said;
+      if (fault == Fault::Writes || fault == Fault::Close) said = "No space left on device";
+      if (fault == Fault::ReaderGone) said = "Broken pipe";
+      std::string line;
+      if (!said.empty() && c.deletes) line = "KALVERO: cannot write the output (" + said + "); the deletion was made.\n";
+      if (!said.empty() && !c.deletes && fault != Fault::ReaderGone) line = "KALVERO: cannot write the output: " + said + "\n";
+      EXPECT_EQ(err.text, expand(c.err, d) + line);
+      if (fault == Fault::None || fault == Fault::Close) {
         EXPECT_EQ(out.text.rfind(kBanner, 0), 0u);
       }
     }
@@ -789,6 +1009,38 @@ TEST(DriverLongOptions, VersionWhateverTheLine) {
   DirFileSystem files(d, true);
   EXPECT_EQ(run_program(2, argv, files, out, err), 3);
   EXPECT_TRUE(files.opened.empty());
+}
+
+// With /j, --version writes its document on standard output instead,
+// whatever else the line holds: no /o file is checked or created.
+TEST(DriverLongOptions, VersionDocumentWhateverTheLine) {
+  const std::string document =
+      "{\"schema\":\"kalvero/1\",\"program\":{\"name\":\"KALVERO\",\"version\":\"1.0\"},\"command\":\"version\","
+      "\"file\":null,\"result\":{\"outcome\":\"ok\",\"exit\":0}}\n";
+  TempDir dir;
+  const std::string d = real_dir(dir);
+  const std::vector<std::uint8_t> cfg = font_cfg();
+  dir.write("dorvel.cfg", cfg);
+  const std::vector<std::vector<std::string>> lines = {
+      {"/j", "--version"},
+      {"--version", "-J"},
+      {"/j", "/l", "--version", "/o", "@/out.txt"},
+      // Not even the configuration file named as the /o file is refused.
+      {"/j", "/s", "/o", "@/dorvel.cfg", "--version"},
+      {"/x", "/j", "--help", "--version", "@/none.cfg", "@/other.cfg"},
+  };
+  for (const std::vector<std::string>& line : lines) {
+    for (Runner r : kRunners) {
+      const std::vector<std::string> args = expand_all(line, d);
+      SCOPED_TRACE(std::string(runner_name(r)) + " " + join(args));
+      const RunResult res = run(r, args, d);
+      EXPECT_EQ(res.out, document);
+      EXPECT_EQ(res.err, "");
+      EXPECT_EQ(res.status, 0);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));
+  EXPECT_EQ(test::read_file(d + "/dorvel.cfg"), cfg);
 }
 
 // A /g or /t value that names nothing keeps its error line and status; the

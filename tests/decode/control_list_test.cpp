@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "report/text_style.h"
 #include "support/decode_support.h"
 
 namespace kalvero {
@@ -28,7 +29,10 @@ std::string control_name(std::uint16_t id) {
     Output out(&sink);
     Note note;
     name_control(id, note);
-    TextPrinter::write_note(out, note, 1, false);
+    // The room before the name is the Control ID row's.
+    const TextStyle& style = text_style(kControlEntryRows[1].style);
+    TextPrinter::write_name(out, note, name_gap(style, id), style.keeps_room);
+    out.put('\n');
   }
   return sink.text;
 }

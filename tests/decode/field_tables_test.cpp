@@ -7,20 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "report/printer.h"
+#include "decode/headers.h"
+#include "report/text_style.h"
 
 namespace kalvero {
 namespace {
 
 std::vector<FieldTable> every_table() {
   std::vector<FieldTable> all(field_tables().begin(), field_tables().end());
-  all.push_back({"record header", record_header_rows(), 0, 20});
+  all.insert(all.end(), header_tables().begin(), header_tables().end());
   return all;
 }
 
@@ -34,8 +36,6 @@ bool shown_fits_kind(const FieldRow& row) {
       return row.kind == FieldKind::U8 || row.kind == FieldKind::U16 || row.kind == FieldKind::U32;
     case Shown::Binary:
       return row.kind == FieldKind::U16 || row.kind == FieldKind::U32;
-    case Shown::Widened:
-      return row.kind == FieldKind::S8;
     case Shown::Quoted:
       return row.kind == FieldKind::Text;
     case Shown::IdWithHex:
@@ -64,16 +64,13 @@ TEST_P(FieldTableRows, MatchTheirLayout) {
     EXPECT_GT(std::strlen(row.label), 0u);
     EXPECT_LT(std::strlen(row.label), 24u);
     EXPECT_TRUE(shown_fits_kind(row));
-    const unsigned width = kind_width(row.kind);
+    const unsigned width = kind_traits(row.kind).width;
     if (width != 0) {
       // A number reads its width; a wider field shows its first bytes.
       EXPECT_GE(row.size, width);
       EXPECT_EQ(row.size % width, 0u);
     } else if (row.kind == FieldKind::Date || row.kind == FieldKind::Time) {
       EXPECT_EQ(row.size, 4u);
-    }
-    if (row.name != nullptr || row.gap_always) {
-      EXPECT_GE(row.gap, 1u);
     }
     EXPECT_GE(row.pos, next) << "overlaps the row before it";
     if (!t.gaps) {
@@ -95,6 +92,23 @@ std::string table_test_name(const testing::TestParamInfo<FieldTable>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, FieldTableRows, testing::ValuesIn(every_table()), table_test_name);
+
+// A style key names one field: every key but Plain is the style of exactly
+// one row, and every style leaves room between a value and its name.
+TEST(FieldStyles, EachKeyNamesOneRow) {
+  std::array<int, kStyleKeyCount> rows{};
+  for (const FieldTable& t : every_table()) {
+    for (const FieldRow& row : t.rows) ++rows[static_cast<std::size_t>(row.style)];
+  }
+  for (std::size_t k = 0; k < kStyleKeyCount; ++k) {
+    if (k != static_cast<std::size_t>(StyleKey::Plain)) {
+      EXPECT_EQ(rows[k], 1) << "style key " << k;
+    }
+    const TextStyle& style = text_style(static_cast<StyleKey>(k));
+    EXPECT_GE(style.gap, 1u) << "style key " << k;
+    for (const ValueGap& g : style.value_gaps) EXPECT_GE(g.gap, 1u) << "style key " << k;
+  }
+}
 
 }  // namespace
 }  // namespace kalvero

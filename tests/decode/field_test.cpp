@@ -32,6 +32,48 @@ TEST(RecordBytes, TextStopsAtNulWidthOrEnd) {
   EXPECT_EQ(b.text(6), "");
 }
 
+// Every number kind on the same bytes: its width, its sign, and the signed
+// byte widened to 16 bits; namers get the pattern with the sign widened.
+TEST(FieldKinds, ReadTheirWidthWithTheirSign) {
+  struct Case {
+    FieldKind kind;
+    std::int64_t number;
+    std::uint32_t pattern;
+  };
+  const struct {
+    std::uint8_t bytes[4];
+    std::vector<Case> kinds;
+  } cases[] = {
+      {{0xFE, 0xFF, 0xFF, 0xFF},
+       {{FieldKind::U8, 254, 0xFE},
+        {FieldKind::S8, -2, 0xFFFFFFFE},
+        {FieldKind::U16, 65534, 0xFFFE},
+        {FieldKind::S16, -2, 0xFFFFFFFE},
+        {FieldKind::U32, 4294967294, 0xFFFFFFFE},
+        {FieldKind::S32, -2, 0xFFFFFFFE},
+        {FieldKind::S8Widened, 65534, 0xFFFFFFFE},
+        {FieldKind::Date, 4294967294, 0xFFFFFFFE}}},
+      {{0x7F, 0x80, 0x00, 0x80},
+       {{FieldKind::S8, 127, 0x7F},
+        {FieldKind::S16, -32641, 0xFFFF807F},
+        {FieldKind::S32, -2147450753, 0x8000807F},
+        {FieldKind::S8Widened, 127, 0x7F},
+        {FieldKind::Time, 2147516543, 0x8000807F}}},
+  };
+  for (const auto& c : cases) {
+    const RecordBytes b(c.bytes, 4);
+    for (const Case& k : c.kinds) {
+      SCOPED_TRACE(static_cast<int>(k.kind));
+      EXPECT_EQ(read_pattern(b, 0, k.kind), k.pattern);
+      EXPECT_EQ(read_number(b, 0, k.kind), k.number);
+    }
+  }
+  for (const FieldKind k : {FieldKind::Text, FieldKind::None}) {
+    EXPECT_EQ(kind_traits(k).width, 0u);
+    EXPECT_FALSE(kind_traits(k).number);
+  }
+}
+
 void name_two(std::uint32_t v, Note& note) {
   if (v == 2) note.add("Two");
 }
@@ -39,7 +81,8 @@ void name_two(std::uint32_t v, Note& note) {
 TEST(FieldRows, AreHandedOnInOrderAndStopAtTheFirstFieldThatDoesNotFit) {
   static const FieldRow rows[] = {
       {0, 2, FieldKind::S16, "Height"},
-      {2, 1, FieldKind::U8, "Count", Shown::Decimal, name_two, 2},
+      // Styled as the sort order is: its name stands two blanks off.
+      {2, 1, FieldKind::U8, "Count", Shown::Decimal, name_two, StyleKey::SortOrder},
       {3, 4, FieldKind::U32, "Big"},
   };
   const std::uint8_t d[5] = {0xF3, 0xFF, 2, 9, 9};

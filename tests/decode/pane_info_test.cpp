@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/decoders.h"
+#include "report/text_style.h"
 #include "support/decode_support.h"
 
 namespace kalvero {
@@ -255,6 +256,28 @@ const AnnotationCase kAnnotationCases[] = {
     {255, 0xFFFE, "\n"},
 };
 
+// A row whose values each kind names; the room before a name is the row's.
+const FieldRow& row_named_by(unsigned kind) {
+  switch (kind) {
+    case 0:
+      return kPaneHeaderRows[5];  // Minimum extent - x
+    case 1:
+      return kPaneEntryRows[0];  // Pane Style
+    case 2:
+      return kPaneEntryRows[1];  // Bounding Rect - Left
+    case 3:
+      return kSliderEntryRows[0];  // Slider Type
+    case 4:
+      return kSliderEntryRows[1];  // Slider Style
+    case 5:
+      return kSliderEntryRows[2];  // Bounding Rect - Left
+    case 6:
+      return kSliderEntryRows[8];  // Adjacent Index - Left
+    default:
+      return kPaneHeaderRows[0];
+  }
+}
+
 TEST(PaneAnnotations, TextByKindAndValue) {
   for (const AnnotationCase& c : kAnnotationCases) {
     StringSink sink;
@@ -262,7 +285,9 @@ TEST(PaneAnnotations, TextByKindAndValue) {
       Output out(&sink);
       Note note;
       name_pane_value(c.kind, c.value, note);
-      TextPrinter::write_note(out, note, 1, false);
+      const TextStyle& style = text_style(row_named_by(c.kind).style);
+      TextPrinter::write_name(out, note, name_gap(style, c.value), style.keeps_room);
+      out.put('\n');
     }
     EXPECT_EQ(sink.text, c.text) << "kind " << c.kind << " value " << c.value;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "support/text_diff.h"
 
 namespace kalvero::test {
 namespace {
@@ -35,7 +36,8 @@ TEST(ExampleGolden, WholeReportsAreByteIdentical) {
   for (const WholeReport& c : cases) {
     const RunResult r = run_on_example(c.args);
     EXPECT_EQ(r.status, c.status) << c.golden;
-    EXPECT_TRUE(r.out == read_text_file(kGolden + c.golden)) << c.golden << " differs";
+    const std::string expected = read_text_file(kGolden + c.golden);
+    EXPECT_TRUE(r.out == expected) << c.golden << " differs:\n" << first_differing_lines(r.out, expected);
   }
 }
 
@@ -57,11 +59,36 @@ TEST(ExampleGolden, EveryRecordShownOnItsOwnIsByteIdentical) {
     const std::string expected = all.substr(eol + 1, next - eol - 1);
     const RunResult r = run_on_example({"/s", "/g", names.substr(0, bar), "/t", names.substr(bar + 1)});
     EXPECT_EQ(r.status, 0) << names;
-    EXPECT_TRUE(r.out == expected) << names << " differs";
+    EXPECT_TRUE(r.out == expected) << names << " differs:\n" << first_differing_lines(r.out, expected);
     ++shown;
     at = next;
   }
   EXPECT_EQ(shown, 70u);
+}
+
+// A failure names the first lines that differ, with what was expected and
+// what came, so that a changed report is found without a diff of its own.
+TEST(GoldenDifference, NamesTheFirstLinesThatDiffer) {
+  EXPECT_EQ(first_differing_lines("a\nb\nc\n", "a\nb\nc\n"), "");
+  EXPECT_EQ(first_differing_lines("a\nB\nc\nD\n", "a\nb\nc\nd\n", 1),
+            "line 2:\n"
+            "  expected: \"b\"\n"
+            "  got:      \"B\"\n");
+  // Bytes that are not printable are escaped; a text that ends early lacks
+  // the lines after it.
+  EXPECT_EQ(first_differing_lines("x\f\xE9\n", "x\f\xE9\ny\n"),
+            "line 2:\n"
+            "  expected: \"y\"\n"
+            "  got:      (none: the text ends before it)\n");
+  EXPECT_EQ(first_differing_lines("\f\xE9 \"q\"\n", "\f\xE9\n"),
+            "line 1:\n"
+            "  expected: \"\\f\\xe9\"\n"
+            "  got:      \"\\f\\xe9 \\\"q\\\"\"\n");
+  // A text that differs only in its last line break.
+  EXPECT_EQ(first_differing_lines("end", "end\n"),
+            "line 1:\n"
+            "  expected: \"end\"\n"
+            "  got:      \"end\" (no line break after it)\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // ends its reports properly and leaves the file as it was; with /j the
 // listing, the full dump and the check write a whole document with the
 // status of the text run.
+// The same files under deletions of a few records: one that fails leaves
+// the file as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +121,39 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
   }
 }
 
+// --- Deletions --------------------------------------------------------------
+
+// Deletes each of a few records of the example (the first of the chain, a
+// mobile one, one addressed by numbers, one near the end) from its own copy
+// of the bytes: a deletion that fails leaves the file's bytes and size as
+// they were and no journal; one that is made keeps the size.
+void sweep_deletions(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+  static const std::vector<const char*> deletions[] = {
+      {"/g", "Options", "/t", "Save Path"},
+      {"/g", "Mobile Mailbox", "/t", "Generic Window Position"},
+      {"/g", "0", "/t", "1"},
+      {"/g", "Mailbox", "/t", "Content Column Info"},
+  };
+  const std::string journal = std::string(kPath) + "-journal";
+  for (const std::vector<const char*>& selection : deletions) {
+    MemoryFileSystem fs;
+    fs.files[kPath] = bytes;
+    std::vector<const char*> argv{"kalvero", "/d"};
+    argv.insert(argv.end(), selection.begin(), selection.end());
+    argv.push_back(kPath);
+    StringSink out, err;
+    const int status = run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
+    const std::string line = what + " /d " + selection[1] + " " + selection[3];
+    ASSERT_LE(status, 1) << line << ":\n" << out.text;
+    ASSERT_EQ(fs.files.count(journal), 0u) << line << ": a journal stays";
+    if (status != 0) {
+      ASSERT_EQ(fs.files[kPath], bytes) << line << ": a failed deletion changed the file:\n" << out.text;
+    } else {
+      ASSERT_EQ(fs.files[kPath].size(), bytes.size()) << line << ": a deletion changed the file's size";
+    }
+  }
+}
+
 class Sweep : public ::testing::TestWithParam<int> {};
 
 TEST_P(Sweep, TruncatedAtEveryLength) {
@@ -127,6 +162,9 @@ TEST_P(Sweep, TruncatedAtEveryLength) {
   for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
     sweep_one(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
               "cut at " + std::to_string(n), n < full.size());
+    if (HasFatalFailure()) return;
+    sweep_deletions(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
+                    "cut at " + std::to_string(n));
     if (HasFatalFailure()) return;
   }
 }
@@ -143,6 +181,8 @@ TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
     std::vector<std::uint8_t> bytes = full;
     bytes[positions[k]] ^= 0xFF;
     sweep_one(bytes, "byte " + std::to_string(positions[k]) + " flipped");
+    if (HasFatalFailure()) return;
+    sweep_deletions(bytes, "byte " + std::to_string(positions[k]) + " flipped");
     if (HasFatalFailure()) return;
   }
 }

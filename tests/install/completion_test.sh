@@ -70,7 +70,11 @@ expect 'Font|Folder\ Option|Font\ Option|Forms\ Path' kalvero /s /g Options /t F
 expect 'Font|Folder\ Option|Font\ Option|Forms\ Path' kalvero /s -G '"options"' -T fo
 expect "" kalvero /s /g Mailbox /t Fo
 expect 'Content\ Column\ Info|Content\ Collapsed\ Row' kalvero /s /g Mailbox /t "Content Co"
-expect 'Generic Mobile Pane Info' kalvero /s /g '"Mobile Mailbox"' /t '"Generic Mobile P'
+# After a mobile group, the plain view types only.
+expect '' kalvero /s /g '"Mobile Mailbox"' /t '"Generic Mobile P'
+expect 'Generic Pane Info' kalvero /s /g '"Mobile Mailbox"' /t '"Generic P'
+expect 'Container\ Column\ Info|Container\ Collapsed\ Row' kalvero /d /g 'Mobile\ Search' /t "Container Co"
+expect 'Generic Mobile Pane Info' kalvero /s /g Mailbox /t '"Generic Mobile P'
 expect 'Generic\ Pane\ Info' kalvero /s /t "Generic Pa"
 # The group that counts is the last one before this /t.
 expect 'Set\ Password|Save\ Path|Save\ Option|Spell\ Check' kalvero /g Mailbox /g Options /t S
@@ -89,6 +93,8 @@ COMP_WORDS=(kalvero /g Options /t ""); COMP_CWORD=4; _kalvero
 [[ ${#COMPREPLY[@]} == 37 ]] || { echo "FAIL: ${#COMPREPLY[@]} Options types"; failures=$((failures + 1)); }
 COMP_WORDS=(kalvero /g List /t ""); COMP_CWORD=4; _kalvero
 [[ ${#COMPREPLY[@]} == 84 ]] || { echo "FAIL: ${#COMPREPLY[@]} view types"; failures=$((failures + 1)); }
+COMP_WORDS=(kalvero /g '"Mobile Store"' /t ""); COMP_CWORD=4; _kalvero
+[[ ${#COMPREPLY[@]} == 42 ]] || { echo "FAIL: ${#COMPREPLY[@]} plain view types"; failures=$((failures + 1)); }
 
 ((failures == 0)) && echo "all completion cases pass"
 ((failures == 0))

@@ -2,8 +2,8 @@
 // the suite is built for: names with letters of any script, the lock between
 // runs (and that it never stands in the way of the file's data), a file
 // removed while another handle has it open, sizes set by truncate, reads of
-// a file only read, and an output file that gets the report's bytes
-// unchanged.
+// a file only read, reads at an offset, only regular files opened, and an
+// output file that gets the report's bytes unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +52,7 @@ TEST_F(HostFileSystemTest, NamesInAnyScriptAreOpenedCreatedAndRemoved) {
     EXPECT_EQ(host.exists(path), std::optional<bool>(false));
     ASSERT_TRUE(put(host, path, kBytes));
     EXPECT_FALSE(host.create_new(path)) << "an existing file was created anew";
+    EXPECT_NE(host.create_file(path).reason, "") << "no reason an existing file was not created";
     EXPECT_EQ(host.exists(path), std::optional<bool>(true));
     EXPECT_EQ(get(host, path), kBytes);
     EXPECT_TRUE(host.same_file(path, path));
@@ -184,34 +185,50 @@ TEST_F(HostFileSystemTest, TruncateSetsTheSizeAndSeeksAreAbsolute) {
   EXPECT_EQ(get(host, path), (std::vector<std::uint8_t>{'F', 'C', 0xD2, 0x07, 0, 0, 0}));
 }
 
-// A file only read is read in blocks: reads that start, end or straddle a
-// block anywhere, reads bigger than a block, and reads past the end give the
-// file's bytes, and a lock lets go of bytes read before another handle
-// changed them.
+// Reads of a file of 300000 bytes that start, end or straddle a block of
+// 64 KiB anywhere, reads bigger than a block, and reads past the end; made in
+// turn, so a read finds what the one before left in the block.
+struct Read {
+  std::uint64_t at;
+  std::size_t size;
+};
+constexpr Read kReads[] = {{0, 20},        {20, 16000},   {16020, 20},     {65530, 12},   {65542, 70000},
+                           {1, 1},         {131072, 8191}, {139263, 8193},  {250000, 9000}, {299990, 100},
+                           {300000, 5},    {400000, 5},    {299999, 1},     {0, 300000},   {5, 299995}};
+
+std::vector<std::uint8_t> noise(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  return bytes;
+}
+
+// Whether `got` holds the n bytes of `bytes` at `at`, n being all there are
+// of the `size` asked for.
+::testing::AssertionResult gives_bytes_at(const std::vector<std::uint8_t>& bytes, const Read& r,
+                                          const std::vector<std::uint8_t>& got, std::size_t n) {
+  const std::size_t expected = r.at >= bytes.size() ? 0 : std::min(r.size, bytes.size() - static_cast<std::size_t>(r.at));
+  if (n != expected) return ::testing::AssertionFailure() << n << " bytes read, expected " << expected;
+  if (!std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(r.at, bytes.size())))) {
+    return ::testing::AssertionFailure() << "other bytes than the file's";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A file only read is read in blocks: every read gives the file's bytes, and
+// a lock lets go of bytes read before another handle changed them.
 TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
   const std::string path = in_dir("dorvel.cfg");
-  std::vector<std::uint8_t> bytes(300000);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  const std::vector<std::uint8_t> bytes = noise(300000);
   ASSERT_TRUE(put(host, path, bytes));
   std::unique_ptr<File> f = host.open(path, OpenMode::ReadOnly);
   ASSERT_TRUE(f);
-  struct Read {
-    std::uint64_t at;
-    std::size_t size;
-  };
-  // In turn, so a read finds what the one before left in the block.
-  const Read reads[] = {{0, 20},        {20, 16000},   {16020, 20},     {65530, 12},   {65542, 70000},
-                        {1, 1},         {131072, 8191}, {139263, 8193},  {250000, 9000}, {299990, 100},
-                        {300000, 5},    {400000, 5},    {299999, 1},     {0, 300000},   {5, 299995}};
-  for (const Read& r : reads) {
+  for (const Read& r : kReads) {
     SCOPED_TRACE(testing::Message() << r.at << " +" << r.size);
     ASSERT_TRUE(f->seek(static_cast<std::int64_t>(r.at)));
     std::vector<std::uint8_t> got(r.size, 0xEE);
     const std::size_t n = f->read(got.data(), got.size());
-    const std::size_t expected = r.at >= bytes.size() ? 0 : std::min(r.size, bytes.size() - static_cast<std::size_t>(r.at));
-    ASSERT_EQ(n, expected);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(r.at, bytes.size()))));
+    ASSERT_TRUE(gives_bytes_at(bytes, r, got, n));
     EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(r.at + n));
   }
   ASSERT_TRUE(f->seek_end());
@@ -235,10 +252,71 @@ TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
   EXPECT_TRUE(f->close());
 }
 
+// A read at an offset gives the bytes there on a handle of either mode and
+// leaves the position where it was: the next read and write go on from it.
+// On a handle that writes, it sees what was written just before.
+TEST_F(HostFileSystemTest, PositionalReadsLeaveThePositionWhereItWas) {
+  const std::string path = in_dir("dorvel.cfg");
+  const std::vector<std::uint8_t> bytes = noise(300000);
+  for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+    SCOPED_TRACE(mode == OpenMode::ReadOnly ? "read-only" : "read-write");
+    if (host.exists(path) == true) {
+      ASSERT_TRUE(host.remove(path));
+    }
+    ASSERT_TRUE(put(host, path, bytes));
+    std::unique_ptr<File> f = host.open(path, mode);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->seek(70000));
+    for (const Read& r : kReads) {
+      SCOPED_TRACE(testing::Message() << r.at << " +" << r.size);
+      std::vector<std::uint8_t> got(r.size, 0xEE);
+      ASSERT_TRUE(gives_bytes_at(bytes, r, got, f->read_at(r.at, got.data(), got.size())));
+      EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(70000));
+    }
+    std::uint8_t next[3] = {};
+    ASSERT_EQ(f->read(next, 3), 3u);
+    EXPECT_TRUE(std::equal(next, next + 3, bytes.begin() + 70000));
+    EXPECT_EQ(f->read_at(std::uint64_t{1} << 62, next, 3), 0u);
+    if (mode == OpenMode::ReadOnly) continue;
+    ASSERT_TRUE(f->seek(100));
+    ASSERT_EQ(f->write("NEW!", 4), 4u);
+    char seen[6] = {};
+    ASSERT_EQ(f->read_at(99, seen, 6), 6u);
+    EXPECT_EQ(std::string(seen + 1, 4), "NEW!");
+    EXPECT_EQ(static_cast<std::uint8_t>(seen[0]), bytes[99]);
+    ASSERT_EQ(f->write("ON", 2), 2u);
+    EXPECT_TRUE(f->close());
+    const std::vector<std::uint8_t> now = test::read_file(path);
+    EXPECT_EQ(std::string(now.begin() + 100, now.begin() + 106), "NEW!ON");
+  }
+}
+
+// Only a regular file opens, in either mode: a device is told by its name
+// and never opened; a directory keeps its own reason.
+TEST_F(HostFileSystemTest, OnlyARegularFileOpens) {
+#if defined(_WIN32)
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+    const OpenResult opened = host.open_file(device, mode);
+    EXPECT_FALSE(opened.file);
+    EXPECT_EQ(opened.reason, kNotARegularFile);
+    const OpenResult folder = host.open_file(dir.path().string(), mode);
+    EXPECT_FALSE(folder.file);
+    EXPECT_EQ(folder.reason, "Is a directory");
+  }
+  EXPECT_FALSE(host.is_regular_file(device));
+  ASSERT_TRUE(put(host, in_dir("plain.cfg"), kBytes));
+  EXPECT_TRUE(host.open(in_dir("plain.cfg"), OpenMode::ReadWrite));
+  EXPECT_TRUE(host.is_regular_file(in_dir("plain.cfg")));
+}
+
 // Newlines (and a Ctrl-Z) reach the /o file as they are, never as CR LF.
 TEST_F(HostFileSystemTest, TheOutputFileGetsTheBytesAsTheyAre) {
   const std::string path = in_dir("out.txt");
-  std::unique_ptr<OutputSink> sink = host.create_output(path);
+  std::unique_ptr<OutputSink> sink = host.create_output(path).sink;
   ASSERT_TRUE(sink);
   const std::string text = "line\nnext\r\n\x1A" "after\n";
   ASSERT_TRUE(sink->write(text.data(), text.size()));

@@ -52,7 +52,8 @@ class JsonRun : public ::testing::Test {
 TEST_F(JsonRun, EveryModeHasTheStatusAndClosingWordsOfTheTextRun) {
   const Case cases[] = {
       {{"/?"}, "help", "ok", false},
-      {{}, "help", "ok", false},
+      // A file and no mode: the help, but a wrong line.
+      {{"@/dorvel.cfg"}, "help", "usage-error", false},
       {{"/l", "@/dorvel.cfg"}, "list", "ok", false},
       {{"/s", "@/dorvel.cfg"}, "dump", "ok", false},
       {{"/s", "/g", "Options", "/t", "Font", "@/dorvel.cfg"}, "show", "ok", false},
@@ -121,9 +122,15 @@ TEST_F(JsonRun, TheSwitchIsTakenOffTheLineInEverySpelling) {
     EXPECT_EQ(Json::parse(r.out)["command"], "dump") << spelling;
     EXPECT_EQ(r.status, 0) << spelling;
   }
-  // Alone it leaves an empty line: the help, as the usage text without the banner.
+  // Alone it leaves an empty line, but the line was not empty: the help, as
+  // the usage text without the banner, and a wrong line.
   const std::string text = run_in_process({"/?"}).out;
-  EXPECT_EQ(Json::parse(run_in_process({"/j"}).out)["help"], text.substr(text.find("\n\n") + 2));
+  const RunResult alone = run_in_process({"/j"});
+  const Json doc = Json::parse(alone.out);
+  EXPECT_EQ(doc["help"], text.substr(text.find("\n\n") + 2));
+  EXPECT_EQ(doc["command"], "help");
+  EXPECT_EQ(doc["result"], Json::parse(R"({"outcome":"usage-error","exit":2})"));
+  EXPECT_EQ(alone.status, 2);
 }
 
 TEST_F(JsonRun, TheDocumentGoesToTheOutputFile) {
@@ -144,7 +151,7 @@ TEST_F(JsonRun, AnUnwritableOutputFileIsReportedAsText) {
   EXPECT_EQ(json.status, 3);
   EXPECT_EQ(json.out, "");
   EXPECT_EQ(json.err, text.err);
-  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\n");
+  EXPECT_EQ(json.err, "ERROR: Unable to create output file: " + out + ".\nKALVERO: " + out + ": No such file or directory\n");
 }
 
 // A path is written as UTF-8 whatever its bytes.
@@ -153,6 +160,45 @@ TEST_F(JsonRun, APathOfInvalidUtf8IsRepaired) {
   const RunResult r = run_in_process({"/j", "/s", path});
   ASSERT_EQ(json_document_problem(r.out), "");
   EXPECT_EQ(Json::parse(r.out)["file"]["path"], dir.path().string() + "/caf\xEF\xBF\xBD.cfg");
+}
+
+// A deletion's document names the record it addressed, between the file and
+// the result: its table, slot and names, and its slot's offset and length,
+// null when the slot names no record or the file cannot be read.
+TEST_F(JsonRun, ADeletionNamesTheRecordItAddressed) {
+  const std::string cfg = (dir.path() / "dorvel.cfg").string();
+  const struct {
+    std::vector<std::string> args;
+    const char* record;
+    const char* outcome;
+  } cases[] = {
+      {{"/d", "/g", "Mobile Mailbox", "/t", "Generic Window Position", cfg},
+       R"({"table":3,"slot":9,"group":"Mobile Mailbox","type":"Generic Window Position","offset":12640,"length":18})",
+       "deleted"},
+      // Its slot is empty now.
+      {{"/d", "/g", "Mobile Mailbox", "/t", "Generic Window Position", cfg},
+       R"({"table":3,"slot":9,"group":"Mobile Mailbox","type":"Generic Window Position","offset":null,"length":null})",
+       "not-found"},
+      // By numbers: the names the listing gives.
+      {{"/d", "/g", "0", "/t", "15", cfg},
+       R"({"table":0,"slot":15,"group":"Options","type":"Save Path","offset":12532,"length":50})", "deleted"},
+      {{"/d", "/g", "Options", "/t", "Font", (dir.path() / "missing.cfg").string()},
+       R"({"table":0,"slot":0,"group":"Options","type":"Font","offset":null,"length":null})", "failed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "/j");
+    const RunResult r = run_in_process(args);
+    ASSERT_EQ(json_document_problem(r.out), "") << r.out;
+    const Json doc = Json::parse(r.out);
+    EXPECT_EQ(doc["record"], Json::parse(c.record)) << r.out;
+    EXPECT_EQ(doc["result"]["outcome"], c.outcome) << r.out;
+    std::vector<std::string> members;
+    for (const auto& m : doc.items()) members.push_back(m.key());
+    EXPECT_EQ(members, (std::vector<std::string>{"schema", "program", "command", "file", "record", "result"}));
+  }
+  // A run that is no deletion names none.
+  EXPECT_FALSE(Json::parse(run_in_process({"/j", "/s", "/g", "Options", "/t", "Font", cfg}).out).contains("record"));
 }
 
 // Output that fails on the way: status 3, whatever got out.

@@ -47,5 +47,55 @@ TEST(JsonCutFile, SaysWhereTheFileEnds) {
   EXPECT_EQ(cut["header_file_ends"], 40);
 }
 
+// A table cut short at each boundary of its layout: the slots read in full,
+// "reserved" only once its word was read, and "crc" null until its word was.
+TEST(JsonCutFile, ATableShowsWhatWasReadInFull) {
+  const struct {
+    std::size_t kept;
+    std::size_t slots;
+    bool reserved;
+    bool crc;
+  } cases[] = {
+      {0, 0, false, false},     {5, 0, false, false},     {6, 1, false, false},    {768, 128, false, false},
+      {771, 128, false, false}, {772, 128, true, false}, {775, 128, true, false}, {776, 128, true, true},
+  };
+  constexpr std::uint32_t at = 2000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    Fixture f;
+    f.table(12, at);
+    f.record({.table = 12, .slot = 0, .data = {}, .at = 1000});
+    f.edit_table(12, [](GroupTable& t) { t.reserved = 77; });
+    const std::uint32_t crc = get_u32(f.build().data() + at + 772);
+    f.damage(truncate_to(at + c.kept));
+    FixtureFile file(f.build());
+    const RunResult r = file.run({"/j", "/s"});
+    ASSERT_EQ(json_document_problem(r.out), "") << r.out;
+    const Json doc = Json::parse(r.out);
+    const Json* table = nullptr;
+    for (const Json& t : doc["tables"]) {
+      if (t["table"] == 12) table = &t;
+    }
+    ASSERT_NE(table, nullptr);
+    const Json& t = *table;
+    ASSERT_EQ(t["slots"].size(), c.slots);
+    if (c.slots > 0) {
+      EXPECT_EQ(t["slots"][0]["name"], "Generic Pane Info");
+      EXPECT_EQ(t["slots"][0]["position"], at);
+      EXPECT_EQ(t["slots"][0]["offset"], 1000);
+      EXPECT_EQ(t["slots"][c.slots - 1]["slot"], c.slots - 1);
+    }
+    EXPECT_EQ(t.contains("reserved"), c.reserved);
+    if (c.reserved) {
+      EXPECT_EQ(t["reserved"], 77);
+    }
+    if (c.crc) {
+      EXPECT_EQ(t["crc"], crc);
+    } else {
+      EXPECT_TRUE(t["crc"].is_null());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvero::test

@@ -60,12 +60,21 @@ for seed in sorted(os.listdir(seeds)):
 
 with tempfile.TemporaryDirectory() as tmp:
     early = [
-        ["/?"], [], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
+        ["/?"], [], ["--version"], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
         ["/l", os.path.join(tmp, "missing.cfg")], ["/s", os.path.join(tmp, "missing.cfg")], ["/c", tmp + "/"],
         ["/s", tmp + "/"], ["/d", "/g", "Options", "/t", "Font", os.path.join(tmp, "missing.cfg")],
     ]
     for args in early:
         check(run(args, cwd=tmp), " ".join(args) or "(no arguments)")
+    # A deletion on a copy, then the same again: the record's slot is empty.
+    with open(example, "rb") as f, open(os.path.join(tmp, "dorvel.cfg"), "wb") as out:
+        out.write(f.read())
+    for outcome in ("deleted", "not-found"):
+        doc = run(["/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, "/d " + outcome)
+        if doc["result"]["outcome"] != outcome:
+            print(f"FAIL: /d on the copy: {doc['result']['outcome']}, expected {outcome}")
+            failures += 1
 
 # Planted faults the schema must refuse.
 with open(os.path.join(golden, "dump.json"), encoding="utf-8") as f:
@@ -87,6 +96,12 @@ for what, edit in faults.items():
     if validator.is_valid(planted(edit)):
         print(f"FAIL: the schema takes a document with {what}")
         failures += 1
+with open(os.path.join(golden, "delete.json"), encoding="utf-8") as f:
+    deletion = json.load(f)
+deletion["record"].pop("offset")
+if validator.is_valid(deletion):
+    print("FAIL: the schema takes a deletion's record without its offset")
+    failures += 1
 
 print(f"{len(parts) + 4} golden documents and the runs over {len(os.listdir(seeds))} seeds checked, {failures} failing")
 sys.exit(1 if failures else 0)

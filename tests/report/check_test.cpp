@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/decode_support.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/recording_printer.h"
 
 namespace kalvero::test {
 namespace {
@@ -54,195 +57,326 @@ TEST(Check, ACleanFileHasNoProblems) {
   EXPECT_EQ(check(Fixture().build()), "");
 }
 
-TEST(Check, AHeaderThatCannotBeTrustedStopsTheCheck) {
-  EXPECT_EQ(check(base().damage(truncate_to(100)).build()),
-            "  0        header: file is 100 bytes, shorter than the 116-byte header\n");
-  EXPECT_EQ(check(base().damage(resealed_signature(0x4344)).build()),
-            "  0        header: signature 0x4344, expected 0x4346 (\"FC\")\n");
-  EXPECT_EQ(check(base().damage(resealed_version(2003)).build()), "  2        header: version 2003, expected 2002\n");
+// The problem codes the check hands on for the bytes, in its order.
+std::vector<ProblemCode> codes_of(const std::vector<std::uint8_t>& bytes) {
+  MemoryFileSystem fs;
+  fs.files["/mem/c"] = bytes;
+  std::unique_ptr<File> f = fs.open("/mem/c", OpenMode::ReadOnly);
+  RecordingPrinter printer;
+  check_file(printer, *f, bytes.size());
+  std::vector<ProblemCode> codes;
+  for (const Problem& p : printer.problems) codes.push_back(p.code);
+  return codes;
 }
 
-TEST(Check, HeaderCrc) {
-  const std::vector<std::uint8_t> good = base().build();
-  const std::vector<std::uint8_t> bad = base().damage(wrong_header_crc()).build();
-  EXPECT_EQ(check(bad), "  112      header: CRC " + hex8(get_u32(bad.data() + 112)) + ", expected " +
-                            hex8(get_u32(good.data() + 112)) + "\n");
+// The base file with one record's description changed before it is laid out.
+std::vector<std::uint8_t> with(int index, const std::function<void(RecordSpec&)>& change) {
+  std::vector<RecordSpec> specs = {
+      {.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)},
+      {.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)},
+      {.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false},
+      {.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3)}};
+  change(specs[static_cast<std::size_t>(index)]);
+  Fixture g;
+  for (auto& spec : specs) g.record(spec);
+  return g.build();
 }
 
-TEST(Check, Tables) {
-  Fixture f = base();
-  const std::uint32_t t2 = f.table_offset(2);
-  const std::vector<std::uint8_t> good = f.build();
-  const std::vector<std::uint8_t> bad = Fixture(f).damage(wrong_table_crc(t2)).build();
-  EXPECT_EQ(check(bad), at(t2) + "table 2 (Address Book): CRC " + hex8(get_u32(bad.data() + t2 + 772)) +
-                            ", expected " + hex8(get_u32(good.data() + t2 + 772)) + "\n");
-
-  const auto size = static_cast<std::uint32_t>(good.size());
-  EXPECT_EQ(check(Fixture(f).edit_header([&](FileHeader& h) { h.group_index[5] = size - 100; }).build()),
-            at(size - 100) + "table 5 (Rules): 776 bytes at " + std::to_string(size - 100) +
-                " run past the end of the file at " + std::to_string(size) + "\n");
-
-  // Table 5 laid over the data of the first record.
-  const std::uint32_t r0 = f.record_offset(0);
-  Fixture over = base();
-  over.table(5, r0 + 30);
-  const std::vector<std::uint8_t> o = over.build();
-  const std::string text = check(o);
-  EXPECT_NE(text.find(at(r0 + 30) + "table 5 (Rules): overlaps record of table 2, slot 34 (Address Book, Content Column Info)\n"),
-            std::string::npos)
-      << text;
-}
-
-TEST(Check, Records) {
-  const Fixture f = base();
-  const std::uint32_t r0 = f.record_offset(0), r3 = f.record_offset(3);
-  const std::string quick = "record of table 0, slot 3 (Options, Quick Icon): ";
-  const std::string mobile = "record of table 3, slot 10 (Mobile Mailbox, Generic Column Info): ";
-
-  // An Options record filed under a foreign identifier.
-  Fixture ids;
-  ids.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
-  ids.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x1003});
-  EXPECT_EQ(check(ids.build()), at(ids.record_offset(1)) + quick + "record ID 0x00001003, expected 0x00000003\n");
-  // Bits the table and slot leave unused count as well.
-  Fixture high;
-  high.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
-  high.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x00010003});
-  EXPECT_EQ(check(high.build()), at(high.record_offset(1)) + quick + "record ID 0x00010003, expected 0x00000003\n");
-
-  Fixture deleted;
-  deleted.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .status = 0xFFFF});
-  const std::uint32_t d0 = deleted.record_offset(0);
-  EXPECT_EQ(check(deleted.build()),
-            at(d0) + quick + "status 0xffff, expected 0 (a live slot names a deleted record)\n");
-
-  Fixture crc;
-  crc.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .crc = 0x0badf00d});
-  const std::vector<std::uint8_t> one(24, 1);
-  EXPECT_EQ(check(crc.build()), at(crc.record_offset(0)) + quick + "data CRC 0x0badf00d, expected " +
-                                    hex8(crc32_update(one.data(), one.size(), 0)) + "\n");
-
-  Fixture empty;
-  empty.record({.table = 0, .slot = 3, .data = {}});
-  EXPECT_EQ(check(empty.build()), at(empty.record_offset(0)) + quick + "length 0 in its slot\n");
-
-  // The last record cut short: it runs past the end of the file.
-  const std::vector<std::uint8_t> full = f.build();
-  const auto cut = static_cast<std::uint32_t>(full.size() - 5);
-  EXPECT_EQ(check(Fixture(f).damage(truncate_to(cut)).build()),
-            at(r3) + mobile + "50 bytes at " + std::to_string(r3) + " run past the end of the file at " +
-                std::to_string(cut) + "\n");
-
-  // Two slots naming one record.
-  EXPECT_EQ(check(Fixture(f).edit_table(2, [&](GroupTable& g) { g.slots[35] = g.slots[34]; }).build()),
-            at(r0) + "record of table 2, slot 35 (Address Book, Content Search Column Info): same offset as record of "
-                     "table 2, slot 34 (Address Book, Content Column Info)\n");
-}
-
-TEST(Check, ARecordLongerThanItsSlotOverlapsTheNext) {
-  // The first record's slot claims 30 bytes more, over the next record; its
-  // CRC is made to match the longer span so the overlap is the only fault.
-  const std::vector<std::uint8_t> bytes = base().build();
-  const std::uint32_t r0 = base().record_offset(0), r1 = base().record_offset(1);
-  const std::uint32_t crc = crc32_update(bytes.data() + r0 + 20, 70, 0);
-  Fixture f;
-  f.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7), .crc = crc, .slot_length = 70});
-  f.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
-  f.record({.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false});
-  f.record({.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3)});
-  EXPECT_EQ(check(f.build()), at(r1) +
-                                  "record of table 0, slot 3 (Options, Quick Icon): overlaps record of table 2, "
-                                  "slot 34 (Address Book, Content Column Info)\n");
-}
-
-TEST(Check, TheChain) {
-  const Fixture f = base();
-  const std::uint32_t r0 = f.record_offset(0), r1 = f.record_offset(1), r2 = f.record_offset(2),
-                      r3 = f.record_offset(3);
-  auto with = [&](int index, auto change) {
-    Fixture g;
-    std::vector<RecordSpec> specs = {
-        {.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)},
-        {.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)},
-        {.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false},
-        {.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3)}};
-    change(specs[static_cast<std::size_t>(index)]);
-    for (auto& s : specs) g.record(s);
-    return g.build();
-  };
-  EXPECT_EQ(check(with(2, [&](RecordSpec& s) { s.prev = r0; })),
-            at(r2) + "chain: prev " + std::to_string(r0) + ", expected " + std::to_string(r1) + "\n");
-  EXPECT_EQ(check(with(3, [&](RecordSpec& s) { s.next = 999999; })), at(r3) + "chain: next 999999 lies outside the file\n");
-  // Loops of every shape: into the middle, back to the first, onto itself.
-  for (const std::uint32_t back : {r1, r0, r3}) {
-    EXPECT_EQ(check(with(3, [&](RecordSpec& s) { s.next = back; })),
-              at(r3) + "chain: next " + std::to_string(back) + " returns to a record already on the chain\n");
-  }
-  EXPECT_EQ(check(Fixture(f).edit_header([&](FileHeader& h) { h.last_record = r2; }).build()),
-            "  0        chain: ends at " + std::to_string(r3) + ", expected the last record " + std::to_string(r2) + "\n");
-  EXPECT_EQ(check(Fixture(f).edit_header([](FileHeader& h) { h.record_count = 9; }).build()),
-            "  0        chain: 4 records on the chain, expected the record count 9\n");
-  EXPECT_EQ(check(with(1, [](RecordSpec& s) { s.on_chain = false; })),
-            at(r1) + "record of table 0, slot 3 (Options, Quick Icon): not on the chain\n");
-  EXPECT_EQ(check(with(1, [](RecordSpec& s) { s.in_slot = false; })),
-            at(r1) + "chain: live record ID 3 (0x0003) that no slot names (orphaned)\n");
-  EXPECT_EQ(check(Fixture().edit_header([](FileHeader& h) { h.first_record = 999999; }).build()),
-            "  0        chain: first record 999999 lies outside the file\n");
-}
-
-// Sixty records on one chain. One broken link is named once, with where the
-// walk from each end stops; the records behind the break are reached going
-// back, so none of them is "not on the chain".
-TEST(Check, OneBrokenLinkIsOneBreak) {
+// Sixty records on one chain.
+Fixture sixty() {
   Fixture f;
   for (int t = 1; t <= 6; ++t) {
     for (int s = 0; s < 10; ++s) f.record({.table = t, .slot = s, .data = std::vector<std::uint8_t>(8, 1)});
   }
-  const std::uint32_t r9 = f.record_offset(9), r10 = f.record_offset(10);
-  const std::string broken = check(Fixture(f).damage(put_u32_at(r9 + 8, 999999)).build());
-  EXPECT_EQ(broken, "  0        chain: 10 records on the chain, expected the record count 60\n" + at(r9) +
-                        "chain: next 999999 lies outside the file\n" + at(r9) + "chain: broken after the record at " +
-                        std::to_string(r9) + "; going back from the last record comes as far as the record at " +
-                        std::to_string(r10) + "\n");
-  // When the walk back cannot start either, the line says so.
-  const std::string both = check(Fixture(f)
-                                     .damage(put_u32_at(r9 + 8, 999999))
-                                     .edit_header([](FileHeader& h) { h.last_record = 999999; })
-                                     .build());
-  EXPECT_NE(both.find("chain: broken after the record at " + std::to_string(r9) +
-                      "; going back from the last record reaches no record\n"),
-            std::string::npos)
-      << both;
+  return f;
 }
 
-// A file cut short: one line says where it ends and how much lies past it;
-// no line for each record past the end, nor "not on the chain" for them.
-TEST(Check, AFileCutShortIsOneLine) {
+// Twenty records in table 1.
+Fixture twenty() {
   Fixture f;
   for (int s = 0; s < 20; ++s) f.record({.table = 1, .slot = s, .data = std::vector<std::uint8_t>(8, 1)});
-  const std::uint32_t cut = f.record_offset(5) + 3;
-  const std::string text = check(Fixture(f).damage(truncate_to(cut)).build());
-  EXPECT_NE(text.find(at(cut) + "file: ends at offset " + std::to_string(cut) + ": 0 table(s) and 15 record(s) run past its end\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("run past the end of the file"), std::string::npos) << text;
-  EXPECT_EQ(text.find("not on the chain"), std::string::npos) << text;
-  // One record past the end is named on its own.
-  const std::string one = check(Fixture(f).edit_table(1, [](GroupTable& g) { g.slots[40] = {900000, 8}; }).build());
-  EXPECT_NE(one.find("28 bytes at 900000 run past the end of the file at "), std::string::npos) << one;
+  return f;
 }
 
-TEST(Check, DeletedRecordBookkeeping) {
-  const Fixture f = base();
-  const std::uint32_t r1 = f.record_offset(1), r2 = f.record_offset(2);
-  EXPECT_EQ(check(Fixture(f).edit_header([](FileHeader& h) { h.first_deleted = 0; }).build()),
-            "  0        header: first deleted 0, expected a deleted record such as " + std::to_string(r2) + "\n");
-  EXPECT_EQ(check(Fixture(f).edit_header([&](FileHeader& h) { h.first_deleted = r1; }).build()),
-            "  0        header: first deleted " + std::to_string(r1) + " names no deleted record on the chain\n");
-  Fixture none;
-  none.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
-  EXPECT_EQ(check(none.edit_header([](FileHeader& h) { h.first_deleted = 500; }).build()),
-            "  0        header: first deleted 500, expected 0 (no record on the chain is deleted)\n");
+const std::string kQuick = "record of table 0, slot 3 (Options, Quick Icon): ";
+
+// A file with a problem in it and what the check says of it: the whole
+// report, or (`whole` false) a line of it among others; and texts the report
+// must not hold.
+struct Found {
+  std::vector<std::uint8_t> bytes;
+  std::string text;
+  bool whole = true;
+  std::vector<std::string> absent = {};
+};
+
+struct ProblemCase {
+  const char* name;
+  ProblemCode code;
+  Found (*make)();
+};
+
+// A loop of the chain from its last record back to the record `back`.
+Found loop_back_to(std::size_t back) {
+  const std::uint32_t r3 = base().record_offset(3), to = base().record_offset(back);
+  return {with(3, [&](RecordSpec& s) { s.next = to; }),
+          at(r3) + "chain: next " + std::to_string(to) + " returns to a record already on the chain\n"};
+}
+
+// Every problem the check knows, each in a file that has it. A header that
+// cannot be trusted stops the check; the rest are found among the others.
+const ProblemCase kProblemCases[] = {
+    {"HeaderShort", ProblemCode::HeaderShort,
+     [] {
+       return Found{base().damage(truncate_to(100)).build(),
+                    "  0        header: file is 100 bytes, shorter than the 116-byte header\n"};
+     }},
+    {"HeaderSignature", ProblemCode::HeaderSignature,
+     [] {
+       return Found{base().damage(resealed_signature(0x4344)).build(),
+                    "  0        header: signature 0x4344, expected 0x4346 (\"FC\")\n"};
+     }},
+    {"HeaderVersion", ProblemCode::HeaderVersion,
+     [] {
+       return Found{base().damage(resealed_version(2003)).build(), "  2        header: version 2003, expected 2002\n"};
+     }},
+    {"HeaderCrc", ProblemCode::HeaderCrc,
+     [] {
+       const std::vector<std::uint8_t> good = base().build();
+       const std::vector<std::uint8_t> bad = base().damage(wrong_header_crc()).build();
+       return Found{bad, "  112      header: CRC " + hex8(get_u32(bad.data() + 112)) + ", expected " +
+                             hex8(get_u32(good.data() + 112)) + "\n"};
+     }},
+    {"TableCrc", ProblemCode::TableCrc,
+     [] {
+       const std::uint32_t t2 = base().table_offset(2);
+       const std::vector<std::uint8_t> good = base().build();
+       const std::vector<std::uint8_t> bad = base().damage(wrong_table_crc(t2)).build();
+       return Found{bad, at(t2) + "table 2 (Address Book): CRC " + hex8(get_u32(bad.data() + t2 + 772)) +
+                             ", expected " + hex8(get_u32(good.data() + t2 + 772)) + "\n"};
+     }},
+    {"TableOutsideFile", ProblemCode::TableOutsideFile,
+     [] {
+       const auto size = static_cast<std::uint32_t>(base().build().size());
+       return Found{base().edit_header([&](FileHeader& h) { h.group_index[5] = size - 100; }).build(),
+                    at(size - 100) + "table 5 (Rules): 776 bytes at " + std::to_string(size - 100) +
+                        " run past the end of the file at " + std::to_string(size) + "\n"};
+     }},
+    {"TableOverARecord", ProblemCode::Overlap,
+     [] {
+       // Table 5 laid over the data of the first record.
+       const std::uint32_t r0 = base().record_offset(0);
+       return Found{base().table(5, r0 + 30).build(),
+                    at(r0 + 30) +
+                        "table 5 (Rules): overlaps record of table 2, slot 34 (Address Book, Content Column Info)\n",
+                    false};
+     }},
+    {"RecordLongerThanItsSlotOverlapsTheNext", ProblemCode::Overlap,
+     [] {
+       // The first record's slot claims 30 bytes more, over the next record;
+       // its CRC is made to match the longer span so the overlap is the only
+       // fault.
+       const std::vector<std::uint8_t> bytes = base().build();
+       const std::uint32_t r0 = base().record_offset(0), r1 = base().record_offset(1);
+       const std::uint32_t crc = crc32_update(bytes.data() + r0 + 20, 70, 0);
+       return Found{with(0, [&](RecordSpec& s) {
+                      s.crc = crc;
+                      s.slot_length = 70;
+                    }),
+                    at(r1) + kQuick + "overlaps record of table 2, slot 34 (Address Book, Content Column Info)\n"};
+     }},
+    {"ZeroLength", ProblemCode::ZeroLength,
+     [] {
+       Fixture empty;
+       empty.record({.table = 0, .slot = 3, .data = {}});
+       return Found{empty.build(), at(empty.record_offset(0)) + kQuick + "length 0 in its slot\n"};
+     }},
+    {"LastRecordCutShort", ProblemCode::RecordOutsideFile,
+     [] {
+       // The last record runs past the end of the file.
+       const std::uint32_t r3 = base().record_offset(3);
+       const auto cut = static_cast<std::uint32_t>(base().build().size() - 5);
+       return Found{base().damage(truncate_to(cut)).build(),
+                    at(r3) + "record of table 3, slot 10 (Mobile Mailbox, Generic Column Info): 50 bytes at " +
+                        std::to_string(r3) + " run past the end of the file at " + std::to_string(cut) + "\n"};
+     }},
+    {"OneRecordPastTheEndIsNamedOnItsOwn", ProblemCode::RecordOutsideFile,
+     [] {
+       return Found{twenty().edit_table(1, [](GroupTable& g) { g.slots[40] = {900000, 8}; }).build(),
+                    "28 bytes at 900000 run past the end of the file at ", false};
+     }},
+    {"RecordIdForeign", ProblemCode::RecordId,
+     [] {
+       // An Options record filed under a foreign identifier.
+       Fixture ids;
+       ids.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
+       ids.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x1003});
+       return Found{ids.build(), at(ids.record_offset(1)) + kQuick + "record ID 0x00001003, expected 0x00000003\n"};
+     }},
+    {"RecordIdUnusedBits", ProblemCode::RecordId,
+     [] {
+       // Bits the table and slot leave unused count as well.
+       Fixture high;
+       high.record({.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)});
+       high.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .record_id = 0x00010003});
+       return Found{high.build(), at(high.record_offset(1)) + kQuick + "record ID 0x00010003, expected 0x00000003\n"};
+     }},
+    {"RecordDeletedInSlot", ProblemCode::RecordDeletedInSlot,
+     [] {
+       Fixture deleted;
+       deleted.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .status = 0xFFFF});
+       return Found{deleted.build(), at(deleted.record_offset(0)) + kQuick +
+                                         "status 0xffff, expected 0 (a live slot names a deleted record)\n"};
+     }},
+    {"RecordDataCrc", ProblemCode::RecordDataCrc,
+     [] {
+       Fixture crc;
+       crc.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1), .crc = 0x0badf00d});
+       const std::vector<std::uint8_t> one(24, 1);
+       return Found{crc.build(), at(crc.record_offset(0)) + kQuick + "data CRC 0x0badf00d, expected " +
+                                     hex8(crc32_update(one.data(), one.size(), 0)) + "\n"};
+     }},
+    {"SameOffset", ProblemCode::SameOffset,
+     [] {
+       // Two slots naming one record.
+       return Found{base().edit_table(2, [&](GroupTable& g) { g.slots[35] = g.slots[34]; }).build(),
+                    at(base().record_offset(0)) +
+                        "record of table 2, slot 35 (Address Book, Content Search Column Info): same offset as record "
+                        "of table 2, slot 34 (Address Book, Content Column Info)\n"};
+     }},
+    {"NotOnChain", ProblemCode::NotOnChain,
+     [] {
+       return Found{with(1, [](RecordSpec& s) { s.on_chain = false; }),
+                    at(base().record_offset(1)) + kQuick + "not on the chain\n"};
+     }},
+    {"ChainFirstOutside", ProblemCode::ChainFirstOutside,
+     [] {
+       return Found{Fixture().edit_header([](FileHeader& h) { h.first_record = 999999; }).build(),
+                    "  0        chain: first record 999999 lies outside the file\n"};
+     }},
+    {"ChainNextOutside", ProblemCode::ChainNextOutside,
+     [] {
+       return Found{with(3, [](RecordSpec& s) { s.next = 999999; }),
+                    at(base().record_offset(3)) + "chain: next 999999 lies outside the file\n"};
+     }},
+    {"ChainPrev", ProblemCode::ChainPrev,
+     [] {
+       const std::uint32_t r0 = base().record_offset(0), r1 = base().record_offset(1);
+       return Found{with(2, [&](RecordSpec& s) { s.prev = r0; }),
+                    at(base().record_offset(2)) + "chain: prev " + std::to_string(r0) + ", expected " +
+                        std::to_string(r1) + "\n"};
+     }},
+    // Loops of every shape: into the middle, back to the first, onto itself.
+    {"ChainLoopIntoTheMiddle", ProblemCode::ChainLoop, [] { return loop_back_to(1); }},
+    {"ChainLoopToTheFirst", ProblemCode::ChainLoop, [] { return loop_back_to(0); }},
+    {"ChainLoopOntoItself", ProblemCode::ChainLoop, [] { return loop_back_to(3); }},
+    {"ChainEnd", ProblemCode::ChainEnd,
+     [] {
+       const std::uint32_t r2 = base().record_offset(2), r3 = base().record_offset(3);
+       return Found{base().edit_header([&](FileHeader& h) { h.last_record = r2; }).build(),
+                    "  0        chain: ends at " + std::to_string(r3) + ", expected the last record " +
+                        std::to_string(r2) + "\n"};
+     }},
+    {"ChainCount", ProblemCode::ChainCount,
+     [] {
+       return Found{base().edit_header([](FileHeader& h) { h.record_count = 9; }).build(),
+                    "  0        chain: 4 records on the chain, expected the record count 9\n"};
+     }},
+    {"ChainOrphan", ProblemCode::ChainOrphan,
+     [] {
+       return Found{with(1, [](RecordSpec& s) { s.in_slot = false; }),
+                    at(base().record_offset(1)) + "chain: live record ID 3 (0x0003) that no slot names (orphaned)\n"};
+     }},
+    // One broken link is named once, with where the walk from each end stops;
+    // the records behind the break are reached going back, so none of them
+    // is "not on the chain".
+    {"ChainBroken", ProblemCode::ChainBroken,
+     [] {
+       const std::uint32_t r9 = sixty().record_offset(9), r10 = sixty().record_offset(10);
+       return Found{sixty().damage(put_u32_at(r9 + 8, 999999)).build(),
+                    "  0        chain: 10 records on the chain, expected the record count 60\n" + at(r9) +
+                        "chain: next 999999 lies outside the file\n" + at(r9) + "chain: broken after the record at " +
+                        std::to_string(r9) + "; going back from the last record comes as far as the record at " +
+                        std::to_string(r10) + "\n"};
+     }},
+    {"ChainBrokenNoWayBack", ProblemCode::ChainBrokenNoWayBack,
+     [] {
+       // The walk back cannot start either.
+       const std::uint32_t r9 = sixty().record_offset(9);
+       return Found{sixty()
+                        .damage(put_u32_at(r9 + 8, 999999))
+                        .edit_header([](FileHeader& h) { h.last_record = 999999; })
+                        .build(),
+                    "chain: broken after the record at " + std::to_string(r9) +
+                        "; going back from the last record reaches no record\n",
+                    false};
+     }},
+    {"FirstDeletedNone", ProblemCode::FirstDeletedNone,
+     [] {
+       Fixture none;
+       none.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+       return Found{none.edit_header([](FileHeader& h) { h.first_deleted = 500; }).build(),
+                    "  0        header: first deleted 500, expected 0 (no record on the chain is deleted)\n"};
+     }},
+    {"FirstDeletedMissing", ProblemCode::FirstDeletedMissing,
+     [] {
+       return Found{base().edit_header([](FileHeader& h) { h.first_deleted = 0; }).build(),
+                    "  0        header: first deleted 0, expected a deleted record such as " +
+                        std::to_string(base().record_offset(2)) + "\n"};
+     }},
+    {"FirstDeletedLive", ProblemCode::FirstDeletedLive,
+     [] {
+       const std::uint32_t r1 = base().record_offset(1);
+       return Found{base().edit_header([&](FileHeader& h) { h.first_deleted = r1; }).build(),
+                    "  0        header: first deleted " + std::to_string(r1) +
+                        " names no deleted record on the chain\n"};
+     }},
+    // A file cut short: one line says where it ends and how much lies past
+    // it; no line for each record past the end, nor "not on the chain" for
+    // them.
+    {"FileCutShort", ProblemCode::FileCutShort,
+     [] {
+       const std::uint32_t cut = twenty().record_offset(5) + 3;
+       return Found{twenty().damage(truncate_to(cut)).build(),
+                    at(cut) + "file: ends at offset " + std::to_string(cut) +
+                        ": 0 table(s) and 15 record(s) run past its end\n",
+                    false,
+                    {"run past the end of the file", "not on the chain"}};
+     }},
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckFinds : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(CheckFinds, TheProblemAndSaysWhereItLies) {
+  const ProblemCase& c = GetParam();
+  const Found found = c.make();
+  const std::string text = check(found.bytes);
+  if (found.whole) {
+    EXPECT_EQ(text, found.text);
+  } else {
+    EXPECT_NE(text.find(found.text), std::string::npos) << text;
+  }
+  for (const std::string& absent : found.absent) EXPECT_EQ(text.find(absent), std::string::npos) << text;
+  // The line is the problem's own: a report of one line is that problem alone.
+  const std::vector<ProblemCode> codes = codes_of(found.bytes);
+  if (found.whole && std::count(found.text.begin(), found.text.end(), '\n') == 1) {
+    EXPECT_EQ(codes, std::vector<ProblemCode>{c.code});
+  } else {
+    EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << problem_text(c.code).code;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckFinds, ::testing::ValuesIn(kProblemCases),
+                         [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
+
+TEST(Check, EveryProblemHasACase) {
+  std::vector<bool> covered(kProblemCodeCount, false);
+  for (const ProblemCase& c : kProblemCases) covered[static_cast<std::size_t>(c.code)] = true;
+  for (std::size_t code = 0; code < kProblemCodeCount; ++code) {
+    EXPECT_TRUE(covered[code]) << "no case finds " << problem_text(static_cast<ProblemCode>(code)).code;
+  }
 }
 
 TEST(Check, ProblemsComeInFileOrderAndAHostileChainEnds) {

@@ -24,7 +24,7 @@ class Indexed {
       : path_(dir_.write("dorvel.cfg", bytes)), store_(files_, path_), out_(&sink_), printer_(out_) {
     handle_ = store_.store_open(OpenMode::ReadOnly);
     EXPECT_NE(handle_, nullptr);
-    store_.find_record(handle_.get(), 0, nullptr, nullptr);
+    store_.load_header(handle_.get());
     view_ = std::make_unique<ViewContext>(
         ViewContext{printer_, store_, handle_.get(), static_cast<std::uint32_t>(bytes.size()), {}});
     build_record_index(*view_, false);

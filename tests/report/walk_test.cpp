@@ -33,7 +33,7 @@ Walked walk_full_dump(const std::vector<std::uint8_t>& bytes) {
   Store store(files, path);
   std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
   EXPECT_NE(handle, nullptr);
-  store.find_record(handle.get(), 0, nullptr, nullptr);
+  store.load_header(handle.get());
   RecordingPrinter printer;
   ViewContext view{printer, store, handle.get(), static_cast<std::uint32_t>(bytes.size()), {}};
   build_record_index(view, false);

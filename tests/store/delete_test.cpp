@@ -12,6 +12,7 @@
 #include "format/format.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
+#include "support/json_doc.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -208,24 +209,22 @@ TEST_F(DeleteTest, EmptySlotOfAnExistingTableIsNotFound) {
   EXPECT_EQ(file(), original);
 }
 
-TEST_F(DeleteTest, MissingTableIsAppendedEmptyAndTheRecordIsNotFound) {
+// A look-up never writes: a table the header does not name holds no record,
+// and the file is not so much as opened for a write of its own.
+TEST_F(DeleteTest, ARecordInATableTheFileLacksIsNotFoundAndNothingIsWritten) {
   write(standard_fixture());  // no table 5
-  const std::string not_found =
-      kBanner + "Unable to delete record ID 20480, group \"Rules\", type \"Generic Pane Info\" : record not found.\n";
-  RunResult r = run_in_process(delete_args("Rules", "Generic Pane Info", path));
-  EXPECT_EQ(r.out, not_found);
+  FaultyFileSystem fs;
+  const RunResult r = run_in_process(delete_args("Rules", "Generic Pane Info", path), &fs);
+  EXPECT_EQ(r.out, kBanner +
+                       "Unable to delete record ID 20480, group \"Rules\", type \"Generic Pane Info\" : record not "
+                       "found.\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
-  std::vector<std::uint8_t> expected = original;
-  set_le32(expected, 24 + 4 * 5, static_cast<std::uint32_t>(original.size()));
-  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
-  expected.resize(original.size() + 776, 0);
-  ASSERT_EQ(file(), expected);
-
-  // Now the table exists, empty: the next attempt writes nothing.
-  r = run_in_process(delete_args("Rules", "Generic Pane Info", path));
-  EXPECT_EQ(r.out, not_found);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(file(), original);
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  EXPECT_EQ(fs.count(test::FileOp::Write), 0u);
+  EXPECT_EQ(fs.count(test::FileOp::Create), 0u);
+  EXPECT_EQ(fs.count(test::FileOp::Truncate), 0u);
 }
 
 // --- Files that cannot be opened for the deletion -------------------------
@@ -301,15 +300,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenableCase{"Version2003",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::resealed_version(2003)); },
                        "not a Dorvel configuration file (signature 0x4346, version 2003)"},
-        // The version's second byte is past the end: it counts as 0.
+        // Too short to hold a version: no version is made up.
         UnopenableCase{"ThreeBytes",
                        [](DeleteTest& t, FaultyFileSystem&) { write_damaged(t, test::truncate_to(3)); },
-                       "not a Dorvel configuration file (signature 0x4346, version 210)"}),
+                       "not a Dorvel configuration file (only 3 bytes)"}),
     [](const ::testing::TestParamInfo<UnopenableCase>& i) { return std::string(i.param.name); });
 
 // --- Damaged files --------------------------------------------------------
 
-enum class Says { NotFound, NotUpdated };
+enum class Says { NotFound, NoSuchRecord, NotUpdated };
 
 struct DamagedCase {
   const char* name;
@@ -326,9 +325,19 @@ TEST_P(DeleteDamaged, LeavesTheFileByteIdentical) {
   write(f);
   const RunResult r = run_in_process(delete_args("Mailbox", "Generic Window Position", path));
   const std::string prefix = kBanner + "Unable to delete record ID 4097, group \"Mailbox\", type \"Generic Window Position\" : ";
-  EXPECT_EQ(r.out, prefix + (GetParam().says == Says::NotFound ? "record not found.\n" : "file could not be updated.\n"));
+  std::string reason;
+  switch (GetParam().says) {
+    case Says::NotFound: reason = "record not found.\n"; break;
+    case Says::NoSuchRecord:
+      reason = "its slot points at offset " + std::to_string(le32(original, f.table_offset(1) + 6)) +
+               ", which holds no such record; nothing was changed.\n";
+      break;
+    case Says::NotUpdated: reason = "file could not be updated.\n"; break;
+  }
+  EXPECT_EQ(r.out, prefix + reason);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(file(), original);
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,23 +363,154 @@ INSTANTIATE_TEST_SUITE_P(
                       f.edit_header([](FileHeader& h) { h.group_index[1] = 0x80000000u; });
                     },
                     Says::NotFound},
-        // The slot names a record that cannot be read: found, not deleted.
+        // The slot names an offset where no whole record header lies.
         DamagedCase{"SlotPastTheEnd",
                     [](Fixture& f, std::uint32_t size) {
                       f.edit_table(1, [size](GroupTable& t) { t.slots[1].offset = size + 100; });
                     },
-                    Says::NotUpdated},
+                    Says::NoSuchRecord},
         DamagedCase{"RecordHeaderCutShort",
                     [](Fixture& f, std::uint32_t size) {
                       f.edit_table(1, [size](GroupTable& t) { t.slots[1].offset = size - 10; });
                     },
-                    Says::NotUpdated},
+                    Says::NoSuchRecord},
         DamagedCase{"SlotOffsetNegative",
                     [](Fixture& f, std::uint32_t) {
                       f.edit_table(1, [](GroupTable& t) { t.slots[1].offset = 0x80000010u; });
                     },
-                    Says::NotUpdated}),
+                    Says::NoSuchRecord},
+        // A whole record on the chain, but another one: its record ID says so.
+        DamagedCase{"SlotNamesAnotherRecord",
+                    [](Fixture& f, std::uint32_t) {
+                      const std::uint32_t other = f.record_offset(kQuickIcon);
+                      f.edit_table(1, [other](GroupTable& t) { t.slots[1].offset = other; });
+                    },
+                    Says::NoSuchRecord},
+        DamagedCase{"SlotIntoARecordsData",
+                    [](Fixture& f, std::uint32_t) {
+                      const std::uint32_t data = f.record_offset(kFont) + 20 + 30;
+                      f.edit_table(1, [data](GroupTable& t) { t.slots[1].offset = data; });
+                    },
+                    Says::NoSuchRecord}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
+
+// --- Slots that name no such record ---------------------------------------
+
+// Twenty zero bytes are a record header with the ID of Options, Font (0) and
+// a live status: a slot of that record pointing at zeros anywhere (in the
+// file header, a table or a record's data) names a header that carries the
+// right ID, and only the place and the chain tell that no record is there.
+Fixture fixture_with_zeros() {
+  Fixture f = standard_fixture();
+  f.record({.table = 4, .slot = 2, .data = std::vector<std::uint8_t>(40, 0)});  // Search, Generic Column Info
+  return f;
+}
+constexpr std::size_t kZeros = 7;
+
+struct NoRecordCase {
+  const char* name;
+  std::uint32_t (*at)(const Fixture& f);  // where table 0, slot 0 points
+};
+
+class DeleteNoRecord : public DeleteTest, public ::testing::WithParamInterface<NoRecordCase> {};
+
+TEST_P(DeleteNoRecord, WritesNothingAndSaysWhereTheSlotPoints) {
+  Fixture f = fixture_with_zeros();
+  const std::uint32_t at = GetParam().at(f);
+  f.edit_table(0, [at](GroupTable& t) { t.slots[0].offset = at; });
+  write(f);
+  ASSERT_EQ(le32(original, at), 0u);  // the record ID the slot expects
+  ASSERT_EQ(original.at(at + 6) | original.at(at + 7), 0);  // and a live status
+  const std::string line = "Unable to delete record ID 0, group \"Options\", type \"Font\" : its slot points at offset " +
+                           std::to_string(at) + ", which holds no such record; nothing was changed.\n";
+  const RunResult r = run_in_process(delete_args("Options", "Font", path));
+  EXPECT_EQ(r.out, kBanner + line);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), original);
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+
+  // The document names the record and where its slot points.
+  const RunResult j = run_in_process({"/j", "/d", "/g", "Options", "/t", "Font", path});
+  ASSERT_EQ(test::json_document_problem(j.out), "") << j.out;
+  const test::Json doc = test::Json::parse(j.out);
+  EXPECT_EQ(doc["record"], test::Json::parse(R"({"table":0,"slot":0,"group":"Options","type":"Font","offset":)" +
+                                             std::to_string(at) + R"(,"length":100})"));
+  EXPECT_EQ(doc["result"]["outcome"], "slot-names-no-record");
+  EXPECT_EQ(doc["result"]["exit"], 1);
+  EXPECT_EQ(file(), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DeleteNoRecord,
+    ::testing::Values(
+        NoRecordCase{"IntoTheFileHeader", [](const Fixture&) -> std::uint32_t { return 48; }},  // absent tables' entries
+        NoRecordCase{"IntoATable", [](const Fixture& f) { return f.table_offset(2) + 6; }},  // empty slots
+        // Clear of the header and the tables: only the chain tells.
+        NoRecordCase{"IntoARecordsData", [](const Fixture& f) { return f.record_offset(kZeros) + 20 + 8; }}),
+    [](const ::testing::TestParamInfo<NoRecordCase>& i) { return std::string(i.param.name); });
+
+// The example file with Options, Font's slot pointing into the data of the
+// Printer Device Mode record, at bytes that hold a zero ID and status, its
+// table's CRC made right: the deletion once wrote 0xFFFF into that data, so
+// that the check found the record's data CRC broken.
+TEST_F(DeleteTest, ASlotIntoAnotherRecordsDataOfTheExampleChangesNothing) {
+  std::vector<std::uint8_t> bytes = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  const std::uint32_t table0 = le32(bytes, 24);
+  const std::uint32_t device_mode = le32(bytes, table0 + 6 * 1);  // Options, Printer Device Mode
+  const std::uint32_t into = device_mode + 20 + 16;
+  set_le32(bytes, table0, into);
+  set_le32(bytes, table0 + 772, crc32_update(bytes.data() + table0, 772, 0));
+  original = bytes;
+  path = dir.write("dorvel.cfg", bytes);
+  const RunResult check_before = run_in_process({"/c", path});
+
+  const RunResult r = run_in_process(delete_args("Options", "Font", path));
+  EXPECT_EQ(r.out, kBanner + "Unable to delete record ID 0, group \"Options\", type \"Font\" : its slot points at "
+                             "offset " + std::to_string(into) + ", which holds no such record; nothing was changed.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), original);
+  const RunResult check_after = run_in_process({"/c", path});
+  EXPECT_EQ(check_after.out, check_before.out);
+  EXPECT_EQ(check_after.out.find("(Options, Printer Device Mode): data CRC"), std::string::npos) << check_after.out;
+}
+
+// --- A journal that cannot be created ------------------------------------
+
+// Standard error says why after the failure line, which it gets too when
+// the report goes to an /o file; the document's result stays "unchanged".
+TEST_F(DeleteTest, AJournalThatCannotBeCreatedSaysWhyAfterTheFailureLine) {
+  write(standard_fixture());
+  const std::string out = (dir.path() / "out.txt").string();
+  const std::string failure =
+      "Unable to delete record ID 0, group \"Options\", type \"Font\" : file could not be updated.\n";
+  const std::string why = "KALVERO: cannot create " + path + "-journal: Input/output error\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {delete_args("Options", "Font", path), kBanner + failure, why},
+      {{"/d", "/g", "Options", "/t", "Font", "/o", out, path}, "", failure + why},
+      {{"/j", "/d", "/g", "Options", "/t", "Font", path}, "", why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    FaultyFileSystem fs;
+    fs.fail_nth_of(test::FileOp::Create, 1);
+    const RunResult r = run_in_process(c.args, &fs);
+    if (c.args[0] == "/j") {
+      ASSERT_EQ(test::json_document_problem(r.out), "") << r.out;
+      EXPECT_EQ(test::Json::parse(r.out)["result"]["outcome"], "unchanged");
+    } else {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+  EXPECT_EQ(test::read_text_file(out), kBanner + failure);
+}
 
 // --- A fault in each file operation ---------------------------------------
 
@@ -379,7 +519,7 @@ enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
 struct Step {
   std::string event;
   Outcome outcome;  // when this operation fails
-  std::string reason = "";  // FailedToOpen: why, on standard error
+  std::string err = "";  // what standard error says then
 };
 
 // The operations of one deletion, in order, and what a failure of each
@@ -387,46 +527,55 @@ struct Step {
 // lock is worked on without) and the look for a journal left beside the file
 // (one that cannot be told is looked for and not found); the signature
 // checks; the header and the table, read before anything is written (a
-// failure there means the record cannot be found); the record header and the
-// file's size, read before anything is written; the journal written, made
+// failure there means the record cannot be found); the file's size, the
+// record header and the headers of the chain from its first record (once
+// each), read before anything is written (the chain's after the record
+// need not be read: the walk met the record); the journal written, made
 // durable and its directory entry too; the record's status word, the table
 // and the header written in place and made durable; the journal's removal,
 // made durable, which is the moment the deletion stands. Any failure up to
 // there leaves the file as it was and no journal; the close comes after.
-std::vector<Step> deletion_steps(std::uint32_t table_at, std::uint32_t record_at) {
+std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at, std::uint32_t record_at,
+                                 const std::vector<std::uint32_t>& chain) {
   const std::string t = std::to_string(table_at), r = std::to_string(record_at);
   const std::string status = std::to_string(record_at + 6);
   const std::string j = "dorvel.cfg-journal";
+  const auto reason = [&](const std::string& why) { return "KALVERO: " + path + ": " + why + "\n"; };
   using O = Outcome;
   // A read that fails on a file long enough is no wrong signature.
-  return {{"open read-write dorvel.cfg", O::FailedToOpen, "Input/output error"},
-          {"lock exclusive", O::Deleted},
-          {"exists " + j, O::Deleted},
-          {"read 2", O::FailedToOpen, "cannot be read"},
-          {"read 2", O::FailedToOpen, "cannot be read"},
-          {"seek 0", O::NotFound},
-          {"read 116", O::NotFound},
-          {"seek " + t, O::NotFound},
-          {"read 776", O::NotFound},
-          {"seek " + r, O::NotUpdated},
-          {"read 20", O::NotUpdated},
-          {"seek_end", O::NotUpdated},
-          {"tell", O::NotUpdated},
-          {"create " + j, O::NotUpdated},
-          {"write 1848", O::NotUpdated},
-          {"flush", O::NotUpdated},
-          {"close", O::NotUpdated},
-          {"sync_dir " + j, O::NotUpdated},
-          {"seek " + status, O::NotUpdated},
-          {"write 2", O::NotUpdated},
-          {"seek " + t, O::NotUpdated},
-          {"write 776", O::NotUpdated},
-          {"seek 0", O::NotUpdated},
-          {"write 116", O::NotUpdated},
-          {"flush", O::NotUpdated},
-          {"remove " + j, O::NotUpdated},
-          {"sync_dir " + j, O::NotUpdated},
-          {"close", O::Deleted}};
+  std::vector<Step> steps = {{"open read-write dorvel.cfg", O::FailedToOpen, reason("Input/output error")},
+                             {"lock exclusive", O::Deleted},
+                             {"exists " + j, O::Deleted},
+                             {"read 2", O::FailedToOpen, reason("cannot be read")},
+                             {"read 2", O::FailedToOpen, reason("cannot be read")},
+                             {"read 116 at 0", O::NotFound},
+                             {"read 776 at " + t, O::NotFound},
+                             {"seek_end", O::NotUpdated},
+                             {"tell", O::NotUpdated},
+                             {"read 20 at " + r, O::NotUpdated}};
+  bool met = false;
+  for (const std::uint32_t at : chain) {
+    met = met || at == record_at;
+    if (at != record_at) steps.push_back({"read 20 at " + std::to_string(at), met ? O::Deleted : O::NotUpdated});
+  }
+  const std::vector<Step> writes = {
+      {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
+      {"write 1848", O::NotUpdated},
+      {"flush", O::NotUpdated},
+      {"close", O::NotUpdated},
+      {"sync_dir " + j, O::NotUpdated},
+      {"seek " + status, O::NotUpdated},
+      {"write 2", O::NotUpdated},
+      {"seek " + t, O::NotUpdated},
+      {"write 776", O::NotUpdated},
+      {"seek 0", O::NotUpdated},
+      {"write 116", O::NotUpdated},
+      {"flush", O::NotUpdated},
+      {"remove " + j, O::NotUpdated},
+      {"sync_dir " + j, O::NotUpdated},
+      {"close", O::Deleted}};
+  steps.insert(steps.end(), writes.begin(), writes.end());
+  return steps;
 }
 
 struct FaultCase {
@@ -438,6 +587,7 @@ struct FaultCase {
   int slot;
   int record;
   unsigned id;
+  std::size_t records;  // on the chain, in the order of the fixture
 };
 
 class DeleteFault : public DeleteTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -447,7 +597,9 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
   const Fixture f = c.fixture();
   write(f);
   const std::vector<std::uint8_t> done = deleted(original, f.table_offset(c.table), c.slot);
-  const std::vector<Step> steps = deletion_steps(f.table_offset(c.table), f.record_offset(c.record));
+  std::vector<std::uint32_t> chain;
+  for (std::size_t i = 0; i < c.records; ++i) chain.push_back(f.record_offset(i));
+  const std::vector<Step> steps = deletion_steps(path, f.table_offset(c.table), f.record_offset(c.record), chain);
   const std::string names = std::string(", group \"") + c.group + "\", type \"" + c.type + "\"";
   const std::string id = std::to_string(c.id);
   auto line_for = [&](Outcome o) -> std::string {
@@ -493,7 +645,7 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
     SCOPED_TRACE(step.event);
     ASSERT_EQ(fs.events().at(n - 1).describe(), step.event + " (failed)");
     EXPECT_EQ(r.out, kBanner + line_for(step.outcome));
-    EXPECT_EQ(r.err, step.reason.empty() ? "" : "KALVERO: " + path + ": " + step.reason + "\n");
+    EXPECT_EQ(r.err, step.err);
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     if (step.outcome == Outcome::Deleted) {
       EXPECT_EQ(r.status, 0);
@@ -508,9 +660,9 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
 INSTANTIATE_TEST_SUITE_P(
     Store, DeleteFault,
     ::testing::Values(FaultCase{"FirstDeletion", standard_fixture, "Mailbox", "Generic Window Position", 1, 1,
-                                kWindowPos, 4097},
+                                kWindowPos, 4097, 7},
                       FaultCase{"MobileAfterEarlierDeletion", fixture_with_deleted_record, "Mobile Mailbox",
-                                "Generic Pane Info", 3, 8, kTable3Slot8, 12296}),
+                                "Generic Pane Info", 3, 8, kTable3Slot8, 12296, 8}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "store/journal.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
+#include "support/legacy_journal.h"
 #include "support/run.h"
 
 #if !defined(_WIN32)
@@ -72,8 +73,6 @@ const Scenario kScenarios[] = {
     {"ViewRecord", small_file, "Mailbox", "Generic Window Position"},
     {"MobileRecordAfterADeletion", small_file_after_a_deletion, "Mobile Mailbox", "Generic Pane Info"},
     {"ViewRecordAfterADeletion", small_file_after_a_deletion, "Mailbox", "Generic Window Position"},
-    // The file grows by an empty table 5, through the journal as well.
-    {"MissingTableAppended", small_file, "Rules", "Generic Pane Info"},
 };
 
 // The 1-based number of the k-th event that reads `text`.
@@ -124,6 +123,39 @@ class JournalTest : public ::testing::Test {
     ASSERT_FALSE(journal_bytes.empty());
   }
 
+  // Cuts the roll-back of `half` beside `journal_bytes` off at each of its
+  // steps with each loss: the run after restores `original`. Gives the
+  // number of roll-backs cut off.
+  std::size_t roll_back_cut_off_anywhere() {
+    // The events of an undisturbed roll-back by /l.
+    dir.write("dorvel.cfg-journal", journal_bytes);
+    dir.write("dorvel.cfg", half);
+    FaultyFileSystem counter;
+    const RunResult first = run_in_process({"/l", path}, &counter);
+    EXPECT_EQ(first.err, "Restored " + path + " from an interrupted deletion.\n");
+    EXPECT_EQ(file(), original);
+    const std::size_t steps = counter.total();
+    std::size_t runs = 0;
+    for (std::size_t m = 1; m <= steps; ++m) {
+      for (Loss loss : kLosses) {
+        SCOPED_TRACE("roll-back stopped after " + std::to_string(m) + " (" + counter.events()[m - 1].describe() +
+                     "), " + loss_name(loss));
+        dir.write("dorvel.cfg", half);
+        dir.write("dorvel.cfg-journal", journal_bytes);
+        FaultyFileSystem fs;
+        fs.stop_after(m, loss);
+        run_in_process({"/l", path}, &fs);
+        fs.settle();
+        const RunResult next = run_in_process({"/l", path});
+        EXPECT_EQ(file(), original);
+        EXPECT_FALSE(journal_left());
+        EXPECT_EQ(next.status, 0);
+        ++runs;
+      }
+    }
+    return runs;
+  }
+
   test::TempDir dir;
   std::string path = (dir.path() / "dorvel.cfg").string();
   std::string journal = path + "-journal";
@@ -172,33 +204,47 @@ TEST_F(JournalTest, ARollBackCutOffIsRolledBackByTheRunAfter) {
     SCOPED_TRACE(s.name);
     prepare(s);
     cut_off_after_the_table(s);
-    // The events of an undisturbed roll-back by /l.
-    dir.write("dorvel.cfg-journal", journal_bytes);
-    dir.write("dorvel.cfg", half);
-    FaultyFileSystem counter;
-    const RunResult first = run_in_process({"/l", path}, &counter);
-    ASSERT_EQ(first.err, "Restored " + path + " from an interrupted deletion.\n");
-    ASSERT_EQ(file(), original);
-    const std::size_t steps = counter.total();
-    for (std::size_t m = 1; m <= steps; ++m) {
-      for (Loss loss : kLosses) {
-        SCOPED_TRACE("roll-back stopped after " + std::to_string(m) + " (" + counter.events()[m - 1].describe() +
-                     "), " + loss_name(loss));
-        dir.write("dorvel.cfg", half);
-        dir.write("dorvel.cfg-journal", journal_bytes);
-        FaultyFileSystem fs;
-        fs.stop_after(m, loss);
-        run_in_process({"/l", path}, &fs);
-        fs.settle();
-        const RunResult next = run_in_process({"/l", path});
-        EXPECT_EQ(file(), original);
-        EXPECT_FALSE(journal_left());
-        EXPECT_EQ(next.status, 0);
-        ++runs;
-      }
-    }
+    runs += roll_back_cut_off_anywhere();
   }
   std::printf("[ figures  ] %zu roll-backs cut off\n", runs);
+}
+
+// Version 1.0 appended an empty table to a file that lacked the table a
+// deletion addressed. Such a journal, left beside the file as it was,
+// half-way or done, is still rolled back, even when the roll-back is cut off;
+// and no run of today writes one, nor touches the file for it.
+TEST_F(JournalTest, AJournalOfATableAppendedByVersion1IsStillRolledBack) {
+  original = small_file().build();  // no table 5
+  const test::AppendedTable left = test::appended_table(original, 5);
+  Journal legacy;
+  ASSERT_EQ(parse_journal(left.journal.data(), left.journal.size(), &legacy), JournalState::Complete);
+  ASSERT_TRUE(journal_is_deletion(legacy));
+  ASSERT_FALSE(journal_is_record_deletion(legacy));
+  const std::vector<std::uint8_t> before = original;
+  for (const std::vector<std::uint8_t>* beside : {&before, &left.half, &left.done}) {
+    SCOPED_TRACE(beside->size());
+    dir.write("dorvel.cfg", *beside);
+    dir.write("dorvel.cfg-journal", left.journal);
+    const RunResult r = run_in_process({"/l", path});
+    EXPECT_EQ(r.err, "Restored " + path + " from an interrupted deletion.\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(journal_left());
+  }
+  half = left.half;
+  journal_bytes = left.journal;
+  std::printf("[ figures  ] %zu roll-backs of a table appended cut off\n", roll_back_cut_off_anywhere());
+
+  put(original);
+  FaultyFileSystem fs;
+  std::unique_ptr<File> f = fs.open(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(f);
+  fs.reset_counts();
+  EXPECT_EQ(write_journaled(fs, path, *f, legacy), JournaledWrite::NotWritten);
+  EXPECT_EQ(fs.total(), 0u);
+  f->close();
+  EXPECT_EQ(file(), original);
+  EXPECT_FALSE(journal_left());
 }
 
 TEST_F(JournalTest, EveryKindOfRunRollsBackBeforeItsOwnWork) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/legacy_journal.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -59,7 +60,6 @@ struct Target {
 const Target kTargets[] = {
     {"ViewRecord", false, "Mailbox", "Generic Window Position"},
     {"MobileRecordAfterADeletion", true, "Mobile Mailbox", "Generic Pane Info"},
-    {"MissingTableAppended", false, "Rules", "Generic Pane Info"},
 };
 
 const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
@@ -147,23 +147,39 @@ TEST_F(ProcessTest, ADeletionKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrD
     }
   }
   std::printf("[ figures  ] %d kill points of a deletion\n", kills);
-  EXPECT_GE(kills, 3 * 9);  // each deletion has at least five writes, four fsyncs, one unlink
+  EXPECT_GE(kills, 2 * 9);  // each deletion has at least five writes, four fsyncs, one unlink
 }
 
 TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
-  int kills = 0;
+  struct Left {
+    std::string name;
+    std::vector<std::uint8_t> original, half, journal;
+  };
+  std::vector<Left> lefts;
   for (const Target& t : kTargets) {
-    SCOPED_TRACE(t.name);
-    const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
+    Left l{t.name, small_file(t.deleted_before).build(), {}, {}};
     // Killed at its header write, the deletion leaves the file half-changed:
-    // the table (or the appended table) written, the header not.
-    put(original);
+    // the table written, the header not.
+    put(l.original);
     const int header_write = write_number(delete_args(t), 116);
-    put(original);
-    ASSERT_TRUE(killed_at("write", header_write, delete_args(t)));
-    const std::vector<std::uint8_t> half = file();
-    const std::vector<std::uint8_t> journal = test::read_file(path + "-journal");
-    ASSERT_NE(half, original);
+    put(l.original);
+    ASSERT_TRUE(killed_at("write", header_write, delete_args(t))) << t.name;
+    l.half = file();
+    l.journal = test::read_file(path + "-journal");
+    ASSERT_NE(l.half, l.original) << t.name;
+    lefts.push_back(std::move(l));
+  }
+  // Version 1.0's deletion of a record in a table the file lacked, killed
+  // after it appended the table empty: the roll-back cuts the file short.
+  const test::AppendedTable appended = test::appended_table(small_file(false).build(), 5);
+  lefts.push_back({"TableAppendedByVersion1", small_file(false).build(), appended.half, appended.journal});
+
+  int kills = 0;
+  for (const Left& l : lefts) {
+    SCOPED_TRACE(l.name);
+    const std::vector<std::uint8_t>& original = l.original;
+    const std::vector<std::uint8_t>& half = l.half;
+    const std::vector<std::uint8_t>& journal = l.journal;
     for (const char* call : kCalls) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string("roll-back killed at ") + call + " " + std::to_string(n));

@@ -1,6 +1,6 @@
-// The store access layer: the opening checks, the header and table caches
-// with their validity rules, lookups by identifier, and the writes of
-// headers and tables (the empty table appended for a missing one).
+// The store access layer: the opening checks, the header and tables it
+// holds with their validity rules, and lookups by identifier; none of it
+// ever writes, not even for a table the file lacks.
 //
 // Every file operation goes through a counting file system, so a test can
 // say exactly which reads and writes a call made, and compare the whole file
@@ -36,10 +36,6 @@ FileHeader::Bytes header_bytes(const std::vector<std::uint8_t>& f, std::size_t s
   return b;
 }
 
-void set_le32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) f.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Table 0 with records in slots 0 and 5, table 1 with a record in slot 1.
 // The header's next_table_offset holds a value the store must never use.
 Fixture standard_fixture() {
@@ -64,7 +60,7 @@ class StoreTest : public ::testing::Test {
     return h;
   }
   std::vector<std::uint8_t> file() const { return test::read_file(path); }
-  // The operations since the last reset, as "seek 0", "read 116" and so on.
+  // The operations since the last reset, as "read 116 at 0" and so on.
   std::vector<std::string> events() const {
     std::vector<std::string> v;
     for (const test::FileEvent& e : fs.events()) v.push_back(e.describe());
@@ -146,26 +142,26 @@ TEST_F(StoreTest, FailedOpenIsRejected) {
   EXPECT_NE(store.store_open(OpenMode::ReadOnly), nullptr);
 }
 
-TEST_F(StoreTest, Version2003IsAcceptedByReadFileHeaderAlone) {
+TEST_F(StoreTest, Version2003IsAcceptedByLoadHeaderAlone) {
   write(with(standard_fixture(), test::resealed_version(2003)));
   ASSERT_EQ(store.store_open(OpenMode::ReadOnly), nullptr);
   std::unique_ptr<File> h = fs.open(path, OpenMode::ReadOnly);
   ASSERT_NE(h, nullptr);
-  EXPECT_TRUE(store.read_file_header(h.get()));
-  EXPECT_TRUE(store.header_valid);
-  EXPECT_EQ(store.header_cache.version, 2003);
+  EXPECT_TRUE(store.load_header(h.get()));
+  EXPECT_TRUE(store.header_valid());
+  EXPECT_EQ(store.header().version, 2003);
 }
 
-TEST_F(StoreTest, ReadFileHeaderRefusesVersionBelow2002AndWrongSignature) {
+TEST_F(StoreTest, LoadHeaderRefusesVersionBelow2002AndWrongSignature) {
   for (const auto& damage : {test::resealed_version(2001), test::resealed_signature(0x4643)}) {
     write(with(standard_fixture(), damage));
     Store fresh(fs, path);
     std::unique_ptr<File> h = fs.open(path, OpenMode::ReadOnly);
     ASSERT_NE(h, nullptr);
-    EXPECT_FALSE(fresh.read_file_header(h.get()));
-    EXPECT_FALSE(fresh.header_valid);
-    // The bytes read stay in the cache all the same.
-    EXPECT_EQ(fresh.header_cache.encode(), header_bytes(original));
+    EXPECT_FALSE(fresh.load_header(h.get()));
+    EXPECT_FALSE(fresh.header_valid());
+    // The store holds the bytes read all the same.
+    EXPECT_EQ(fresh.header().encode(), header_bytes(original));
   }
 }
 
@@ -183,31 +179,32 @@ TEST_F(StoreTest, HeaderAndTablesAreReadOnceThenServedFromTheCache) {
   ASSERT_TRUE(store.find_record(h.get(), 0, &offset, &length));
   EXPECT_EQ(offset, f.record_offset(0));
   EXPECT_EQ(length, 10);
-  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116", "seek " + t0, "read 776"}));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0", "read 776 at " + t0}));
 
   // Table 0 again, another slot of it, and the header: no file access at all.
   EXPECT_TRUE(store.find_record(h.get(), 0, nullptr, nullptr));
   ASSERT_TRUE(store.find_record(h.get(), 5, &offset, &length));
   EXPECT_EQ(offset, f.record_offset(1));
   EXPECT_EQ(length, 7);
-  EXPECT_TRUE(store.read_file_header(h.get()));
-  const std::optional<GroupTable> cached = store.read_group_table(h.get(), 0);
-  ASSERT_TRUE(cached);
-  EXPECT_EQ(cached->encode(), store.table_cache[0]->encode());
+  EXPECT_TRUE(store.load_header(h.get()));
+  const std::optional<GroupTable> held = store.group_table(h.get(), 0);
+  ASSERT_TRUE(held);
+  const GroupTable::Bytes held_bytes = held->encode();
+  EXPECT_TRUE(std::equal(held_bytes.begin(), held_bytes.end(), original.begin() + f.table_offset(0)));
   EXPECT_TRUE(take_events().empty());
 
   // A second table is read on its own; the header is not read again.
   ASSERT_TRUE(store.find_record(h.get(), 4096 + 1, &offset, &length));
   EXPECT_EQ(offset, f.record_offset(2));
-  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + t1, "read 776"}));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 776 at " + t1}));
 
-  // A record header is read with an explicit seek every time.
-  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 4096 + 1);
+  // A record header is read from the file every time.
+  const std::optional<RecordHeader> read = store.record_header(h.get(), 4096 + 1);
   ASSERT_TRUE(read);
   const RecordHeader& r = *read;
   EXPECT_EQ(r.record_id, 4096u + 1);
   EXPECT_EQ(r.prev, f.record_offset(1));
-  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + std::to_string(f.record_offset(2)), "read 20"}));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 20 at " + std::to_string(f.record_offset(2))}));
 }
 
 TEST_F(StoreTest, CacheServesLookupsEvenAfterTheFileChanges) {
@@ -218,7 +215,7 @@ TEST_F(StoreTest, CacheServesLookupsEvenAfterTheFileChanges) {
   dir.write("dorvel.cfg", std::vector<std::uint8_t>(original.size(), 0xEE));
   EXPECT_TRUE(store.find_record(h.get(), 5, nullptr, nullptr));
   EXPECT_FALSE(store.find_record(h.get(), 6, nullptr, nullptr));
-  EXPECT_EQ(fs.count(FileOp::Read), 2u);  // the header and table 0, once each
+  EXPECT_EQ(fs.count(FileOp::ReadAt), 2u);  // the header and table 0, once each
 }
 
 TEST_F(StoreTest, HeaderFailingItsCrcIsReadAgainOnEveryCallAndNeverCached) {
@@ -228,14 +225,15 @@ TEST_F(StoreTest, HeaderFailingItsCrcIsReadAgainOnEveryCallAndNeverCached) {
   for (int call = 0; call < 3; ++call) {
     SCOPED_TRACE(call);
     EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
-    EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116"}));
-    EXPECT_FALSE(store.header_valid);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0"}));
+    EXPECT_FALSE(store.header_valid());
   }
   // The reports still see the bytes as read.
-  EXPECT_EQ(store.header_cache.encode(), header_bytes(original));
-  // Nothing is appended or rewritten, even on a read-write handle.
-  GroupTable empty;
-  EXPECT_FALSE(store.write_group_table(h.get(), 2, &empty));
+  EXPECT_EQ(store.header().encode(), header_bytes(original));
+  // Nothing is appended or rewritten for the table the file lacks, even on a
+  // read-write handle.
+  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096, nullptr, nullptr));
+  EXPECT_EQ(fs.count(FileOp::Write), 0u);
   h->close();
   EXPECT_EQ(file(), original);
 }
@@ -247,12 +245,11 @@ TEST_F(StoreTest, TableFailingItsCrcIsReadAgainAndNeverCached) {
   ASSERT_NE(h, nullptr);
   const std::string t0 = std::to_string(f.table_offset(0));
   EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
-  EXPECT_EQ(take_events(), (std::vector<std::string>{"seek 0", "read 116", "seek " + t0, "read 776"}));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0", "read 776 at " + t0}));
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
     EXPECT_FALSE(store.find_record(h.get(), 5, nullptr, nullptr));
-    EXPECT_EQ(take_events(), (std::vector<std::string>{"seek " + t0, "read 776"}));
-    EXPECT_FALSE(store.table_filled[0]);
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"read 776 at " + t0}));
   }
   // Table 1 is sound and found.
   EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
@@ -260,25 +257,28 @@ TEST_F(StoreTest, TableFailingItsCrcIsReadAgainAndNeverCached) {
   EXPECT_EQ(file(), original);
 }
 
-TEST_F(StoreTest, FailedReadsAreNotCachedAndAreTriedAgain) {
-  write(standard_fixture().build());
+TEST_F(StoreTest, FailedReadsAreNotHeldAndAreTriedAgain) {
+  const Fixture f = standard_fixture();
+  write(f.build());
   std::unique_ptr<File> h = open(OpenMode::ReadOnly);
-  fs.fail_nth_of(FileOp::Read, 2);  // the read of table 0 comes up short
+  const std::string t0 = std::to_string(f.table_offset(0));
+  fs.fail_nth_of(FileOp::ReadAt, 2);  // the read of table 0 comes up short
   EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
   EXPECT_TRUE(fs.fault_hit());
-  EXPECT_TRUE(store.header_valid);
-  EXPECT_FALSE(store.table_filled[0]);
+  EXPECT_TRUE(store.header_valid());
+  take_events();
   EXPECT_TRUE(store.find_record(h.get(), 0, nullptr, nullptr));
-  EXPECT_TRUE(store.table_filled[0]);
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 776 at " + t0}));
+  EXPECT_TRUE(store.find_record(h.get(), 5, nullptr, nullptr));
+  EXPECT_TRUE(take_events().empty());
 
-  // A failed seek before the header read: nothing is cached either.
+  // A header read that comes up short: nothing is held either.
   Store fresh(fs, path);
-  fs.reset_counts();
-  fs.fail_nth_of(FileOp::Seek, 1);
-  EXPECT_FALSE(fresh.read_file_header(h.get()));
-  EXPECT_FALSE(fresh.header_valid);
-  EXPECT_EQ(fs.count(FileOp::Read), 0u);
-  EXPECT_TRUE(fresh.read_file_header(h.get()));
+  fs.fail_nth_of(FileOp::ReadAt, 1);
+  EXPECT_FALSE(fresh.load_header(h.get()));
+  EXPECT_FALSE(fresh.header_valid());
+  EXPECT_TRUE(fresh.load_header(h.get()));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0 (failed)", "read 116 at 0"}));
 }
 
 // --- Short files ---------------------------------------------------------
@@ -290,9 +290,9 @@ TEST_P(StoreShortFile, HeaderCacheHoldsTheBytesThatExistAndZeros) {
   write(with(standard_fixture(), test::truncate_to(size)));
   std::unique_ptr<File> h = open(OpenMode::ReadWrite);
   ASSERT_NE(h, nullptr);
-  EXPECT_FALSE(store.read_file_header(h.get()));
-  EXPECT_FALSE(store.header_valid);
-  EXPECT_EQ(store.header_cache.encode(), header_bytes(original, size));
+  EXPECT_FALSE(store.load_header(h.get()));
+  EXPECT_FALSE(store.header_valid());
+  EXPECT_EQ(store.header().encode(), header_bytes(original, size));
   // Every lookup is absent, and nothing is written.
   EXPECT_FALSE(store.find_record(h.get(), 0, nullptr, nullptr));
   EXPECT_FALSE(store.find_record(h.get(), 4096 * 7, nullptr, nullptr));
@@ -311,12 +311,12 @@ TEST_F(StoreTest, ShorterRereadLeavesNoBytesOfTheEarlierRead) {
   // shrunk by the next read, the cache must not mix in the older bytes.
   write(with(standard_fixture(), test::wrong_header_crc()));
   std::unique_ptr<File> h = open(OpenMode::ReadOnly);
-  ASSERT_FALSE(store.read_file_header(h.get()));
+  ASSERT_FALSE(store.load_header(h.get()));
   h->close();
   std::filesystem::resize_file(path, 40);
   h = fs.open(path, OpenMode::ReadOnly);
-  EXPECT_FALSE(store.read_file_header(h.get()));
-  EXPECT_EQ(store.header_cache.encode(), header_bytes(original, 40));
+  EXPECT_FALSE(store.load_header(h.get()));
+  EXPECT_EQ(store.header().encode(), header_bytes(original, 40));
 }
 
 // --- Lookups -------------------------------------------------------------
@@ -337,7 +337,7 @@ TEST_F(StoreTest, SlotNumbersFrom128AreAbsent) {
   for (RecordId id : {4096u + 128, 4096u + 129, 4096u + 255}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(store.find_record(h.get(), id, &offset, &length));
-    EXPECT_FALSE(store.read_record_header(h.get(), id));
+    EXPECT_FALSE(store.record_header(h.get(), id));
   }
   // Bits 8 to 11 and the high half name nothing: these are slot 1 of table 1.
   for (RecordId id : {0x1F01u, 0x00011001u, 0xFFFF1001u}) {
@@ -357,10 +357,10 @@ TEST_F(StoreTest, ZeroLengthSlotIsAbsentButItsRecordHeaderCanBeRead) {
   std::uint16_t length = 77;
   EXPECT_FALSE(store.find_record(h.get(), 3, &offset, &length));
   fs.reset_counts();
-  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 3);
+  const std::optional<RecordHeader> read = store.record_header(h.get(), 3);
   ASSERT_TRUE(read);
   const RecordHeader& r = *read;
-  EXPECT_EQ(events(), (std::vector<std::string>{"seek 1000", "read 20"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"read 20 at 1000"}));
   EXPECT_EQ(r.record_id, 3u);
   EXPECT_EQ(r.version, 9);
   EXPECT_EQ(r.prev, f.record_offset(0));
@@ -375,161 +375,102 @@ TEST_F(StoreTest, EmptySlotAndUnreadableRecordHeader) {
   f.edit_table(0, [end](GroupTable& t) { t.slots[1] = {end - 10, 4}; });
   write(f.build());
   std::unique_ptr<File> h = open(OpenMode::ReadOnly);
-  EXPECT_FALSE(store.read_record_header(h.get(), 2));  // offset 0
+  EXPECT_FALSE(store.record_header(h.get(), 2));  // offset 0
   EXPECT_TRUE(store.find_record(h.get(), 1, nullptr, nullptr));
-  EXPECT_FALSE(store.read_record_header(h.get(), 1));
+  EXPECT_FALSE(store.record_header(h.get(), 1));
 }
 
 TEST_F(StoreTest, TableNumbersOutsideTheSixteenFail) {
   write(standard_fixture().build());
   std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  GroupTable t;
   for (int table : {-1, 16, 1000}) {
     SCOPED_TRACE(table);
-    EXPECT_FALSE(store.read_group_table(h.get(), table));
-    EXPECT_FALSE(store.write_group_table(h.get(), table, &t));
+    EXPECT_FALSE(store.group_table(h.get(), table));
   }
-  EXPECT_FALSE(store.write_group_table(h.get(), 0, nullptr));
-  EXPECT_EQ(fs.count(FileOp::Write), 0u);
-  EXPECT_FALSE(store.read_file_header(nullptr));
+  EXPECT_EQ(fs.total(), 0u);
+  EXPECT_FALSE(store.load_header(nullptr));
   EXPECT_FALSE(store.find_record(nullptr, 0, nullptr, nullptr));
 }
 
 // --- A table the file does not have --------------------------------------
 
-TEST_F(StoreTest, MissingTableOnReadOnlyHandleChangesNothing) {
+class StoreMissingTable : public StoreTest, public ::testing::WithParamInterface<OpenMode> {};
+
+TEST_P(StoreMissingTable, IsAbsentAndNothingIsWrittenNorCreated) {
   write(standard_fixture().build());  // no table 2
-  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  std::unique_ptr<File> h = open(GetParam());
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 3, nullptr, nullptr));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0"}));
+  // Later lookups in that table read nothing at all.
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
     EXPECT_FALSE(store.find_record(h.get(), 2 * 4096, nullptr, nullptr));
-    EXPECT_FALSE(store.table_filled[2]);
-    EXPECT_EQ(store.header_cache.group_index[2], 0u);
+    EXPECT_FALSE(store.group_table(h.get(), 2));
+    EXPECT_EQ(store.header().group_index[2], 0u);
+    EXPECT_EQ(fs.total(), 0u);
   }
-  // The refused write leaves the handle fit for the reads that follow.
+  // The handle is fit for the reads that follow.
   EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
-  const std::optional<RecordHeader> read = store.read_record_header(h.get(), 5);
+  const std::optional<RecordHeader> read = store.record_header(h.get(), 5);
   ASSERT_TRUE(read);
   const RecordHeader& r = *read;
   EXPECT_EQ(r.record_id, 5u);
-  h->close();
-  EXPECT_EQ(file(), original);
-}
-
-TEST_F(StoreTest, MissingTableOnReadWriteHandleAppendsAnEmptyTable) {
-  write(standard_fixture().build());
-  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  ASSERT_NE(h, nullptr);
-  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 3, nullptr, nullptr));
-
-  // The file grows by 776 zero bytes; entry 2 of the group index names where
-  // they begin; the header's CRC is recomputed; nothing else changes.
-  std::vector<std::uint8_t> expected = original;
-  set_le32(expected, 24 + 4 * 2, static_cast<std::uint32_t>(original.size()));
-  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
-  expected.resize(original.size() + 776, 0);
-  EXPECT_TRUE(store.header_valid);
-  EXPECT_TRUE(store.table_filled[2]);
-
-  // Later lookups in that table find the empty cached table, without writing.
-  fs.reset_counts();
-  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 3, nullptr, nullptr));
-  EXPECT_FALSE(store.find_record(h.get(), 2 * 4096 + 0, nullptr, nullptr));
-  EXPECT_EQ(fs.total(), 0u);
-  h->close();
-  EXPECT_EQ(file(), expected);
-}
-
-TEST_F(StoreTest, MissingTableIsAppendedAtTheEndOfTheFileNotWhereTheHeaderSuggests) {
-  // Bytes after the last record belong to the file too.
-  write(with(standard_fixture(), test::put_byte(5000, 0x5A)));
-  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  EXPECT_FALSE(store.find_record(h.get(), 9 * 4096, nullptr, nullptr));
-  EXPECT_EQ(store.header_cache.group_index[9], 5001u);
-  EXPECT_EQ(store.header_cache.next_table_offset, 0x00ABCDEFu);
-  h->close();
-  std::vector<std::uint8_t> expected = original;
-  set_le32(expected, 24 + 4 * 9, 5001);
-  set_le32(expected, 112, crc32_update(expected.data(), 112, 0));
-  expected.resize(5001 + 776, 0);
-  EXPECT_EQ(file(), expected);
-}
-
-TEST_F(StoreTest, NegativeGroupIndexEntryIsNoTableAndNothingIsAppended) {
-  Fixture f = standard_fixture();
-  f.edit_header([](FileHeader& h) { h.group_index[4] = 0xFFFFFF00u; });
-  write(f.build());
-  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  EXPECT_FALSE(store.find_record(h.get(), 4 * 4096, nullptr, nullptr));
-  GroupTable empty;
-  EXPECT_FALSE(store.write_group_table(h.get(), 4, &empty));
-  EXPECT_FALSE(store.table_filled[4]);
   EXPECT_EQ(fs.count(FileOp::Write), 0u);
   h->close();
   EXPECT_EQ(file(), original);
 }
 
-// --- Writes --------------------------------------------------------------
+INSTANTIATE_TEST_SUITE_P(Store, StoreMissingTable, ::testing::Values(OpenMode::ReadOnly, OpenMode::ReadWrite),
+                         [](const ::testing::TestParamInfo<OpenMode>& i) {
+                           return i.param == OpenMode::ReadOnly ? "ReadOnly" : "ReadWrite";
+                         });
 
-TEST_F(StoreTest, WriteGroupTableOnAnExistingTableRewritesInPlaceAndTheHeaderToo) {
-  const Fixture f = standard_fixture();
+TEST_F(StoreTest, NegativeGroupIndexEntryIsNoTableAndIsNotRead) {
+  Fixture f = standard_fixture();
+  f.edit_header([](FileHeader& h) { h.group_index[4] = 0xFFFFFF00u; });
   write(f.build());
   std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  ASSERT_TRUE(store.read_file_header(h.get()));
-  ASSERT_TRUE(store.read_group_table(h.get(), 1));
-  GroupTable* cached = store.table_cache[1].get();
-  fs.reset_counts();
-
-  GroupTable changed = *cached;
-  changed.slots[9] = {1234, 56};
-  changed.crc = 0xDEADBEEF;  // replaced by the fresh CRC
-  ASSERT_TRUE(store.write_group_table(h.get(), 1, &changed));
-  const std::string t1 = std::to_string(f.table_offset(1));
-  EXPECT_EQ(events(), (std::vector<std::string>{"seek " + t1, "write 776", "seek 0", "write 116"}));
-  EXPECT_EQ(changed.crc, changed.compute_crc());
-  EXPECT_EQ(cached->encode(), changed.encode());  // the cache holds the copy
-  EXPECT_EQ(store.header_cache.group_index[1], f.table_offset(1));
-
-  // The cached table itself may be written back, too.
-  cached->reserved = 0x01020304;
-  ASSERT_TRUE(store.write_group_table(h.get(), 1, cached));
+  EXPECT_FALSE(store.find_record(h.get(), 4 * 4096, nullptr, nullptr));
+  EXPECT_EQ(take_events(), (std::vector<std::string>{"read 116 at 0"}));
+  EXPECT_FALSE(store.find_record(h.get(), 4 * 4096, nullptr, nullptr));
+  EXPECT_EQ(fs.total(), 0u);
   h->close();
-
-  std::vector<std::uint8_t> expected = original;
-  GroupTable final_table = changed;
-  final_table.reserved = 0x01020304;
-  final_table.crc = final_table.compute_crc();
-  const GroupTable::Bytes tb = final_table.encode();
-  std::copy(tb.begin(), tb.end(), expected.begin() + f.table_offset(1));
-  // The header is written back as it was: same group index, same CRC.
-  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(file(), original);
 }
 
-TEST_F(StoreTest, WriteFileHeaderStoresTheFreshCrcAndRefusesBadHeaders) {
-  write(standard_fixture().build());
-  std::unique_ptr<File> h = open(OpenMode::ReadWrite);
-  FileHeader bad = FileHeader::decode(header_bytes(original));
-  FileHeader good = bad;
-  bad.version = 2001;
-  EXPECT_FALSE(store.write_file_header(h.get(), &bad));
-  bad.version = FILE_VERSION;
-  bad.signature = 0x4643;
-  EXPECT_FALSE(store.write_file_header(h.get(), &bad));
-  EXPECT_FALSE(store.write_file_header(h.get(), nullptr));
-  EXPECT_EQ(fs.total(), 0u);  // refused before any seek or write
-  EXPECT_FALSE(store.header_valid);
+// --- What a deletion wrote -------------------------------------------------
 
-  good.version = 2003;  // any version from 2002 on is written
-  good.deleted_size = 99;
-  ASSERT_TRUE(store.write_file_header(h.get(), &good));
-  EXPECT_EQ(good.crc, good.compute_crc());
-  EXPECT_TRUE(store.header_valid);
-  EXPECT_EQ(store.header_cache.encode(), good.encode());
-  h->close();
-  std::vector<std::uint8_t> expected = original;
-  const FileHeader::Bytes hb = good.encode();
-  std::copy(hb.begin(), hb.end(), expected.begin());
-  EXPECT_EQ(file(), expected);
+TEST_F(StoreTest, WhatAWriteLeftIsHeldAsReadUntilForgotten) {
+  const Fixture f = standard_fixture();
+  write(f.build());
+  std::unique_ptr<File> h = open(OpenMode::ReadOnly);
+  ASSERT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
+  FileHeader header = store.header();
+  header.deleted_size = 99;
+  GroupTable table = *store.group_table(h.get(), 1);
+  table.slots[1] = TypeSlot{};
+  table.slots[9] = {1234, 56};
+  store.written(header);
+  store.written(1, table);
+  take_events();
+
+  std::uint32_t offset = 0;
+  std::uint16_t length = 0;
+  EXPECT_FALSE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
+  ASSERT_TRUE(store.find_record(h.get(), 4096 + 9, &offset, &length));
+  EXPECT_EQ(offset, 1234u);
+  EXPECT_EQ(length, 56);
+  EXPECT_TRUE(store.header_valid());
+  EXPECT_EQ(store.header().deleted_size, 99u);
+  EXPECT_TRUE(take_events().empty());
+
+  // Forgotten, both are read again from the file, which never changed.
+  store.forget(1);
+  EXPECT_TRUE(store.find_record(h.get(), 4096 + 1, nullptr, nullptr));
+  EXPECT_EQ(take_events(),
+            (std::vector<std::string>{"read 116 at 0", "read 776 at " + std::to_string(f.table_offset(1))}));
+  EXPECT_EQ(store.header().encode(), header_bytes(original));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ const char* file_op_name(FileOp op) {
     case FileOp::SeekEnd: return "seek_end";
     case FileOp::Tell: return "tell";
     case FileOp::Read: return "read";
+    case FileOp::ReadAt: return "read";
     case FileOp::Write: return "write";
     case FileOp::Flush: return "flush";
     case FileOp::Close: return "close";
@@ -46,6 +47,7 @@ std::string FileEvent::describe() const {
     case FileOp::Truncate: s += " " + std::to_string(position); break;
     case FileOp::Read:
     case FileOp::Write: s += " " + std::to_string(size); break;
+    case FileOp::ReadAt: s += " " + std::to_string(size) + " at " + std::to_string(position); break;
     case FileOp::Lock: s += lock == LockKind::Shared ? " shared" : " exclusive"; break;
     default: break;
   }
@@ -80,6 +82,15 @@ class FaultyFile final : public File {
     switch (fs_.next({.op = FileOp::Read, .size = size})) {
       case Verdict::Go: return inner_->read(buffer, size);
       case Verdict::Fail: return inner_->read(buffer, size / 2);
+      case Verdict::Dead: return 0;
+    }
+    return 0;
+  }
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    const auto position = static_cast<std::int64_t>(offset);
+    switch (fs_.next({.op = FileOp::ReadAt, .position = position, .size = size})) {
+      case Verdict::Go: return inner_->read_at(offset, buffer, size);
+      case Verdict::Fail: return inner_->read_at(offset, buffer, size / 2);
       case Verdict::Dead: return 0;
     }
     return 0;
@@ -249,18 +260,18 @@ OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
   return {std::make_unique<FaultyFile>(*this, std::move(inner.file), path), ""};
 }
 
-std::unique_ptr<File> FaultyFileSystem::create_new(const std::string& path) {
-  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return nullptr;
+OpenResult FaultyFileSystem::create_file(const std::string& path) {
+  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return {nullptr, "Input/output error"};
   note_seen(path);
-  std::unique_ptr<File> inner = host_.create_new(path);
-  if (!inner) return nullptr;
+  OpenResult inner = host_.create_file(path);
+  if (!inner.file) return inner;
   if (stop_at_) {
     Tracked& t = tracked_[path];
     t.exists_now = true;
     t.durable.clear();
     t.pending.clear();
   }
-  return std::make_unique<FaultyFile>(*this, std::move(inner), path);
+  return {std::make_unique<FaultyFile>(*this, std::move(inner.file), path), ""};
 }
 
 bool FaultyFileSystem::remove(const std::string& path) {
@@ -288,7 +299,7 @@ bool FaultyFileSystem::sync_directory(const std::string& path) {
   return ok;
 }
 
-std::unique_ptr<OutputSink> FaultyFileSystem::create_output(const std::string& path) {
+OutputResult FaultyFileSystem::create_output(const std::string& path) {
   return host_.create_output(path);
 }
 

@@ -13,7 +13,8 @@
 // opened through this file system; opens count too, and so do the file
 // system's own operations (create, remove, exists, directory sync). A
 // failing read or write is short: it moves half the bytes asked for (rounded
-// down) and reports that count, as a device that gives up midway would. A
+// down) and reports that count, as a device that gives up midway would (a
+// positional read, read_at, is an operation of its own, "read N at P"). A
 // failing seek, tell, flush, truncate, lock or directory sync does nothing
 // and reports failure; a failing close still closes the file underneath and
 // reports failure; a failing open or create opens nothing.
@@ -42,9 +43,9 @@
 namespace kalvero::test {
 
 enum class FileOp {
-  Open, Seek, SeekEnd, Tell, Read, Write, Flush, Close, Truncate, Lock, Unlock, Create, Remove, Exists, SyncDir
+  Open, Seek, SeekEnd, Tell, Read, ReadAt, Write, Flush, Close, Truncate, Lock, Unlock, Create, Remove, Exists, SyncDir
 };
-inline constexpr std::size_t kFileOpCount = 15;
+inline constexpr std::size_t kFileOpCount = 16;
 
 const char* file_op_name(FileOp op);
 
@@ -54,8 +55,8 @@ const char* loss_name(Loss loss);
 // One operation as it happened.
 struct FileEvent {
   FileOp op;
-  std::int64_t position = -1;  // Seek: the position asked for; Truncate: the size
-  std::size_t size = 0;        // Read, Write: the bytes asked for
+  std::int64_t position = -1;  // Seek, ReadAt: the position asked for; Truncate: the size
+  std::size_t size = 0;        // Read, ReadAt, Write: the bytes asked for
   OpenMode mode = OpenMode::ReadOnly;  // Open
   LockKind lock = LockKind::Shared;    // Lock
   std::string path = {};       // Open, Create, Remove, Exists, SyncDir: the name's last part
@@ -94,10 +95,10 @@ class FaultyFileSystem final : public FileSystem {
   void reset_counts();
 
   OpenResult open_file(const std::string& path, OpenMode mode) override;
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override;
+  OutputResult create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
-  std::unique_ptr<File> create_new(const std::string& path) override;
+  OpenResult create_file(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;

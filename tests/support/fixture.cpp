@@ -170,6 +170,17 @@ static Damage resealed(std::size_t at, std::uint16_t value) {
 Damage resealed_signature(std::uint16_t value) { return resealed(0, value); }
 Damage resealed_version(std::uint16_t value) { return resealed(2, value); }
 
+std::vector<std::uint8_t> with_empty_table_appended(std::vector<std::uint8_t> file, int table) {
+  if (file.size() < FILE_HEADER_SIZE) return file;
+  put_u32(file.data() + 24 + 4 * table, static_cast<std::uint32_t>(file.size()));
+  put_u32(file.data() + 112, crc32_update(file.data(), HEADER_CRC_SPAN, 0));
+  GroupTable empty;
+  empty.crc = empty.compute_crc();
+  const GroupTable::Bytes bytes = empty.encode();
+  file.insert(file.end(), bytes.begin(), bytes.end());
+  return file;
+}
+
 TempDir::TempDir() {
 #if defined(_WIN32)
   // No mkdtemp: names are drawn until one is free.

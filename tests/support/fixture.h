@@ -86,6 +86,10 @@ Damage wrong_table_crc(std::uint32_t table_at);
 Damage resealed_signature(std::uint16_t value);
 Damage resealed_version(std::uint16_t value);
 
+// What version 1.0's deletion made of a file when it addressed a table the
+// file lacks: an empty table appended at the end, the header naming it.
+std::vector<std::uint8_t> with_empty_table_appended(std::vector<std::uint8_t> file, int table);
+
 // A temporary directory, removed with everything in it.
 class TempDir {
  public:

@@ -28,10 +28,10 @@ class HugeFileSystem final : public FileSystem {
     if (!host.file) return host;
     return {std::make_unique<HugeFile>(read_file(path)), ""};
   }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override { return host_.create_output(path); }
+  OutputResult create_output(const std::string& path) override { return host_.create_output(path); }
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return host_.current_directory(); }
-  std::unique_ptr<File> create_new(const std::string&) override { return nullptr; }
+  OpenResult create_file(const std::string&) override { return {nullptr, "Read-only file system"}; }
   bool remove(const std::string&) override { return false; }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string&) override { return false; }
@@ -52,10 +52,15 @@ class HugeFileSystem final : public FileSystem {
     }
     std::optional<std::uint64_t> tell() override { return position_; }
     std::size_t read(void* buffer, std::size_t size) override {
+      const std::size_t n = read_at(position_, buffer, size);
+      position_ += n;
+      return n;
+    }
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
       auto* out = static_cast<std::uint8_t*>(buffer);
       std::size_t n = 0;
-      for (; n < size && position_ < kHugeFileSize; ++n, ++position_) {
-        out[n] = position_ < head_.size() ? head_[position_] : kHugeFill;
+      for (std::uint64_t at = offset; n < size && at < kHugeFileSize; ++n, ++at) {
+        out[n] = at < head_.size() ? head_[at] : kHugeFill;
       }
       return n;
     }

@@ -1,10 +1,12 @@
 // A file system held in memory: fast, private, and exact about sizes, for the
-// fuzz target and the sweep tests. Locks are always had (one run at a time);
-// `writes` counts the writes and truncations made to each file.
+// fuzz target, the sweep tests and the command line's tests. Locks are always
+// had (one run at a time); `writes` counts the writes and truncations made to
+// each file.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +34,8 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::string> outputs;  // what /o files received
   std::map<std::string, std::size_t> writes;
   std::set<std::string> read_only;  // opened read-write, these fail
-  // Names that exist but cannot be opened, with the system's reason.
+  // Names that exist but cannot be opened (nor created, as an /o file or a
+  // journal), with the system's reason.
   std::map<std::string, std::string> refused;
 
   OpenResult open_file(const std::string& path, OpenMode mode) override {
@@ -42,10 +45,11 @@ class MemoryFileSystem final : public FileSystem {
     if (mode == OpenMode::ReadWrite && read_only.count(path) != 0) return {nullptr, "Permission denied"};
     return {std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]), ""};
   }
-  std::unique_ptr<File> create_new(const std::string& path) override {
-    if (files.count(path) != 0) return nullptr;
+  OpenResult create_file(const std::string& path) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
+    if (files.count(path) != 0) return {nullptr, "File exists"};
     ++writes[path];
-    return std::make_unique<MemoryFile>(files[path], true, writes[path]);
+    return {std::make_unique<MemoryFile>(files[path], true, writes[path]), ""};
   }
   bool remove(const std::string& path) override {
     if (files.erase(path) == 0) return false;
@@ -53,12 +57,17 @@ class MemoryFileSystem final : public FileSystem {
     return true;
   }
   bool sync_directory(const std::string&) override { return true; }
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override {
+  OutputResult create_output(const std::string& path) override {
+    if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     outputs[path].clear();
-    return std::make_unique<Sink>(outputs[path]);
+    return {std::make_unique<Sink>(outputs[path]), ""};
   }
+  // Two names of one file that is there: the same path once "." and ".."
+  // are taken out of them.
   bool same_file(const std::string& a, const std::string& b) override {
-    return a == b && (files.count(a) != 0 || outputs.count(a) != 0);
+    const auto there = [&](const std::string& p) { return files.count(p) != 0 || outputs.count(p) != 0; };
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() &&
+           (there(a) || there(b));
   }
   std::optional<std::string> current_directory() override { return std::string("/mem"); }
   std::optional<bool> exists(const std::string& path) override {
@@ -82,10 +91,14 @@ class MemoryFileSystem final : public FileSystem {
     }
     std::optional<std::uint64_t> tell() override { return pos_; }
     std::size_t read(void* buffer, std::size_t size) override {
-      if (pos_ >= bytes_.size()) return 0;
-      const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - pos_);
-      std::memcpy(buffer, bytes_.data() + pos_, n);
+      const std::size_t n = read_at(pos_, buffer, size);
       pos_ += n;
+      return n;
+    }
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+      if (offset >= bytes_.size()) return 0;
+      const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - offset);
+      std::memcpy(buffer, bytes_.data() + offset, n);
       return n;
     }
     std::size_t write(const void* data, std::size_t size) override {

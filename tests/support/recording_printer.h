@@ -30,6 +30,7 @@ struct Recorded {
 class RecordingPrinter final : public Printer {
  public:
   std::vector<Recorded> events;
+  std::vector<Problem> problems;  // as the check handed them on
 
   void field(const Field& f) override {
     Recorded r = Recorded::of(Recorded::FieldEvent);
@@ -46,7 +47,7 @@ class RecordingPrinter final : public Printer {
     events.push_back(r);
   }
   void end_group() override { events.push_back(Recorded::of(Recorded::GroupEnd)); }
-  void record_begin(const IndexEntry& entry, const RecordHeader&, std::optional<std::uint64_t>) override {
+  void record_begin(const IndexEntry& entry, RecordHeaderBytes, std::optional<std::uint64_t>) override {
     Recorded r = Recorded::of(Recorded::RecordBegin);
     r.offset = entry.offset;
     r.length = entry.length;
@@ -56,33 +57,22 @@ class RecordingPrinter final : public Printer {
   }
   void record_end() override { events.push_back(Recorded::of(Recorded::RecordEnd)); }
 
-  void begin(Command) override {}
-  void usage(const char*) override {}
-  void command_error(const char*, std::string_view) override {}
-  void file(std::string_view) override {}
-  void file_size(std::uint64_t) override {}
-  void failed_to_open(std::string_view) override {}
-  void in_use(std::string_view) override {}
-  void open_failure(std::string_view, const OpenFailure&) override {}
-  void end(int) override {}
-  void file_header(const FileHeader&, std::optional<std::uint64_t>) override {}
+  void records_end() override {}
+  void file_header(HeaderBytes, std::optional<std::uint64_t>) override {}
   void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}
   void table_section(const TableSection&) override {}
   void listing(std::span<const IndexEntry>) override {}
-  void record_not_found(const RecordNames&) override {}
   void deleted_begin(bool) override {}
-  void deleted_record(std::uint32_t, const RecordHeader&, std::uint32_t) override {}
+  void deleted_record(std::uint32_t, RecordHeaderBytes, std::uint32_t) override {}
   void deleted_end() override {}
-  void problem(const Problem&) override {}
-  void check_result(std::uint64_t) override {}
-  void invalid_record() override {}
+  void problem(const Problem& p) override { problems.push_back(p); }
+  void check_end() override {}
   void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
-  void compare_header(HeaderDifference, std::uint32_t, std::uint32_t) override {}
+  void compare_header(const Field&, const Field&) override {}
   void compare_record(const IndexEntry*, const IndexEntry*) override {}
   void compare_field(const Field*, const Field*) override {}
   void compare_record_end() override {}
-  void compare_result(std::uint64_t) override {}
-  void deletion(DeleteOutcome, const RecordNames&, std::string_view) override {}
+  void compare_end() override {}
 };
 
 }  // namespace kalvero::test

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "format/catalog.h"
-#include "io/output.h"
 
 namespace kalvero {
 
@@ -26,9 +25,5 @@ struct LongOptions {
 };
 
 LongOptions read_long_options(int argc, const char* const* argv);
-
-// Prints the version line on standard output and nothing else; returns the
-// exit status (3 when the line cannot be written).
-int print_version(OutputSink& standard_output);
 
 }  // namespace kalvero

@@ -1,9 +1,12 @@
-// The command line: option flags, the record selection, the configuration
-// file name and the /o output file.
+// The command line: a table of options, read by one walk over the arguments.
+// The parse reads no file: the driver creates the /o file and probes the
+// configuration files afterwards (app/line_files.h).
 #pragma once
 
-#include "app/run_state.h"
-#include "io/file_api.h"
+#include <span>
+#include <string>
+
+#include "app/command_line.h"
 
 namespace kalvero {
 
@@ -11,10 +14,42 @@ namespace kalvero {
 // "/" argument holding a further "/" (such as /home/me/dorvel.cfg) is a path.
 bool begins_option(const char* arg);
 
-// Fills the run's flags, selection, config_path and /o file from the
-// arguments after the program name, and returns 0 or a negative ERR_ code with
-// state.error_text set. The file probe of list mode, of /f and of command
-// lines without a mode opens the files through `files`.
-int parse_command_line(int argc, const char* const* argv, RunState& state, FileSystem& files);
+// How a mode goes with the other modes a line gives.
+enum class Clash : std::uint8_t {
+  None,      // no mode, or /?, which wins over any other
+  Together,  // two or more of these given, the error line names them all
+  Alone,     // given with any other mode, the error line names it and the first other
+};
+
+// One option, written /x or -x in either case.
+struct OptionRow {
+  char letter;
+  // Another letter it may be followed by (/ov), or 0.
+  char second;
+  // The name of its value in the line that says the value is missing; nullptr
+  // for an option that takes none.
+  const char* value;
+  std::uint16_t flag;  // set once the option and its value are read
+  RunMode mode;        // the mode it selects, or None
+  Clash clash;
+  // Read on the whole line, past an error of the other options, up to its own
+  // first error: the report goes where the line asks even when the line is
+  // wrong.
+  bool whole_line;
+  // What the option does with its value (nullptr for one without) once its
+  // flag is set; `last` tells whether the option ends the line or stands
+  // before an empty argument. A wrong value sets the line's error. May be
+  // nullptr: the flag is all.
+  void (*take)(CommandLine& line, const char* value, bool last);
+};
+std::span<const OptionRow> option_table();
+
+// What the arguments after the program name ask for, starting from
+// `config_path` as the configuration file.
+CommandLine parse_command_line(int argc, const char* const* argv, std::string config_path);
+
+// The mode the line selects: Error when it has an error, Help when it asks
+// for help, None when it names no mode.
+RunMode run_mode(const CommandLine& line);
 
 }  // namespace kalvero

@@ -15,7 +15,7 @@ inline constexpr std::uint32_t kControlEntrySize = 8;
 inline constexpr std::uint8_t kStandardControlClass = 0x80;
 inline constexpr std::uint8_t kTextControlClass = 0x81;  // always has text
 
-// Data offset 0; a blank line follows it.
+// Data offset 0.
 extern const FieldRow kControlRecordLengthRow;
 // An entry's first three fields, at entry offsets 0, 2 and 4; the reserved
 // bytes at 1 and 5 are no fields of their own.

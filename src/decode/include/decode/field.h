@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -60,25 +61,70 @@ class RecordBytes {
 
 // How a field's bytes are read:
 //   U8, S8, U16, S16, U32, S32  a little-endian number of that width and sign
+//   S8Widened                   a signed byte widened to 16 bits with its sign,
+//                               the 16 bits taken as an unsigned number
 //   Text                        bytes up to a NUL
 //   Date, Time                  four packed bytes (see packed_date, packed_time)
 //   None                        a block whose bytes are not decoded
-enum class FieldKind : std::uint8_t { U8, S8, U16, S16, U32, S32, Text, Date, Time, None };
+enum class FieldKind : std::uint8_t { U8, S8, U16, S16, U32, S32, S8Widened, Text, Date, Time, None };
 
-// The width a number kind reads: 1, 2 or 4 bytes; 0 for the other kinds.
-unsigned kind_width(FieldKind kind);
-bool kind_is_signed(FieldKind kind);
+// What a kind reads and what its value is.
+struct KindTraits {
+  std::uint8_t width;  // the bytes a number, date or time reads: 1, 2 or 4; 0 for texts and blocks
+  bool is_signed;      // the bytes are widened to 32 bits with their sign
+  bool widened;        // the value is the low 16 bits of the widened bytes, unsigned
+  bool number;         // the value is a number and nothing more (no text, date or time)
+};
+inline constexpr KindTraits kKindTraits[] = {
+    {1, false, false, true},   // U8
+    {1, true, false, true},    // S8
+    {2, false, false, true},   // U16
+    {2, true, false, true},    // S16
+    {4, false, false, true},   // U32
+    {4, true, false, true},    // S32
+    {1, true, true, true},     // S8Widened
+    {0, false, false, false},  // Text
+    {4, false, false, false},  // Date
+    {4, false, false, false},  // Time
+    {0, false, false, false},  // None
+};
+static_assert(std::size(kKindTraits) == static_cast<std::size_t>(FieldKind::None) + 1);
+constexpr const KindTraits& kind_traits(FieldKind kind) { return kKindTraits[static_cast<std::size_t>(kind)]; }
 
 // How the value of a number is shown.
 enum class Shown : std::uint8_t {
-  Decimal,  // signed or unsigned as its kind
-  Hex,      // hexadecimal digits
-  Hex0x,    // hexadecimal digits after "0x"
-  Binary,   // every bit, the top one first: 16 digits for U16, 32 for U32
-  Widened,  // a signed byte taken as a 16-bit number and shown unsigned
-  Quoted,   // a text between double quotes
+  Decimal,    // signed or unsigned as its kind
+  Hex,        // hexadecimal digits
+  Hex0x,      // hexadecimal digits after "0x"
+  Binary,     // every bit, the top one first: 16 digits for U16, 32 for U32
+  Quoted,     // a text between double quotes
   IdWithHex,  // a record ID, then its low 16 bits in hexadecimal
 };
+
+// The rows whose dump line the text report lays out apart from the others,
+// each named for the field it is. What sets each apart (the room before its
+// value's name, lines under it that explain the value, a blank line after
+// it) is the report layer's text style table; every other row is Plain.
+enum class StyleKey : std::uint8_t {
+  Plain,
+  FontWeight,
+  FontCharSet,
+  FontOutPrecision,
+  FontClipPrecision,
+  FontQuality,
+  DeviceModeFields,
+  MonitorSize,
+  ControlRecordLength,
+  ControlClass,
+  ControlId,
+  WindowStatus,
+  ColumnType,
+  SortOrder,
+  PaneStyle,
+  SliderType,
+  SliderStyle,
+};
+inline constexpr std::size_t kStyleKeyCount = static_cast<std::size_t>(StyleKey::SliderStyle) + 1;
 
 // How the words of a name with several parts are joined.
 enum class Joiner : std::uint8_t { And, Bar, SpacedBar };
@@ -92,19 +138,16 @@ struct Note {
   Note() {}  // NOLINT: leaves `parts` unset on purpose
   const char* parts[kMaxNoteParts];
   std::uint8_t count = 0;
-  std::uint8_t gap = 0;  // when not 0, the room before the name instead of the row's
   Joiner joiner = Joiner::And;
   void add(const char* part) {
     if (count < kMaxNoteParts) parts[count++] = part;
   }
 };
 
-// A value and its name. `gap`, when not 0, sets the room before this name
-// apart from the row's (a few names stand further from their value).
+// A value and its name.
 struct ValueName {
   std::uint32_t value;
   const char* text;
-  std::uint8_t gap = 0;
 };
 const ValueName* find_value_name(std::span<const ValueName> names, std::uint32_t value);
 const char* lookup_name(std::span<const ValueName> names, std::uint32_t value, const char* fallback);
@@ -149,10 +192,7 @@ struct FieldRow {
   const char* label;                 // the field's description
   Shown shown = Shown::Decimal;
   Namer name = nullptr;
-  std::uint8_t gap = 1;              // room between the value and its name
-  bool gap_always = false;           // the room stays when the value has no name
-  bool ends_section = false;         // a blank line follows the field
-  std::span<const char* const> legend = {};  // lines under the field that explain its value
+  StyleKey style = StyleKey::Plain;  // the row's entry in the text report's style table
   // The description's length, worked out with the row (for a table's row,
   // when the program is compiled), so the printer need not count it per line.
   std::size_t label_size = text_length(label);
@@ -174,8 +214,20 @@ struct Field {
   Note note;
 };
 
-// The parts of a record's data that hold lists of entries.
-enum class GroupKind : std::uint8_t { FontEntry, Control, ControlText, Pane, Slider, Column };
+// The parts of a record's data that hold lists of entries, and the entries
+// of the structures around the records that make one line of their report
+// each (see decode/headers.h).
+enum class GroupKind : std::uint8_t {
+  FontEntry,
+  Control,
+  ControlText,
+  Pane,
+  Slider,
+  Column,
+  IndexEntry,
+  Slot,
+  DeletedRecord,
+};
 
 // Where a decoder's fields go.
 class FieldSink {
@@ -188,9 +240,46 @@ class FieldSink {
   virtual void end_group() = 0;
 };
 
+// The bytes at pos as their kind reads them, a 32-bit pattern with signed
+// kinds widened with their sign: what namers get. The caller has checked the
+// bounds for the kind's width.
+inline std::uint32_t read_pattern(const RecordBytes& data, std::uint64_t pos, FieldKind kind) {
+  const KindTraits& t = kind_traits(kind);
+  std::uint32_t v;
+  switch (t.width) {
+    case 1:
+      v = data.u8(pos);
+      break;
+    case 2:
+      v = data.u16(pos);
+      break;
+    case 4:
+      return data.u32(pos);
+    default:
+      return 0;
+  }
+  if (!t.is_signed) return v;
+  const unsigned shift = 32 - 8u * t.width;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(v << shift) >> shift);
+}
+
+// The number a pattern of the kind holds: the value its line shows.
+inline std::int64_t number_of(std::uint32_t pattern, FieldKind kind) {
+  const KindTraits& t = kind_traits(kind);
+  if (t.widened) return static_cast<std::uint16_t>(pattern);
+  if (t.is_signed) return static_cast<std::int32_t>(pattern);
+  return pattern;
+}
+
 // The number a row's bytes hold, as its line shows it (the caller has checked
 // the bounds).
-std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind, Shown shown);
+inline std::int64_t read_number(const RecordBytes& data, std::uint64_t pos, FieldKind kind) {
+  return number_of(read_pattern(data, pos, kind), kind);
+}
+
+// The field of one row at file offset `offset`; false, leaving `f` as it
+// was, when the field's bytes are not all inside the data.
+bool read_field(const RecordBytes& data, std::uint64_t base, const FieldRow& row, std::uint32_t offset, Field& f);
 
 // Hands one row on at the running offset and advances it by row.size. Returns
 // false, handing nothing on, when the field's bytes are not all inside the
@@ -202,6 +291,10 @@ bool emit_field(FieldSink& sink, const RecordBytes& data, std::uint64_t base, co
 // that does not fit.
 bool emit_fields(FieldSink& sink, const RecordBytes& data, std::uint64_t base, std::span<const FieldRow> rows,
                  std::uint32_t& offset);
+
+// Hands on a value worked out from the bytes rather than read from them (a
+// table's length, a record's position): a field of no bytes of its own.
+void emit_value(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::int64_t number);
 
 // Hands on a text field or a block whose length is known only at run time.
 void emit_sized(FieldSink& sink, const FieldRow& row, std::uint32_t offset, std::uint32_t length,

@@ -85,6 +85,14 @@ struct TypeSlot {
   std::uint16_t length = 0;  // data bytes after the RecordHeader
 };
 
+inline constexpr std::size_t SLOT_SIZE = 6;  // the offset's 4 bytes and the length's 2
+
+// Whether a table's slot lies wholly inside its first `bytes_read` bytes:
+// only a slot read in full is trusted, or shown.
+constexpr bool slot_read_in_full(int slot, std::size_t bytes_read) {
+  return slot >= 0 && slot < SLOT_COUNT && SLOT_SIZE * static_cast<std::size_t>(slot) + SLOT_SIZE <= bytes_read;
+}
+
 struct GroupTable {
   std::array<TypeSlot, SLOT_COUNT> slots{};  // slot n at 6n
   std::uint32_t reserved = 0;                // 768

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kalvero {
@@ -16,6 +17,9 @@ struct OpenFailure {
   // the file ends.
   std::uint16_t signature = 0;
   std::uint16_t version = 0;
+  // NotConfiguration: the file's size when it is shorter than a signature
+  // and a version (0 to 3 bytes), which then hold no such thing.
+  std::optional<std::uint64_t> short_size = std::nullopt;
 };
 
 }  // namespace kalvero

@@ -30,6 +30,10 @@ class File {
   // for the caller to judge.
   virtual std::size_t read(void* buffer, std::size_t size) = 0;
   virtual std::size_t write(const void* data, std::size_t size) = 0;
+  // Reads up to `size` bytes at the absolute `offset`, as read does, and
+  // leaves the position that read and write use where it was. An offset at
+  // or past the end of the file gives 0.
+  virtual std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) = 0;
   // Pushes written bytes to the device (fsync where the platform has it).
   virtual bool flush() = 0;
   virtual bool close() = 0;
@@ -43,28 +47,45 @@ class File {
   virtual bool unlock() = 0;
 };
 
+// The reason a name that is no regular file (a FIFO, a socket, a character
+// or block device) is not opened: reading one may wait for ever.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+
 // What opening a file gave: the file, or the system's reason it could not be
-// opened, in the system's words ("Permission denied", "Is a directory").
+// opened, in the system's words ("Permission denied", "Is a directory"), or
+// kNotARegularFile.
 struct OpenResult {
   std::unique_ptr<File> file;
   std::string reason;  // empty when the file is open
 };
 
+// What creating the /o file gave: its sink, or the system's reason it could
+// not be created.
+struct OutputResult {
+  std::unique_ptr<OutputSink> sink;
+  std::string reason;  // empty when the file is created
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file; never creates or truncates one.
+  // Opens an existing regular file (after symbolic links); never creates or
+  // truncates one. Any other kind of file is told by its name alone, before
+  // any open, so that nothing waits: a directory's reason is "Is a
+  // directory", that of a FIFO or a device kNotARegularFile.
   virtual OpenResult open_file(const std::string& path, OpenMode mode) = 0;
   // The file alone, for callers that need no reason.
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) { return open_file(path, mode).file; }
-  // Creates or truncates a text file for the report output; nullptr on failure.
-  virtual std::unique_ptr<OutputSink> create_output(const std::string& path) = 0;
+  // Creates or truncates a text file for the report output.
+  virtual OutputResult create_output(const std::string& path) = 0;
   // True when both names refer to the same existing file.
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
   virtual std::optional<std::string> current_directory() = 0;
-  // Creates a file that does not exist yet, for reading and writing;
-  // nullptr when it exists or cannot be made.
-  virtual std::unique_ptr<File> create_new(const std::string& path) = 0;
+  // Creates a file that does not exist yet, for reading and writing; no
+  // file when it exists or cannot be made, and the system's reason.
+  virtual OpenResult create_file(const std::string& path) = 0;
+  // The file alone, for callers that need no reason.
+  std::unique_ptr<File> create_new(const std::string& path) { return create_file(path).file; }
   // Removes the directory entry (never a directory).
   virtual bool remove(const std::string& path) = 0;
   // Whether an entry of that name exists; nullopt when that cannot be told.
@@ -83,10 +104,10 @@ class FileSystem {
 class HostFileSystem final : public FileSystem {
  public:
   OpenResult open_file(const std::string& path, OpenMode mode) override;
-  std::unique_ptr<OutputSink> create_output(const std::string& path) override;
+  OutputResult create_output(const std::string& path) override;
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
-  std::unique_ptr<File> create_new(const std::string& path) override;
+  OpenResult create_file(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;

@@ -10,10 +10,18 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kalvero {
+
+// Why a sink lost bytes: the system's reason, and whether it is that the
+// reader went away (a pipe closed at its other end).
+struct SinkFailure {
+  std::string reason;
+  bool reader_gone = false;
+};
 
 // Where the bytes finally go: standard output, an /o file, or a string in tests.
 class OutputSink {
@@ -22,6 +30,9 @@ class OutputSink {
   virtual bool write(const char* data, std::size_t size) = 0;
   virtual bool flush() = 0;
   virtual bool close() = 0;
+  // Why the first write, flush or close that failed did; nothing when none
+  // did, or when the sink cannot tell.
+  virtual std::optional<SinkFailure> failure() const { return std::nullopt; }
 };
 
 // A stdio stream. Text is written byte for byte; newline translation, where a
@@ -38,10 +49,14 @@ class FileSink final : public OutputSink {
   bool write(const char* data, std::size_t size) override;
   bool flush() override;
   bool close() override;
+  std::optional<SinkFailure> failure() const override { return failure_; }
 
  private:
+  // Keeps the reason of the first failure, from errno.
+  bool failed();
   std::FILE* file_;
   bool owned_;
+  std::optional<SinkFailure> failure_;
 };
 
 // Collects everything in memory; used by tests and by in-process runs.
@@ -54,13 +69,24 @@ class StringSink final : public OutputSink {
   }
   bool flush() override { return !fail_writes_; }
   bool close() override { return !fail_writes_ && !fail_close_; }
-  void fail_writes() { fail_writes_ = true; }
-  void fail_close() { fail_close_ = true; }
+  std::optional<SinkFailure> failure() const override {
+    if (fail_writes_ || fail_close_) return why_;
+    return std::nullopt;
+  }
+  void fail_writes(SinkFailure why = {"No space left on device", false}) {
+    fail_writes_ = true;
+    why_ = std::move(why);
+  }
+  void fail_close(SinkFailure why = {"No space left on device", false}) {
+    fail_close_ = true;
+    why_ = std::move(why);
+  }
   std::string text;
 
  private:
   bool fail_writes_ = false;
   bool fail_close_ = false;
+  SinkFailure why_;
 };
 
 // Number conversions straight into a caller's bytes: each writes the digits
@@ -202,6 +228,9 @@ class Output {
 
   // False once any write, flush or close has failed.
   bool ok() const { return ok_; }
+  // Why, once ok() is false: the sink's reason, or the system's words for an
+  // input/output error when the sink cannot tell.
+  SinkFailure failure() const;
   bool flush();
   // Flushes and closes the sink; false if anything written was lost.
   bool close();

@@ -16,7 +16,7 @@ namespace kalvero {
 // when a member is renamed or removed.
 inline constexpr const char* kJsonFormat = "kalvero/1";
 
-std::unique_ptr<Printer> make_json_printer(Output& out);
+std::unique_ptr<RunPrinter> make_json_printer(Output& out);
 
 // Appends the bytes of a text from the file, read as Windows-1252 (every byte
 // is a character: 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for the C1 controls

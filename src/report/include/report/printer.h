@@ -1,8 +1,10 @@
-// The printer interface: everything a run reports, handed over as data. The
+// The printer interfaces: everything a run reports, handed over as data. The
 // walks (the structure report, the listing, the record dumps, the deleted
-// records, the check) and the driver call it; a printer turns it into one
-// output form and owns every character of it. The text printer writes the
-// reports people read; a second printer can write the same walk another way.
+// records, the check, the comparison) feed the report printer; the driver
+// tells a run printer, which is one too, the run's start, its file and how it
+// ends. A printer turns it into one output form and owns every character of
+// it. The text printer writes the reports people read; a second printer can
+// write the same walk another way.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,14 @@
 #include <string_view>
 
 #include "decode/field.h"
+#include "decode/headers.h"
 #include "format/format.h"
-#include "format/open_failure.h"
+#include "report/messages.h"
 
 namespace kalvero {
 
 // What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare };
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version };
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
@@ -29,21 +32,13 @@ struct IndexEntry {
   bool past_end = false;  // its header and data do not lie wholly inside the file
 };
 
-// The identifier and names a selected record is reported under.
-struct RecordNames {
-  unsigned id;
-  const char* group;
-  const char* type;
-};
-
 // One table section of the structure report.
 struct TableSection {
   int table;
   std::uint32_t at;          // the header's entry for the table
   std::int32_t length;       // the distance to the next table named in the header
   bool present;              // the entry names a table (it is above 0)
-  std::size_t bytes_read;    // how many of the table's 776 bytes could be read
-  const GroupTable* slots;   // the bytes read, zeros after them
+  std::span<const std::uint8_t> bytes;  // the bytes of the table that could be read
   // Set when the file ends inside the table: where, and how many of its
   // slots lie wholly inside the file.
   std::optional<std::uint64_t> file_ends;
@@ -109,21 +104,10 @@ struct ProblemText {
   int expected;
 };
 const ProblemText& problem_text(ProblemCode code);
-
-// The file header values a comparison looks at.
-enum class HeaderDifference : std::uint8_t { RecordCount, DeletedSize };
-
-// How a deletion ended.
-enum class DeleteOutcome : std::uint8_t {
-  Deleted,
-  NotFound,
-  OpenFailed,
-  NotUpdated,   // found, but the file was left as it was
-  Busy,         // another run held the file's lock too long
-  InTheWay,     // a file of the journal's name that is no journal
-  ReadOnly,     // an interrupted deletion's roll-back could not be written
-  HalfChanged,  // a write and putting it back failed; the next run restores the file
-};
+// A structure of the check in the report's words.
+std::string structure_words(const Structure& s);
+// A problem's message in the report's words.
+std::string problem_words(const Problem& p);
 
 class Printer : public FieldSink {
  public:
@@ -132,80 +116,82 @@ class Printer : public FieldSink {
   // record's fields makes one call a field.
   virtual FieldSink& field_sink() { return *this; }
 
-  // The run: its start, and what ends it.
-  virtual void begin(Command command) = 0;
-  virtual void usage(const char* text) = 0;
-  virtual void command_error(const char* words, std::string_view argument) = 0;
-  // The file a view or check run works on; its size once it is open.
-  virtual void file(std::string_view path) = 0;
-  virtual void file_size(std::uint64_t size) = 0;
-  virtual void failed_to_open(std::string_view path) = 0;
-  // Another run holds the file's lock: nothing was read or changed.
-  virtual void in_use(std::string_view path) = 0;
-  // Why the file of failed_to_open cannot be used.
-  virtual void open_failure(std::string_view path, const OpenFailure& why) = 0;
-  virtual void end(int exit_status) = 0;
-
   // The structure report.
-  // `file_ends` is set when the file ends inside the header; the fields
+  // `file_ends` is set when the file ends inside the header; the bytes
   // after that point hold 0.
-  virtual void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) = 0;
+  virtual void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) = 0;
   virtual void table_section(const TableSection& section) = 0;
   // The listing, in file order.
   virtual void listing(std::span<const IndexEntry> records) = 0;
 
   // One record dump: its title and header block, then its data fields
   // through the FieldSink, then its end. `file_ends` is set when the file
-  // ends inside the record's 20-byte header (the fields after it hold 0).
-  virtual void record_begin(const IndexEntry& entry, const RecordHeader& header,
+  // ends inside the record's 20-byte header (the bytes after it hold 0).
+  virtual void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                             std::optional<std::uint64_t> file_ends) = 0;
   // After the fields of a record whose data runs past the end of the file:
   // where the file ends, and how many of the data bytes lie inside it.
   virtual void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) = 0;
   virtual void record_end() = 0;
-  virtual void record_not_found(const RecordNames& names) = 0;
+  // After the record dumps of a run, whether or not any record was dumped.
+  virtual void records_end() = 0;
 
   // The deleted-records report.
   virtual void deleted_begin(bool any) = 0;
-  virtual void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) = 0;
+  virtual void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) = 0;
   virtual void deleted_end() = 0;
 
   // The check.
   virtual void problem(const Problem& problem) = 0;
-  virtual void check_result(std::uint64_t problems) = 0;
+  // After the last problem, whether or not any was found.
+  virtual void check_end() = 0;
 
   // A comparison of two files: their paths and sizes (none for a file that
-  // cannot be opened); the header values that differ;
+  // cannot be opened); the header fields that differ (compared_header_rows);
   // then each record with a difference (one of the entries is nullptr when
   // only one file holds the record), its differing fields (nullptr on the
-  // side that lacks the field) and its end; and the count.
+  // side that lacks the field) and its end; and the end of the comparison.
   virtual void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
                          std::optional<std::uint64_t> second_size) = 0;
-  virtual void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) = 0;
+  virtual void compare_header(const Field& first, const Field& second) = 0;
   virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
   virtual void compare_field(const Field* first, const Field* second) = 0;
   virtual void compare_record_end() = 0;
-  virtual void compare_result(std::uint64_t differences) = 0;
+  virtual void compare_end() = 0;
+};
 
-  // A deletion.
-  virtual void invalid_record() = 0;
-  virtual void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) = 0;
+// The record a deletion addressed: its table and slot, the names it was
+// addressed by, and the offset and length its slot gives, when the slot
+// names a record.
+struct AddressedRecord {
+  int table = 0;
+  int slot = 0;
+  std::string group;
+  std::string type;
+  std::optional<std::uint32_t> offset;
+  std::optional<std::uint16_t> length;
+};
+
+// The printer of a whole run: the report, and around it the run's start, the
+// file it works on, and how it ends.
+class RunPrinter : public Printer {
+ public:
+  virtual void begin(Command command) = 0;
+  // The file a run works on; its size once it is open.
+  virtual void file(std::string_view path) = 0;
+  virtual void file_size(std::uint64_t size) = 0;
+  // The record a deletion addressed, once it is done or refused.
+  virtual void addressed_record(const AddressedRecord& record) = 0;
+  // The run's last words: its message, in the words of the message table.
+  virtual void end(const RunOutcome& outcome) = 0;
 };
 
 // The words between the parts of a value's name: " & ", "|" or " | ".
 std::string_view joiner_text(Joiner joiner);
 
-// The fields of a record's 20-byte header, as its dump shows them.
-std::span<const FieldRow> record_header_rows();
-// Hands the header's six fields to `sink`, the first at `offset`.
-void emit_record_header(FieldSink& sink, const RecordHeader& header, std::uint32_t offset);
-
-// Hands the file header's fields to `sink` as the structure report lists
-// them, at their file offsets, but for the group index entries.
-void emit_file_header(FieldSink& sink, const FileHeader& header);
-
 // What a part of a record's data is called: "Font Entry", "Control", "Text",
-// "Pane", "Slider", "Column".
+// "Pane", "Slider", "Column" (and a structure's entry: "Index Entry", "Slot",
+// "Deleted Record").
 const char* group_label(GroupKind kind);
 
 }  // namespace kalvero

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "io/output.h"
@@ -10,7 +12,7 @@
 
 namespace kalvero {
 
-class TextPrinter final : public Printer {
+class TextPrinter final : public RunPrinter {
  public:
   explicit TextPrinter(Output& out) : out_(out) {}
 
@@ -19,69 +21,65 @@ class TextPrinter final : public Printer {
   void end_group() override {}
 
   void begin(Command command) override;
-  void usage(const char* text) override;
-  void command_error(const char* words, std::string_view argument) override;
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
-  void failed_to_open(std::string_view path) override;
-  void in_use(std::string_view path) override;
-  // The reason is no part of the text report: a run writes it to standard
-  // error with reason_line.
-  void open_failure(std::string_view, const OpenFailure&) override {}
-  // "KALVERO: <path>: <reason>", the line that says why a file cannot be used.
-  void reason_line(std::string_view path, const OpenFailure& why);
-  void end(int) override {}
+  // The deletion's last words name the record.
+  void addressed_record(const AddressedRecord&) override {}
+  // Why a file cannot be used is no part of the text report: a run writes
+  // it to standard error.
+  void end(const RunOutcome& outcome) override;
 
-  void file_header(const FileHeader& header, std::optional<std::uint64_t> file_ends) override;
+  void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
   void listing(std::span<const IndexEntry> records) override;
 
-  void record_begin(const IndexEntry& entry, const RecordHeader& header,
+  void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                     std::optional<std::uint64_t> file_ends) override;
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
-  void record_not_found(const RecordNames& names) override;
+  void records_end() override {}
 
   void deleted_begin(bool any) override;
-  void deleted_record(std::uint32_t position, const RecordHeader& header, std::uint32_t block_length) override;
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override;
   void deleted_end() override;
 
   void problem(const Problem& problem) override;
-  void check_result(std::uint64_t problems) override;
+  void check_end() override {}
 
   void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                  std::optional<std::uint64_t>) override;
-  void compare_header(HeaderDifference what, std::uint32_t first, std::uint32_t second) override;
+  void compare_header(const Field& first, const Field& second) override;
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
   void compare_field(const Field* first, const Field* second) override;
   void compare_record_end() override;
-  void compare_result(std::uint64_t differences) override;
+  void compare_end() override;
 
-  // A field's value as its dump line shows it, with its name: the line from
-  // the value column on, without trailing blanks or the newline.
-  static std::string shown_value(const Field& f);
-
-  void invalid_record() override;
-  void deletion(DeleteOutcome outcome, const RecordNames& names, std::string_view path) override;
-
-  // What follows a value on its dump line: the room, the bracketed name and
-  // the newline. `gap` and `gap_always` are the row's.
-  static void write_note(Output& out, const Note& note, std::uint8_t gap, bool gap_always);
-
-  // A structure of the check in the report's words.
-  static std::string structure_words(const Structure& s);
-  // A problem's message in the report's words.
-  static std::string problem_words(const Problem& p);
+  // The room a value's formatter needs at the pointer it is given, and a
+  // byte more for what follows the value.
+  static constexpr std::size_t kValueRoom = 64;
+  // A field's value and its name, as its dump line shows them from the value
+  // column on and a comparison shows them: the one formatter of a value.
+  // Writes at p, inside room for kValueRoom + 1 bytes reserved in `out`, and
+  // returns where the text ends, inside room reserved in `out` with a byte to
+  // spare, for the caller to commit. A number, date, time or short printable
+  // text without a name stays in the room it was given.
+  static char* put_value(Output& out, char* p, const Field& f);
+  // What follows a value: the room (`gap` blanks) and the bracketed name;
+  // the room alone when there is no name and `keeps_room` is set.
+  static void write_name(Output& out, const Note& note, std::uint8_t gap, bool keeps_room);
 
  private:
-  void record_line(const char* format, const RecordNames& names);
-  // A text read from the file, every byte shown as a printable character.
-  void write_file_text(std::string_view text);
+  // A compared field's value as its dump line shows it, without the blanks
+  // the line may end with.
+  void write_compared_value(const Field& f);
 
   Output& out_;
   Command command_ = Command::Help;
   bool text_shown_ = false;  // a control text of the current record is out
   bool header_differs_ = false;  // the file header section of a comparison is open
+  // Where a compared value is formatted before its trailing blanks go.
+  std::unique_ptr<StringSink> scratch_sink_;
+  std::unique_ptr<Output> scratch_;
 
   // The last offset a dump line showed, as its digits followed by blanks:
   // the next line's offset is mostly a few bytes on, and only its last two

@@ -36,13 +36,10 @@ void sort_record_index(RecordIndex& index);
 void print_header_report(ViewContext& view);
 void print_record_listing(ViewContext& view);
 
-// Dumps every entry (full dump) or the one of table and slot; returns true
-// when at least one record was dumped.
+// Dumps every entry (full dump) or the one of table and slot, then tells the
+// printer the dumps are done; returns true when at least one record was
+// dumped.
 bool dump_records(ViewContext& view, bool full_dump, int table, int slot);
 void print_deleted_records(ViewContext& view);
-
-// Reads up to `size` bytes at the 64-bit `position`; returns the count read
-// (0 when the seek fails).
-std::size_t read_at(File* handle, std::uint64_t position, void* buffer, std::size_t size);
 
 }  // namespace kalvero

@@ -68,9 +68,14 @@ enum class JournalState {
 };
 JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* journal);
 
-// True when the regions are those of a deletion: the header, the table that
-// names the record, the record's status word going to 0xFFFF; or the header
-// and an empty table appended at the old end of the file.
+// True when the regions are those of a record's deletion: the header, the
+// table that names the record, the record's status word going to 0xFFFF,
+// the file's size unchanged. The only journal a run writes.
+bool journal_is_record_deletion(const Journal& journal);
+
+// True for a journal a run rolls back: a record's deletion, or the header
+// and an empty table appended at the old end of the file, which version 1.0
+// wrote when a deletion addressed a table the file lacked.
 bool journal_is_deletion(const Journal& journal);
 
 // True when the file still fits the journal: its size between the sizes
@@ -84,10 +89,11 @@ enum class JournaledWrite {
   HalfChanged,  // neither: the journal stays for the next run to roll back
 };
 // Writes the journal, then the regions' new bytes into the open read-write
-// file, as described above. A journal that is not a deletion's
-// (journal_is_deletion) is NotWritten, and nothing is touched.
+// file, as described above. A journal that is not a record's deletion
+// (journal_is_record_deletion) is NotWritten, and nothing is touched. When
+// the journal cannot be created, *not_created gets the system's reason.
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
-                               const Journal& journal);
+                               const Journal& journal, std::string* not_created = nullptr);
 
 enum class Recovery {
   None,       // no journal

@@ -1,6 +1,8 @@
 // Access to the configuration file: the signature check on opening, the
-// cached header and group tables with their CRC checks, lookups by record
-// identifier, and the writes of headers and tables with fresh CRCs.
+// header and group tables it holds once read, with their CRC checks, and
+// lookups by record identifier. It reads through the one reader
+// (store/reader.h) and never writes; a deletion writes through the journal
+// (store/delete.h) and tells the store what it wrote.
 //
 // The store prints nothing; every operation answers true or false and the
 // callers choose the messages. A handle is a File*; nullptr means no file.
@@ -16,6 +18,7 @@
 #include "io/file_api.h"
 #include "format/format.h"
 #include "format/open_failure.h"
+#include "store/reader.h"
 
 namespace kalvero {
 
@@ -36,32 +39,33 @@ class Store {
   // did not.
   const OpenFailure& open_failure() const { return open_failure_; }
 
-  // Fills header_cache from offset 0 unless it is already valid. Fails on a
-  // short read, a wrong signature, a version below 2002 or a CRC mismatch;
-  // the bytes read stay in header_cache all the same.
-  bool read_file_header(File* handle);
-  // Writes `header` (the caller's, or header_cache itself) at offset 0 with a
-  // fresh CRC, and makes it the valid header_cache.
-  bool write_file_header(File* handle, FileHeader* header);
-  // Gives the cached table, reading and CRC-checking it on first use; nothing
-  // when it cannot be read or fails its check. A table the header does not
-  // have is created empty through write_group_table (on a read-write handle
-  // the file grows by it) and the call still gives nothing.
-  std::optional<GroupTable> read_group_table(File* handle, int table);
-  // Rewrites the table in place, or appends it when the header has none, then
-  // rewrites the header with the table's offset.
-  bool write_group_table(File* handle, int table, GroupTable* group_table);
+  // Reads the file header unless the store holds one that passed its checks
+  // already, and says whether it passes them: read in full, the signature
+  // "FC", a version of 2002 or more and its CRC. The store holds the bytes
+  // read either way, zeros after them, for the reports (header()).
+  bool load_header(File* handle);
+  const FileHeader& header() const { return header_; }
+  // The bytes header() was decoded from: the header as the file holds it.
+  const FileHeader::Bytes& header_bytes() const { return header_bytes_; }
+  bool header_valid() const { return header_valid_; }
+  // The table, read on first use and held after; nothing when the header
+  // does not pass its checks, names no such table, or the table cannot be
+  // read in full or fails its CRC (it is read again on the next call then).
+  // Nothing is ever written.
+  std::optional<GroupTable> group_table(File* handle, int table);
   // The record's header offset and data length; false when the table is
   // unreadable, the slot number is 128 or more, or the slot is empty.
   bool find_record(File* handle, RecordId id, std::uint32_t* offset, std::uint16_t* length);
   // The 20 bytes at the slot's offset (the slot's length is not tested).
-  std::optional<RecordHeader> read_record_header(File* handle, RecordId id);
+  std::optional<RecordHeader> record_header(File* handle, RecordId id);
 
-  FileHeader header_cache;
-  bool header_valid = false;
-  // The cached tables; an entry counts only while table_filled says so.
-  std::array<std::unique_ptr<GroupTable>, TABLE_COUNT> table_cache;
-  std::array<bool, TABLE_COUNT> table_filled{};
+  // What a write through the journal put in the file: the store holds it
+  // from now on as if read.
+  void written(const FileHeader& header);
+  void written(int table, const GroupTable& group_table);
+  // After a write that may not have reached the file: the header and the
+  // table are read again when next asked for.
+  void forget(int table);
 
   const std::string& config_path() const { return config_path_; }
   FileSystem& files() { return files_; }
@@ -70,13 +74,11 @@ class Store {
   FileSystem& files_;
   const std::string config_path_;
   OpenFailure open_failure_;
+  FileHeader header_;
+  FileHeader::Bytes header_bytes_{};
+  bool header_valid_ = false;
+  std::array<std::optional<GroupTable>, TABLE_COUNT> tables_;  // the tables held
 };
-
-// The record header at `offset` when all 20 of its bytes can be read there;
-// an offset of 2^31 or more is no position and is not read. `partial`, when
-// given, gets the header as far as it could be read, zeros after that.
-std::optional<RecordHeader> read_record_header_at(File* handle, std::uint32_t offset,
-                                                  RecordHeader* partial = nullptr);
 
 // Why `path` did not open, given the system's reason: a missing file when
 // the name names nothing, else the system's refusal.

@@ -1,13 +1,13 @@
-// The state of one run, owned by the driver: what the command line chose,
-// where the output goes, and what the view flow learns about the file.
+// What a command line asks of a run: the option flags, the record selection,
+// the configuration file, the /o file, and the first thing wrong with it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "io/output.h"
+#include "report/messages.h"
 
 namespace kalvero {
 
@@ -22,16 +22,7 @@ inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
 inline constexpr std::uint16_t OPT_CHECK = 0x0400;
 inline constexpr std::uint16_t OPT_COMPARE = 0x0800;
 
-// Result codes of parse_command_line; the message_table entry of a code is
-// its absolute value.
-inline constexpr int ERR_INVALID_ARGUMENT = -2;
-inline constexpr int ERR_MISSING_ARGUMENT = -3;
-inline constexpr int ERR_INCOMPATIBLE_ARGUMENTS = -4;
-inline constexpr int ERR_FILE_NOT_FOUND = -5;
-inline constexpr int ERR_UNABLE_TO_OPEN = -9;      // the file exists but does not open
-inline constexpr int ERR_NOT_CONFIGURATION = -10;  // it opens but holds no configuration file
-
-enum class RunMode { Help, View, Delete, Check, Compare, Error };
+enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;
@@ -39,10 +30,9 @@ inline constexpr int EXIT_FAILED = 1;         // the operation failed after a va
 inline constexpr int EXIT_COMMAND_LINE = 2;   // an "ERROR: " line
 inline constexpr int EXIT_OUTPUT = 3;         // output could not be written
 
-struct RunState {
+struct CommandLine {
   std::string config_path;
   std::string other_path;  // the file /f compares with
-  std::string error_text;
   std::uint16_t option_flags = 0;
   std::int16_t selected_group = -1;
   std::int16_t selected_type = -1;
@@ -50,20 +40,24 @@ struct RunState {
   // then holds that number, not the position of a name.
   bool group_by_number = false;
   bool type_by_number = false;
-  std::uint16_t record_shown = 0;
-  std::uint64_t file_size = 0;
 
-  // The /o file, once the parser has created it; otherwise output goes to
-  // standard output.
-  std::unique_ptr<OutputSink> output_file;
-  // Set when an /o file cannot be used at all: the run stops with this line
-  // on standard error and exit status 3.
-  std::string output_failure;
+  // The first thing wrong with the line (one of the "ERROR: " messages), and
+  // the argument its line names.
+  std::optional<MessageId> error;
+  std::string error_text;
   // When a /g or /t value names nothing: the names it comes closest to, for
   // standard error after the error line.
   std::vector<const char*> suggested_names;
-  // Standard error, for what a run finds left by an interrupted deletion.
-  OutputSink* error_sink = nullptr;
+
+  // The /o file the report goes to (the last /o names it), and every other
+  // argument of the line that is not empty: the /o file is never one of
+  // them, for a file the line names may be one the user means to keep.
+  std::optional<std::string> output_path;
+  std::vector<std::string> other_arguments;
+  // The configuration files that must exist, open and be configuration
+  // files before the run starts, in the order they are tried; the first that
+  // is not makes the line's error.
+  std::vector<std::string> probes;
 };
 
 }  // namespace kalvero
