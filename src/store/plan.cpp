@@ -99,6 +99,8 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
   }
 
   if (plan.changes.empty() || plan.size_after < plan.size_before) return PlanCheck::Breaks;
+  const std::string& operation = plan.changes.front().operation;
+  if (operation.empty() || operation.size() > JOURNAL_MAX_OPERATION) return PlanCheck::Breaks;
   for (std::size_t i = 0; i < plan.changes.size(); ++i) {
     const PlanChange& a = plan.changes[i];
     if (std::uint64_t{a.offset} + a.new_bytes.size() > plan.size_after) return PlanCheck::Breaks;
@@ -130,6 +132,7 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
 Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created) {
   if (check_plan(plan, file) != PlanCheck::Keeps) return Applied::Refused;
   Journal journal;
+  journal.operation = plan.changes.front().operation;
   journal.size_before = plan.size_before;
   journal.size_after = plan.size_after;
   for (const PlanChange& c : plan.changes) journal.regions.push_back({c.offset, c.old_bytes, c.new_bytes});

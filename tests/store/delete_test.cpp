@@ -573,7 +573,7 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
   walk_chain();
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1848", O::NotUpdated},
+      {"write 1855", O::NotUpdated},
       {"flush", O::NotUpdated},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},

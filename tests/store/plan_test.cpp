@@ -131,6 +131,7 @@ const BadPlan kBadPlans[] = {
     {"AnOldByteNoLongerInTheFile", [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].old_bytes[5] ^= 1; }},
     {"TheSizeBeforeNotTheFiles", [](WritePlan& p, auto&, auto&) { p.size_before += 1; p.size_after += 1; }},
     {"AShrinkingFile", [](WritePlan& p, auto&, auto&) { p.size_after -= 1; }},
+    {"NoOperationNamed", [](WritePlan& p, auto&, auto&) { p.changes.front().operation.clear(); }},
     {"NoChanges", [](WritePlan& p, auto&, auto&) { p.changes.clear(); }},
     {"NewBytesOfAnotherLength", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].new_bytes.push_back(0); }},
     {"AChangePastTheSizeAfter",
