@@ -305,6 +305,15 @@ struct HostileCase {
   Expect expect;
 };
 
+// The journal as a run writes it today, and the same as version 1.0 wrote it:
+// no operation named.
+std::vector<Journal> in_both_versions(const Journal& today) {
+  Journal first = today;
+  first.version = JOURNAL_VERSION_1;
+  first.operation.clear();
+  return {today, first};
+}
+
 std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& j, std::size_t n) {
   return std::vector<std::uint8_t>(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(std::min(n, j.size())));
 }
@@ -466,10 +475,7 @@ TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
                               "it is kept for a person to look at.\n";
   // Each case made from the journal a run writes today, and from the same
   // deletion's journal as version 1.0 wrote it.
-  Journal first = genuine;
-  first.version = JOURNAL_VERSION_1;
-  first.operation.clear();
-  for (const Journal& form : {genuine, first}) {
+  for (const Journal& form : in_both_versions(genuine)) {
     SCOPED_TRACE("version " + std::to_string(form.version));
     const Bytes form_bytes = encode_journal(form);
     for (const HostileCase& c : kHostile) {
@@ -561,10 +567,7 @@ TEST(JournalFormat, EveryCutOfAJournalIsCutShortAndEveryByteFlipIsCaught) {
   today.size_before = today.size_after = 5000;
   today.regions = {
       {3000, {1, 2}, {0xFF, 0xFF}}, {200, Bytes(776, 3), Bytes(776, 4)}, {0, Bytes(116, 5), Bytes(116, 6)}};
-  Journal first = today;
-  first.version = JOURNAL_VERSION_1;
-  first.operation.clear();
-  for (const Journal& j : {today, first}) {
+  for (const Journal& j : in_both_versions(today)) {
     SCOPED_TRACE("version " + std::to_string(j.version));
     const Bytes bytes = encode_journal(j);
     ASSERT_EQ(bytes.size(), 32 + 12 + 1560 + 240 + 4 + (j.version == JOURNAL_VERSION_1 ? 0 : 1 + 6));
