@@ -1,18 +1,21 @@
 #include "store/delete.h"
 
-#include <unordered_map>
 #include <vector>
 
-#include "store/chain.h"
+#include "store/plan.h"
 
 namespace kalvero {
 
 namespace {
 
 template <typename Bytes>
-JournalRegion region(std::uint32_t offset, const Bytes& before, const Bytes& after) {
-  return {offset, std::vector<std::uint8_t>(before.begin(), before.end()),
-          std::vector<std::uint8_t>(after.begin(), after.end())};
+PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after) {
+  return {.offset = offset,
+          .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
+          .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
+          .operation = "delete",
+          .code = {},
+          .record = {}};
 }
 
 std::optional<std::uint64_t> file_size(File* handle) {
@@ -33,39 +36,6 @@ bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHead
     if (as_signed(at) > 0 && overlap(offset, RECORD_HEADER_SIZE, at, GROUP_TABLE_SIZE)) return false;
   }
   return true;
-}
-
-enum class OnChain { Yes, No, Unreadable };
-
-// Whether the walk of the chain from the first record meets `offset`, whose
-// header `record` is read already. Each header is read once; Unreadable
-// when the walk did not meet it and a header inside the file could not be
-// read on the way.
-OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
-                 const RecordHeader& record) {
-  std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers{{offset, record}};
-  bool unreadable = false;
-  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
-    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
-    const auto [it, first_time] = headers.try_emplace(at);
-    if (first_time) {
-      const RecordHeaderRead read = read_record_header(handle, at);
-      if (read.header_whole()) {
-        it->second = read.header;
-      } else {
-        unreadable = true;
-      }
-    }
-    return it->second;
-  };
-  bool met = false;
-  const auto visit = [&](std::uint32_t position, const RecordHeader&) {
-    met = position == offset;
-    return !met;
-  };
-  walk_chain(header.first_record, size, header_at, visit);
-  if (met) return OnChain::Yes;
-  return unreadable ? OnChain::Unreadable : OnChain::No;
 }
 
 }  // namespace
@@ -123,21 +93,23 @@ Deletion delete_record(Store& store, File* handle, RecordId id) {
   table_after.crc = table_after.compute_crc();
 
   // The record's status word, the table, then the header.
-  Journal journal;
-  journal.size_before = journal.size_after = *size;
-  journal.regions = {region(offset + 6, status_before, status_after),
-                     region(table_at, table_before->encode(), table_after.encode()),
-                     region(0, header_before.encode(), header_after.encode())};
-  switch (write_journaled(store.files(), store.config_path(), *handle, journal, &d.journal_not_created)) {
-    case JournaledWrite::Written:
+  WritePlan plan;
+  plan.size_before = plan.size_after = *size;
+  plan.changes = {change(offset + 6, status_before, status_after),
+                  change(table_at, table_before->encode(), table_after.encode()),
+                  change(0, header_before.encode(), header_after.encode())};
+  plan.changes[0].record = record.header.record_id;
+  switch (apply_plan(store, *handle, plan, &d.journal_not_created)) {
+    case Applied::Written:
       store.written(header_after);
       store.written(table, table_after);
       d.result = DeleteResult::Deleted;
       return d;
-    case JournaledWrite::NotWritten:
+    case Applied::Refused:
+    case Applied::NotWritten:
       d.result = DeleteResult::NotUpdated;
       break;
-    case JournaledWrite::HalfChanged:
+    case Applied::HalfChanged:
       d.result = DeleteResult::HalfChanged;
       break;
   }

@@ -10,11 +10,12 @@ namespace kalvero {
 std::string journal_path(const std::string& config_path) { return config_path + "-journal"; }
 
 std::vector<std::uint8_t> encode_journal(const Journal& journal) {
-  std::size_t total = JOURNAL_HEAD_SIZE + 4;
+  const bool named = journal.version != JOURNAL_VERSION_1;
+  std::size_t total = JOURNAL_HEAD_SIZE + 4 + (named ? 1 + journal.operation.size() : 0);
   for (const JournalRegion& r : journal.regions) total += 8 + 2 * r.original.size();
   std::vector<std::uint8_t> out(total, 0);
   std::copy(JOURNAL_MAGIC.begin(), JOURNAL_MAGIC.end(), out.begin());
-  put_u16(&out[8], JOURNAL_VERSION);
+  put_u16(&out[8], journal.version);
   put_u16(&out[10], static_cast<std::uint16_t>(journal.regions.size()));
   put_u32(&out[12], static_cast<std::uint32_t>(total));
   put_u32(&out[16], static_cast<std::uint32_t>(journal.size_before));
@@ -30,6 +31,11 @@ std::vector<std::uint8_t> encode_journal(const Journal& journal) {
     std::copy(r.updated.begin(), r.updated.begin() + static_cast<std::ptrdiff_t>(n),
               out.begin() + static_cast<std::ptrdiff_t>(at + 8 + n));
     at += 8 + 2 * n;
+  }
+  if (named) {
+    out[at++] = static_cast<std::uint8_t>(journal.operation.size());
+    std::copy(journal.operation.begin(), journal.operation.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    at += journal.operation.size();
   }
   put_u32(&out[at], crc32_update(out.data(), at, 0));
   return out;
@@ -51,9 +57,13 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
   const std::size_t end = total - 4;
   if (get_u32(data + end) != crc32_update(data, end, 0)) return JournalState::Damaged;
   const std::uint16_t count = get_u16(data + 10);
-  if (get_u16(data + 8) != JOURNAL_VERSION || count == 0 || count > JOURNAL_MAX_REGIONS) return JournalState::Damaged;
+  const std::uint16_t version = get_u16(data + 8);
+  if ((version != JOURNAL_VERSION && version != JOURNAL_VERSION_1) || count == 0 || count > JOURNAL_MAX_REGIONS) {
+    return JournalState::Damaged;
+  }
 
   Journal j;
+  j.version = version;
   j.size_before = get_u32(data + 16) | (std::uint64_t{get_u32(data + 20)} << 32);
   j.size_after = get_u32(data + 24) | (std::uint64_t{get_u32(data + 28)} << 32);
   std::size_t at = JOURNAL_HEAD_SIZE;
@@ -68,6 +78,13 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
     r.updated.assign(data + at + n, data + at + 2 * n);
     at += 2 * std::size_t{n};
     j.regions.push_back(std::move(r));
+  }
+  if (version != JOURNAL_VERSION_1) {
+    if (at == end) return JournalState::Damaged;
+    const std::size_t n = data[at++];
+    if (n == 0 || n > JOURNAL_MAX_OPERATION || end - at < n) return JournalState::Damaged;
+    j.operation.assign(reinterpret_cast<const char*>(data + at), n);
+    at += n;
   }
   if (at != end) return JournalState::Damaged;
   if (journal != nullptr) *journal = std::move(j);
@@ -218,7 +235,10 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
                                const Journal& journal, std::string* not_created) {
   // Only a record's deletion is written: never a journal the next run would
   // not roll back, nor the file under it.
-  if (!journal_is_record_deletion(journal)) return JournaledWrite::NotWritten;
+  if (!journal_is_record_deletion(journal) || journal.version != JOURNAL_VERSION || journal.operation.empty() ||
+      journal.operation.size() > JOURNAL_MAX_OPERATION) {
+    return JournaledWrite::NotWritten;
+  }
   const std::string jpath = journal_path(config_path);
   // 1. The journal, durable, before the file is touched. A file of its name
   // that this run did not create is not its to remove.

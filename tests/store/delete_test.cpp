@@ -530,7 +530,8 @@ struct Step {
 // failure there means the record cannot be found); the file's size, the
 // record header and the headers of the chain from its first record (once
 // each), read before anything is written (the chain's after the record
-// need not be read: the walk met the record); the journal written, made
+// need not be read: the walk met the record); the applier's checks of the
+// same, again under the lock; the journal written, made
 // durable and its directory entry too; the record's status word, the table
 // and the header written in place and made durable; the journal's removal,
 // made durable, which is the moment the deletion stands. Any failure up to
@@ -553,14 +554,26 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
                              {"seek_end", O::NotUpdated},
                              {"tell", O::NotUpdated},
                              {"read 20 at " + r, O::NotUpdated}};
-  bool met = false;
-  for (const std::uint32_t at : chain) {
-    met = met || at == record_at;
-    if (at != record_at) steps.push_back({"read 20 at " + std::to_string(at), met ? O::Deleted : O::NotUpdated});
-  }
+  const auto walk_chain = [&] {
+    bool met = false;
+    for (const std::uint32_t at : chain) {
+      met = met || at == record_at;
+      if (at != record_at) steps.push_back({"read 20 at " + std::to_string(at), met ? O::Deleted : O::NotUpdated});
+    }
+  };
+  walk_chain();
+  // The applier, before it writes: the size and the old bytes again, the
+  // header, then the record header and the chain once more.
+  const std::vector<Step> checks = {{"seek_end", O::NotUpdated}, {"tell", O::NotUpdated},
+                                    {"seek " + status, O::NotUpdated}, {"read 2", O::NotUpdated},
+                                    {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
+                                    {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated},
+                                    {"read 116 at 0", O::NotUpdated},  {"read 20 at " + r, O::NotUpdated}};
+  steps.insert(steps.end(), checks.begin(), checks.end());
+  walk_chain();
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1848", O::NotUpdated},
+      {"write 1855", O::NotUpdated},
       {"flush", O::NotUpdated},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},

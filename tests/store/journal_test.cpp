@@ -305,6 +305,15 @@ struct HostileCase {
   Expect expect;
 };
 
+// The journal as a run writes it today, and the same as version 1.0 wrote it:
+// no operation named.
+std::vector<Journal> in_both_versions(const Journal& today) {
+  Journal first = today;
+  first.version = JOURNAL_VERSION_1;
+  first.operation.clear();
+  return {today, first};
+}
+
 std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& j, std::size_t n) {
   return std::vector<std::uint8_t>(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(std::min(n, j.size())));
 }
@@ -351,10 +360,10 @@ const HostileCase kHostile[] = {
      [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 12, 0xFFFFFFF0u); }, Expect::Kept},
     {"LengthShorterThanItsHead", [](const Bytes& g, const Journal&, const Bytes&) { return with_u32(g, 12, 20); },
      Expect::Kept},
-    {"VersionTwo",
+    {"AVersionToCome",
      [](const Bytes& g, const Journal&, const Bytes&) {
        Bytes j = g;
-       put_u16(&j[8], 2);
+       put_u16(&j[8], JOURNAL_VERSION + 1);
        return resealed(j);
      },
      Expect::Kept},
@@ -458,86 +467,94 @@ TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
   prepare(s);
   cut_off_after_the_table(s);
   const Journal genuine = parsed(journal_bytes);
+  ASSERT_EQ(genuine.version, JOURNAL_VERSION);
+  ASSERT_EQ(genuine.operation, "delete");
   const std::string names = "record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\"";
   const std::string warning = "WARNING: " + journal +
                               " does not fit the file beside it, which was changed since; nothing was restored, and "
                               "it is kept for a person to look at.\n";
-  for (const HostileCase& c : kHostile) {
-    for (const std::vector<std::uint8_t>* beside : {&original, &half}) {
-      SCOPED_TRACE(std::string(c.name) + (beside == &half ? " beside the half-changed file" : " beside the file"));
-      const std::vector<std::uint8_t> planted = c.make(journal_bytes, genuine, *beside);
-      put(*beside);
-      dir.write("dorvel.cfg-journal", planted);
-      const std::string expected_err = c.expect == Expect::Kept ? warning : "";
+  // Each case made from the journal a run writes today, and from the same
+  // deletion's journal as version 1.0 wrote it.
+  for (const Journal& form : in_both_versions(genuine)) {
+    SCOPED_TRACE("version " + std::to_string(form.version));
+    const Bytes form_bytes = encode_journal(form);
+    for (const HostileCase& c : kHostile) {
+      for (const std::vector<std::uint8_t>* beside : {&original, &half}) {
+        SCOPED_TRACE(std::string(c.name) + (beside == &half ? " beside the half-changed file" : " beside the file"));
+        const std::vector<std::uint8_t> planted = c.make(form_bytes, form, *beside);
+        put(*beside);
+        dir.write("dorvel.cfg-journal", planted);
+        const std::string expected_err = c.expect == Expect::Kept ? warning : "";
 
-      for (const std::vector<std::string>& args :
-           {std::vector<std::string>{"/l", path}, {"/s", path}, {"/c", path}}) {
-        SCOPED_TRACE(args[0]);
-        // A clean run of the same file, without a journal, for comparison.
-        std::filesystem::rename(journal, journal + ".aside");
-        const RunResult clean = run_in_process(args);
-        std::filesystem::rename(journal + ".aside", journal);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"/l", path}, {"/s", path}, {"/c", path}}) {
+          SCOPED_TRACE(args[0]);
+          // A clean run of the same file, without a journal, for comparison.
+          std::filesystem::rename(journal, journal + ".aside");
+          const RunResult clean = run_in_process(args);
+          std::filesystem::rename(journal + ".aside", journal);
 
-        const RunResult r = run_in_process(args);
-        EXPECT_EQ(file(), *beside);
-        EXPECT_EQ(r.err, expected_err);
-        if (c.expect == Expect::Removed) {
-          EXPECT_FALSE(journal_left());
-          dir.write("dorvel.cfg-journal", planted);
-        } else {
-          EXPECT_EQ(test::read_file(journal), planted);
-        }
-        if (args[0] == "/c" && c.expect == Expect::Kept) {
-          // Counted as one problem more than the file has by itself.
-          EXPECT_EQ(r.status, 1);
-          const auto count = [](const std::string& out) {
-            const std::size_t at = out.rfind('\n', out.size() - 2);
-            return out.substr(at + 1);
-          };
-          const std::string clean_tail = count(clean.out);
-          const unsigned clean_n = clean_tail.rfind("No problems", 0) == 0 ? 0u : std::stoul(clean_tail);
-          EXPECT_EQ(count(r.out), std::to_string(clean_n + 1) + " problem(s) found.\n");
-        } else {
-          EXPECT_EQ(r.out, clean.out);
-          EXPECT_EQ(r.status, clean.status);
-        }
-      }
-
-      const RunResult d = run_in_process(delete_args(s));
-      switch (c.expect) {
-        case Expect::Removed:
-          EXPECT_EQ(d.err, "");
-          EXPECT_FALSE(journal_left());
-          if (beside == &original) {
-            EXPECT_EQ(d.status, 0);
-            EXPECT_EQ(file(), done);
-          }
-          break;
-        case Expect::Kept:
-          EXPECT_EQ(d.out, kBanner + "Unable to delete " + names + " : file could not be updated.\n");
-          EXPECT_EQ(d.err, warning);
-          EXPECT_EQ(d.status, 1);
+          const RunResult r = run_in_process(args);
           EXPECT_EQ(file(), *beside);
-          EXPECT_EQ(test::read_file(journal), planted);
-          break;
-        case Expect::Ignored: {
-          // Of a file that is not ours, nothing past the magic's length is asked for.
-          FaultyFileSystem fs;
-          run_in_process({"/l", path}, &fs);
-          std::size_t asked = 0;
-          bool in_journal = false;
-          for (const test::FileEvent& e : fs.events()) {
-            if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
-            if (e.op == test::FileOp::Close) in_journal = false;
-            if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+          EXPECT_EQ(r.err, expected_err);
+          if (c.expect == Expect::Removed) {
+            EXPECT_FALSE(journal_left());
+            dir.write("dorvel.cfg-journal", planted);
+          } else {
+            EXPECT_EQ(test::read_file(journal), planted);
           }
-          EXPECT_LE(asked, JOURNAL_MAGIC.size());
-          EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
-          EXPECT_EQ(d.err, "");
-          EXPECT_EQ(d.status, 1);
-          EXPECT_EQ(file(), *beside);
-          EXPECT_EQ(test::read_file(journal), planted);
-          break;
+          if (args[0] == "/c" && c.expect == Expect::Kept) {
+            // Counted as one problem more than the file has by itself.
+            EXPECT_EQ(r.status, 1);
+            const auto count = [](const std::string& out) {
+              const std::size_t at = out.rfind('\n', out.size() - 2);
+              return out.substr(at + 1);
+            };
+            const std::string clean_tail = count(clean.out);
+            const unsigned clean_n = clean_tail.rfind("No problems", 0) == 0 ? 0u : std::stoul(clean_tail);
+            EXPECT_EQ(count(r.out), std::to_string(clean_n + 1) + " problem(s) found.\n");
+          } else {
+            EXPECT_EQ(r.out, clean.out);
+            EXPECT_EQ(r.status, clean.status);
+          }
+        }
+
+        const RunResult d = run_in_process(delete_args(s));
+        switch (c.expect) {
+          case Expect::Removed:
+            EXPECT_EQ(d.err, "");
+            EXPECT_FALSE(journal_left());
+            if (beside == &original) {
+              EXPECT_EQ(d.status, 0);
+              EXPECT_EQ(file(), done);
+            }
+            break;
+          case Expect::Kept:
+            EXPECT_EQ(d.out, kBanner + "Unable to delete " + names + " : file could not be updated.\n");
+            EXPECT_EQ(d.err, warning);
+            EXPECT_EQ(d.status, 1);
+            EXPECT_EQ(file(), *beside);
+            EXPECT_EQ(test::read_file(journal), planted);
+            break;
+          case Expect::Ignored: {
+            // Of a file that is not ours, nothing past the magic's length is asked for.
+            FaultyFileSystem fs;
+            run_in_process({"/l", path}, &fs);
+            std::size_t asked = 0;
+            bool in_journal = false;
+            for (const test::FileEvent& e : fs.events()) {
+              if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
+              if (e.op == test::FileOp::Close) in_journal = false;
+              if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+            }
+            EXPECT_LE(asked, JOURNAL_MAGIC.size());
+            EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
+            EXPECT_EQ(d.err, "");
+            EXPECT_EQ(d.status, 1);
+            EXPECT_EQ(file(), *beside);
+            EXPECT_EQ(test::read_file(journal), planted);
+            break;
+          }
         }
       }
     }
@@ -545,23 +562,28 @@ TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
 }
 
 TEST(JournalFormat, EveryCutOfAJournalIsCutShortAndEveryByteFlipIsCaught) {
-  Journal j;
-  j.size_before = j.size_after = 5000;
-  j.regions = {{3000, {1, 2}, {0xFF, 0xFF}}, {200, Bytes(776, 3), Bytes(776, 4)}, {0, Bytes(116, 5), Bytes(116, 6)}};
-  const Bytes bytes = encode_journal(j);
-  ASSERT_EQ(bytes.size(), 32 + 12 + 1560 + 240 + 4);
-  Journal back;
-  ASSERT_EQ(parse_journal(bytes.data(), bytes.size(), &back), JournalState::Complete);
-  EXPECT_EQ(encode_journal(back), bytes);
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    EXPECT_EQ(parse_journal(bytes.data(), n, nullptr), JournalState::CutShort) << n;
-  }
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    Bytes b = bytes;
-    b[at] ^= 0x10;
-    const JournalState state = parse_journal(b.data(), b.size(), nullptr);
-    EXPECT_NE(state, JournalState::Complete) << at;
-    if (at < 8) { EXPECT_EQ(state, JournalState::Foreign) << at; }
+  Journal today;
+  today.operation = "delete";
+  today.size_before = today.size_after = 5000;
+  today.regions = {
+      {3000, {1, 2}, {0xFF, 0xFF}}, {200, Bytes(776, 3), Bytes(776, 4)}, {0, Bytes(116, 5), Bytes(116, 6)}};
+  for (const Journal& j : in_both_versions(today)) {
+    SCOPED_TRACE("version " + std::to_string(j.version));
+    const Bytes bytes = encode_journal(j);
+    ASSERT_EQ(bytes.size(), 32 + 12 + 1560 + 240 + 4 + (j.version == JOURNAL_VERSION_1 ? 0 : 1 + 6));
+    Journal back;
+    ASSERT_EQ(parse_journal(bytes.data(), bytes.size(), &back), JournalState::Complete);
+    EXPECT_EQ(encode_journal(back), bytes);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      EXPECT_EQ(parse_journal(bytes.data(), n, nullptr), JournalState::CutShort) << n;
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      Bytes b = bytes;
+      b[at] ^= 0x10;
+      const JournalState state = parse_journal(b.data(), b.size(), nullptr);
+      EXPECT_NE(state, JournalState::Complete) << at;
+      if (at < 8) { EXPECT_EQ(state, JournalState::Foreign) << at; }
+    }
   }
 }
 

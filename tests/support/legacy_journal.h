@@ -28,6 +28,7 @@ inline AppendedTable appended_table(const std::vector<std::uint8_t>& original, i
                                      f.begin() + static_cast<std::ptrdiff_t>(at + n));
   };
   Journal j;
+  j.version = JOURNAL_VERSION_1;
   j.size_before = original.size();
   j.size_after = a.done.size();
   j.regions = {{static_cast<std::uint32_t>(original.size()), std::vector<std::uint8_t>(GROUP_TABLE_SIZE, 0),

@@ -10,12 +10,13 @@
 //
 // Journal layout, little-endian:
 //   0   magic, 8 bytes
-//   8   version (1), u16
+//   8   version (2; 1 as version 1.0 wrote it), u16
 //   10  number of regions, u16 (1 to 3)
 //   12  length of the whole journal, u32
 //   16  the file's size before the deletion, u64
 //   24  the file's size after it, u64
 //   32  each region: offset u32, length u32, the original bytes, the new bytes
+//       (version 2 only) the operation: its length u8 (1 to 32), its bytes
 //   end CRC-32 of everything before it, u32
 //
 // A journal is read as hostile input: every length is checked against the
@@ -37,11 +38,13 @@ namespace kalvero {
 inline constexpr int LOCK_WAIT_MS = 5000;
 
 inline constexpr std::array<std::uint8_t, 8> JOURNAL_MAGIC = {'K', 'L', 'V', 'J', 'R', 'N', 'L', 0x1A};
-inline constexpr std::uint16_t JOURNAL_VERSION = 1;
+inline constexpr std::uint16_t JOURNAL_VERSION = 2;
+inline constexpr std::uint16_t JOURNAL_VERSION_1 = 1;  // no operation recorded
+inline constexpr std::size_t JOURNAL_MAX_OPERATION = 32;
 inline constexpr std::size_t JOURNAL_HEAD_SIZE = 32;
 inline constexpr std::size_t JOURNAL_MAX_REGIONS = 3;    // a status word, a table, the header
 inline constexpr std::size_t JOURNAL_MAX_REGION = 776;   // a table
-inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 4;
+inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 1 + JOURNAL_MAX_OPERATION + 4;
 
 struct JournalRegion {
   std::uint32_t offset = 0;
@@ -50,6 +53,9 @@ struct JournalRegion {
 };
 
 struct Journal {
+  std::uint16_t version = JOURNAL_VERSION;
+  // What wrote it ("delete"); empty in a version-1 journal.
+  std::string operation;
   std::uint64_t size_before = 0;
   std::uint64_t size_after = 0;
   std::vector<JournalRegion> regions;
@@ -90,7 +96,8 @@ enum class JournaledWrite {
 };
 // Writes the journal, then the regions' new bytes into the open read-write
 // file, as described above. A journal that is not a record's deletion
-// (journal_is_record_deletion) is NotWritten, and nothing is touched. When
+// (journal_is_record_deletion), or is not of the current version with its
+// operation named, is NotWritten, and nothing is touched. When
 // the journal cannot be created, *not_created gets the system's reason.
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
                                const Journal& journal, std::string* not_created = nullptr);

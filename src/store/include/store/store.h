@@ -2,7 +2,7 @@
 // header and group tables it holds once read, with their CRC checks, and
 // lookups by record identifier. It reads through the one reader
 // (store/reader.h) and never writes; a deletion writes through the journal
-// (store/delete.h) and tells the store what it wrote.
+// (store/plan.h) and tells the store what it wrote.
 //
 // The store prints nothing; every operation answers true or false and the
 // callers choose the messages. A handle is a File*; nullptr means no file.

@@ -1,0 +1,214 @@
+// The applier of write plans: a plan that keeps the rules and matches the
+// file is written, and every plan that is stale or breaks a rule is refused
+// before anything is written (no journal, no byte of the file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/format.h"
+#include "store/journal.h"
+#include "store/plan.h"
+#include "store/store.h"
+#include "support/faulty_fs.h"
+#include "support/fixture.h"
+
+namespace kalvero {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::Fixture;
+
+constexpr int kTable = 1, kSlot = 1;
+
+Fixture three_records() {
+  Fixture f;
+  f.record({.table = 0, .slot = 0, .data = Bytes(60, 0x11)});
+  f.record({.table = kTable, .slot = kSlot, .data = Bytes(30, 0x41)});
+  f.record({.table = 3, .slot = 8, .data = Bytes(12, 0x81)});
+  return f;
+}
+
+Bytes slice(const Bytes& file, std::size_t at, std::size_t n) {
+  return {file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+
+template <typename Array>
+Bytes vec(const Array& a) {
+  return {a.begin(), a.end()};
+}
+
+FileHeader header_of(const Bytes& file) {
+  FileHeader::Bytes b{};
+  std::copy(file.begin(), file.begin() + FILE_HEADER_SIZE, b.begin());
+  return FileHeader::decode(b);
+}
+
+GroupTable table_of(const Bytes& file, std::uint32_t at) {
+  GroupTable::Bytes b{};
+  std::copy_n(file.begin() + at, GROUP_TABLE_SIZE, b.begin());
+  return GroupTable::decode(b);
+}
+
+// The deletion of the record in table 1, slot 1, as a plan: its status word,
+// its table with the slot cleared and the header, CRCs right.
+WritePlan deletion_plan(const Fixture& f, const Bytes& file) {
+  const std::uint32_t record = f.record_offset(1), table_at = f.table_offset(kTable);
+  GroupTable table = table_of(file, table_at);
+  table.slots[kSlot] = TypeSlot{};
+  table.crc = table.compute_crc();
+  FileHeader header = header_of(file);
+  header.first_deleted = record;
+  header.crc = header.compute_crc();
+  WritePlan plan;
+  plan.size_before = plan.size_after = file.size();
+  plan.changes = {{record + 6, slice(file, record + 6, 2), {0xFF, 0xFF}, "delete", "", make_record_id(kTable, kSlot)},
+                  {table_at, slice(file, table_at, GROUP_TABLE_SIZE), vec(table.encode()), "delete", "", {}},
+                  {0, slice(file, 0, FILE_HEADER_SIZE), vec(header.encode()), "delete", "", {}}};
+  return plan;
+}
+
+struct Applying {
+  Applied applied;
+  Bytes file;
+  bool journal;
+  bool wrote;  // any create, write or truncate
+};
+
+Applying apply_to(const std::string& path, const WritePlan& plan) {
+  test::FaultyFileSystem fs;
+  Store store(fs, path);
+  Guarded g = open_guarded(fs, path, OpenMode::ReadWrite);
+  EXPECT_TRUE(g.file);
+  Applying r{apply_plan(store, *g.file, plan), {}, false, false};
+  g.file->close();
+  r.file = test::read_file(path);
+  r.journal = std::filesystem::exists(path + "-journal");
+  for (const test::FileEvent& e : fs.events()) {
+    const std::string d = e.describe();
+    r.wrote = r.wrote || d.starts_with("create") || d.starts_with("write") || d.starts_with("truncate");
+  }
+  return r;
+}
+
+TEST(Plan, ADeletionsPlanIsWrittenWhole) {
+  test::TempDir dir;
+  const Fixture f = three_records();
+  const Bytes original = f.build();
+  const std::string path = dir.write("dorvel.cfg", original);
+  const WritePlan plan = deletion_plan(f, original);
+  Bytes expected = original;
+  for (const PlanChange& c : plan.changes) {
+    std::copy(c.new_bytes.begin(), c.new_bytes.end(), expected.begin() + c.offset);
+  }
+  const Applying r = apply_to(path, plan);
+  EXPECT_EQ(r.applied, Applied::Written);
+  EXPECT_EQ(r.file, expected);
+  EXPECT_FALSE(r.journal);
+}
+
+struct BadPlan {
+  const char* name;
+  // Spoils the good plan; `file` is the file's bytes, `f` its fixture.
+  std::function<void(WritePlan&, const Bytes& file, const Fixture& f)> spoil;
+};
+
+// The good plan's changes, in order: the status word, the table, the header.
+constexpr std::size_t kStatus = 0, kTableChange = 1, kHeader = 2;
+
+void recrc_header(PlanChange& c, const std::function<void(FileHeader&)>& edit) {
+  FileHeader::Bytes b{};
+  std::copy(c.new_bytes.begin(), c.new_bytes.end(), b.begin());
+  FileHeader h = FileHeader::decode(b);
+  edit(h);
+  h.crc = h.compute_crc();
+  c.new_bytes = vec(h.encode());
+}
+
+const BadPlan kBadPlans[] = {
+    {"AnOldByteNoLongerInTheFile", [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].old_bytes[5] ^= 1; }},
+    {"TheSizeBeforeNotTheFiles", [](WritePlan& p, auto&, auto&) { p.size_before += 1; p.size_after += 1; }},
+    {"AShrinkingFile", [](WritePlan& p, auto&, auto&) { p.size_after -= 1; }},
+    {"NoOperationNamed", [](WritePlan& p, auto&, auto&) { p.changes.front().operation.clear(); }},
+    {"NoChanges", [](WritePlan& p, auto&, auto&) { p.changes.clear(); }},
+    {"NewBytesOfAnotherLength", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].new_bytes.push_back(0); }},
+    {"AChangePastTheSizeAfter",
+     [](WritePlan& p, const Bytes& file, const Fixture&) {
+       p.changes.push_back({static_cast<std::uint32_t>(file.size() - 1), {file.back(), 0}, {0, 0}, "delete", "", 0});
+     }},
+    {"TwoChangesOfOneStatusWord", [](WritePlan& p, auto&, auto&) { p.changes.push_back(p.changes[kStatus]); }},
+    {"OverlappingTheHeader",
+     [](WritePlan& p, const Bytes& file, const Fixture&) {
+       p.changes.push_back({100, slice(file, 100, 2), {0, 0}, "delete", "", 0});
+     }},
+    {"PartOfTheHeader",
+     [](WritePlan& p, auto&, auto&) {
+       p.changes[kHeader].old_bytes.resize(20);
+       p.changes[kHeader].new_bytes.resize(20);
+     }},
+    {"TheHeadersSignatureChanged",
+     [](WritePlan& p, auto&, auto&) { recrc_header(p.changes[kHeader], [](FileHeader& h) { h.signature ^= 1; }); }},
+    {"TheHeadersVersionChanged",
+     [](WritePlan& p, auto&, auto&) { recrc_header(p.changes[kHeader], [](FileHeader& h) { h.version += 1; }); }},
+    {"TheHeadersCrcWrong", [](WritePlan& p, auto&, auto&) { p.changes[kHeader].new_bytes[112] ^= 1; }},
+    {"TheTablesCrcWrong", [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].new_bytes[772] ^= 1; }},
+    {"PartOfATable",
+     [](WritePlan& p, auto&, auto&) {
+       p.changes[kTableChange].old_bytes.resize(100);
+       p.changes[kTableChange].new_bytes.resize(100);
+     }},
+    {"ATableWhereTheHeaderNamesNone",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       // The table's bytes, right, one slot further on.
+       PlanChange& c = p.changes[kTableChange];
+       c.offset = f.table_offset(kTable) + 6;
+       c.old_bytes = slice(file, c.offset, GROUP_TABLE_SIZE);
+     }},
+    {"ATableTheHeaderNamesOnlyInAChangeThatIsRefused",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange& c = p.changes[kTableChange];
+       c.offset = f.table_offset(kTable) + 6;
+       c.old_bytes = slice(file, c.offset, GROUP_TABLE_SIZE);
+       const std::uint32_t at = c.offset;
+       recrc_header(p.changes[kHeader], [at](FileHeader& h) { h.group_index[kTable] = at; });
+       p.changes[kHeader].new_bytes[112] ^= 1;
+     }},
+    {"AStatusWordInARecordsData",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange& c = p.changes[kStatus];
+       c.offset = f.record_offset(1) + RECORD_HEADER_SIZE + 6;
+       c.old_bytes = slice(file, c.offset, 2);
+     }},
+    {"AStatusWordOfAnotherRecordID",
+     [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record = make_record_id(0, 0); }},
+    {"AStatusWordWithoutARecordID", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record.reset(); }},
+    {"AChangeOfNoKnownStructure",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       const std::uint32_t at = f.record_offset(1) + 8;  // the next link
+       p.changes.push_back({at, slice(file, at, 4), {0, 0, 0, 0}, "delete", "", make_record_id(kTable, kSlot)});
+     }},
+};
+
+class PlanRefused : public ::testing::TestWithParam<BadPlan> {};
+
+TEST_P(PlanRefused, BeforeAnyWrite) {
+  test::TempDir dir;
+  const Fixture f = three_records();
+  const Bytes original = f.build();
+  const std::string path = dir.write("dorvel.cfg", original);
+  WritePlan plan = deletion_plan(f, original);
+  GetParam().spoil(plan, original, f);
+  const Applying r = apply_to(path, plan);
+  EXPECT_EQ(r.applied, Applied::Refused);
+  EXPECT_FALSE(r.wrote);
+  EXPECT_FALSE(r.journal);
+  EXPECT_EQ(r.file, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PlanRefused, ::testing::ValuesIn(kBadPlans),
+                         [](const ::testing::TestParamInfo<BadPlan>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace kalvero
