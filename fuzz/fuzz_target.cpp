@@ -1,8 +1,8 @@
 // Takes arbitrary bytes as a configuration file and runs the program on it
 // in-process, checking what must hold: a read-only run leaves the file as it
-// was, every report ends as it must, every document of /j parses and ends
-// with the run's exit status, and a deletion changes no byte outside the
-// regions a deletion writes.
+// was, every report ends as it must, everything a run writes is UTF-8, every
+// document of /j parses and ends with the run's exit status, and a deletion
+// changes no byte outside the regions a deletion writes.
 //
 // An input that begins with a configuration file's signature ("FC") goes
 // through every mode in turn. Any other input is one byte that picks the run
@@ -29,6 +29,7 @@
 #include "store/journal.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
+#include "support/utf8.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int run(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args) {
   kalvero::StringSink out, err;
   const int status = kalvero::run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
   require_proper_end(args, out.text);
+  require(kalvero::test::valid_utf8(out.text) && kalvero::test::valid_utf8(err.text));
   return status;
 }
 
@@ -87,6 +89,7 @@ int run_json(kalvero::test::MemoryFileSystem& fs, std::vector<const char*> args)
   args.push_back(kPath);
   kalvero::StringSink out, err;
   const int status = kalvero::run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
+  require(kalvero::test::valid_utf8(out.text) && kalvero::test::valid_utf8(err.text));
   kalvero::test::Json result;
   const std::string problem = kalvero::test::json_document_problem(out.text, &result);
   if (!problem.empty()) {

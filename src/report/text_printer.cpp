@@ -101,6 +101,9 @@ constexpr const char* kEndsInRecordData =
 constexpr const char* kEndsInTable =
     "  *** The file ends at offset %lu, inside this table: %d of its 128 slots lie inside it. ***\n";
 constexpr const char* kRunsPastEnd = "  (runs past the end of the file)";
+// A structure that begins at or past the end, in place of what it holds.
+constexpr const char* kTablePastEnd = "  *** The table at offset %lu lies past the end of the file at %lu. ***\n";
+constexpr const char* kRecordPastEnd = "  *** The record at offset %lu lies past the end of the file at %lu. ***\n";
 
 // --- The listing and the deleted records -------------------------------------------
 
@@ -453,6 +456,11 @@ void TextPrinter::table_section(const TableSection& s) {
     return;
   }
   out_.write(kSlotHeading);
+  if (s.past_end && s.file_ends) {
+    out_.printf(kTablePastEnd, static_cast<unsigned long>(s.at), static_cast<unsigned long>(*s.file_ends));
+    out_.printf(kTableEnd, 776);
+    return;
+  }
   FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t>) {
     structure_line(out_, fields, kTableStyle);
   });
@@ -461,9 +469,10 @@ void TextPrinter::table_section(const TableSection& s) {
   out_.printf(kTableEnd, 776);
 }
 
-void TextPrinter::listing(std::span<const IndexEntry> records) {
+void TextPrinter::listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) {
   out_.write(kListingTitle);
   out_.write(kListingColumns);
+  if (header_file_ends) out_.printf(kEndsInHeader, static_cast<unsigned long>(*header_file_ends));
   for (const IndexEntry& e : records) {
     const DisplayNames names = record_display_names(e.table, e.slot);
     out_.printf(kListingLine, names.group, names.type, static_cast<unsigned long>(e.offset),
@@ -476,8 +485,7 @@ void TextPrinter::listing(std::span<const IndexEntry> records) {
 
 // --- Record dumps ------------------------------------------------------------------------------
 
-void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) {
-  text_shown_ = false;
+void TextPrinter::record_title(const IndexEntry& e) {
   const DisplayNames names = record_display_names(e.table, e.slot);
   char title[128];
   const int n = std::snprintf(title, sizeof title, kTitle, names.group, names.type);
@@ -486,6 +494,11 @@ void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::op
   out_.write(kRule);
   out_.printf("%*s%s\n", pad, "", title);
   out_.write(kRule);
+}
+
+void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) {
+  text_shown_ = false;
+  record_title(e);
   out_.write(kHeaderRecord);
   out_.write(kColumns);
   if (file_ends) out_.printf(kEndsInRecordHeader, static_cast<unsigned long>(*file_ends));
@@ -503,6 +516,12 @@ void TextPrinter::record_data_cut(std::uint64_t file_ends, std::uint64_t inside,
 void TextPrinter::record_end() {
   out_.write(kRule);
   out_.write("\f");
+}
+
+void TextPrinter::record_past_end(const IndexEntry& e, std::uint64_t file_ends) {
+  record_title(e);
+  out_.printf(kRecordPastEnd, static_cast<unsigned long>(e.offset), static_cast<unsigned long>(file_ends));
+  record_end();
 }
 
 // --- Deleted records -------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 namespace kalvero::test {
 
 struct Recorded {
-  enum Kind { FieldEvent, GroupBegin, GroupEnd, RecordBegin, RecordEnd };
+  enum Kind { FieldEvent, GroupBegin, GroupEnd, RecordBegin, RecordEnd, RecordPastEnd };
   static Recorded of(Kind k) {
     Recorded r;
     r.kind = k;
@@ -56,12 +56,20 @@ class RecordingPrinter final : public Printer {
     events.push_back(r);
   }
   void record_end() override { events.push_back(Recorded::of(Recorded::RecordEnd)); }
+  void record_past_end(const IndexEntry& entry, std::uint64_t) override {
+    Recorded r = Recorded::of(Recorded::RecordPastEnd);
+    r.offset = entry.offset;
+    r.length = entry.length;
+    r.table = entry.table;
+    r.slot = entry.slot;
+    events.push_back(r);
+  }
 
   void records_end() override {}
   void file_header(HeaderBytes, std::optional<std::uint64_t>) override {}
   void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}
   void table_section(const TableSection&) override {}
-  void listing(std::span<const IndexEntry>) override {}
+  void listing(std::span<const IndexEntry>, std::optional<std::uint64_t>) override {}
   void deleted_begin(bool) override {}
   void deleted_record(std::uint32_t, RecordHeaderBytes, std::uint32_t) override {}
   void deleted_end() override {}

@@ -29,12 +29,13 @@ class TextPrinter final : public RunPrinter {
 
   void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
-  void listing(std::span<const IndexEntry> records) override;
+  void listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) override;
 
   void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                     std::optional<std::uint64_t> file_ends) override;
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
+  void record_past_end(const IndexEntry& entry, std::uint64_t file_ends) override;
   void records_end() override {}
 
   void deleted_begin(bool any) override;
@@ -67,6 +68,8 @@ class TextPrinter final : public RunPrinter {
   static void write_name(Output& out, const Note& note, std::uint8_t gap, bool keeps_room);
 
  private:
+  // A record dump's first lines: a blank line and its title between rules.
+  void record_title(const IndexEntry& entry);
   // A compared field's value as its dump line shows it, without the blanks
   // the line may end with.
   void write_compared_value(const Field& f);
