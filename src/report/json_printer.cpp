@@ -609,8 +609,14 @@ class JsonPrinter final : public RunPrinter {
       w_.number(s.table);
     }
     if (s.kind == StructureKind::Record) {
+      // The names the listing gives the record.
+      const DisplayNames names = record_display_names(s.table, s.slot);
       key<"slot">();
       w_.number(s.slot);
+      key<"group">();
+      w_.plain(names.group);
+      key<"type">();
+      w_.plain(names.type);
     }
   }
 

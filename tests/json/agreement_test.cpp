@@ -290,8 +290,11 @@ std::set<std::string> expect_check_agreement(const std::vector<std::uint8_t>& by
     EXPECT_EQ(offset + structure + ": " + message, lines[i]) << what;
     EXPECT_EQ(codes.count(p["code"]), 1u) << what << ": " << p.dump();
     if (p.contains("slot")) {
-      EXPECT_EQ(structure.rfind("record of table " + std::to_string(p["table"].get<int>()) + ", slot " +
-                                    std::to_string(p["slot"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
+      // A record: its table, slot and the names the listing gives it.
+      EXPECT_EQ(structure, "record of table " + std::to_string(p["table"].get<int>()) + ", slot " +
+                               std::to_string(p["slot"].get<int>()) + " (" + p.value("group", "?") + ", " +
+                               p.value("type", "?") + ")")
+          << what << ": " << p.dump();
     } else if (p.contains("table")) {
       EXPECT_EQ(structure.rfind("table " + std::to_string(p["table"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
     }
@@ -312,6 +315,13 @@ std::set<std::string> expect_check_agreement(const std::vector<std::uint8_t>& by
       EXPECT_TRUE(named) << what << ": the " << number << " number of " << p.dump();
     }
     EXPECT_EQ(p.contains("other"), p["code"] == "overlap" || p["code"] == "same-offset") << what << ": " << p.dump();
+    if (p.contains("other") && p["other"].contains("slot")) {
+      const Json& o = p["other"];
+      EXPECT_EQ(o["structure"], "record of table " + std::to_string(o["table"].get<int>()) + ", slot " +
+                                    std::to_string(o["slot"].get<int>()) + " (" + o.value("group", "?") + ", " +
+                                    o.value("type", "?") + ")")
+          << what << ": " << p.dump();
+    }
     found.insert(p["code"]);
   }
   return found;

@@ -386,5 +386,46 @@ TEST(Dump, DecoderSeesOnlyTheDataBytesInTheFile) {
                                                .data_cut = ends_in_record_data(2080, 60, 120)}));
 }
 
+// The example cut at 500 bytes: the 37 records its first table names all
+// begin past the end, and each dump says so in place of a block of zeros;
+// so does every table after the first.
+TEST(Dump, StructuresPastTheEndOfAFileCutShortSaySo) {
+  std::vector<std::uint8_t> bytes = read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  bytes.resize(500);
+  FixtureFile file(bytes);
+  const RunResult r = file.run({"/s"});
+  EXPECT_EQ(r.status, 0);
+  std::size_t records = 0, tables = 0;
+  for (std::size_t at = r.out.find("  *** The record at offset "); at != std::string::npos;
+       at = r.out.find("  *** The record at offset ", at + 1)) {
+    ++records;
+  }
+  for (std::size_t at = r.out.find("  *** The table at offset "); at != std::string::npos;
+       at = r.out.find("  *** The table at offset ", at + 1)) {
+    ++tables;
+  }
+  EXPECT_EQ(records, 37u);
+  EXPECT_EQ(tables, 15u);
+  EXPECT_EQ(r.out.find("inside this record's header"), std::string::npos);
+  EXPECT_NE(r.out.find("\n"
+                       "================================================================================\n"
+                       "                             Options (Save Path)\n"
+                       "================================================================================\n"
+                       "  *** The record at offset 12532 lies past the end of the file at 500. ***\n"
+                       "================================================================================\n"
+                       "\f"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\fMailbox Record / Mobile Directory Dialog Record\n"
+                       "  Mailbox Record Length: 776\n" +
+                       kSlotHeading +
+                       "  *** The table at offset 892 lies past the end of the file at 500. ***\n"
+                       "    ___\n    776\n\f"),
+            std::string::npos);
+  // The one record shown on its own says the same.
+  const RunResult one = file.run({"/s", "/g", "Options", "/t", "Save Path"});
+  EXPECT_EQ(one.out, file.lead() + record_past_end_text("Options (Save Path)", 12532, 500));
+  EXPECT_EQ(one.status, 0);
+}
+
 }  // namespace
 }  // namespace kalvero::test
