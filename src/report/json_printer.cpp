@@ -526,6 +526,18 @@ class JsonPrinter final : public RunPrinter {
     w_.end_object();
   }
 
+  void compare_cut_short(const IndexEntry& e, bool in_first) override {
+    open<"differences">(Section::Differences);
+    compared_ = e;
+    w_.begin_object();
+    key<"kind">();
+    w_.plain("cut-short");
+    compared_names();
+    key<"file">();
+    w_.plain(in_first ? "first" : "second");
+    w_.end_object();
+  }
+
   void compare_field(const Field* first, const Field* second) override {
     w_.begin_object();
     key<"kind">();

@@ -128,6 +128,8 @@ constexpr const char* kHeaderDifference = "  %-24s%ld  ->  %ld\n";
 constexpr const char* kCompareTitle = "%s (%s), table %u, slot %u%s\n";
 constexpr const char* kOnlyInFirst = ": only in the configuration file";
 constexpr const char* kOnlyInSecond = ": only in the other file";
+constexpr const char* kCutShortInFirst = ": runs past the end of the configuration file";
+constexpr const char* kCutShortInSecond = ": runs past the end of the other file";
 constexpr const char* kCompareColumns = "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n";
 constexpr const char* kNoField = "(none)";
 constexpr const char* kBlock = "(%u bytes)";
@@ -588,15 +590,22 @@ void TextPrinter::compare_header(const Field& first, const Field& second) {
   out_.printf(kHeaderDifference, first.row->label, static_cast<long>(first.number), static_cast<long>(second.number));
 }
 
-void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
+void TextPrinter::compare_title(const IndexEntry& e, const char* suffix) {
   if (header_differs_) out_.put('\n');
   header_differs_ = false;
-  const IndexEntry& e = first != nullptr ? *first : *second;
   const DisplayNames names = record_display_names(e.table, e.slot);
-  const char* only = second == nullptr ? kOnlyInFirst : first == nullptr ? kOnlyInSecond : "";
   out_.printf(kCompareTitle, names.group, names.type, static_cast<unsigned>(e.table), static_cast<unsigned>(e.slot),
-              only);
+              suffix);
+}
+
+void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
+  const char* only = second == nullptr ? kOnlyInFirst : first == nullptr ? kOnlyInSecond : "";
+  compare_title(first != nullptr ? *first : *second, only);
   if (first != nullptr && second != nullptr) out_.write(kCompareColumns);
+}
+
+void TextPrinter::compare_cut_short(const IndexEntry& e, bool in_first) {
+  compare_title(e, in_first ? kCutShortInFirst : kCutShortInSecond);
 }
 
 void TextPrinter::compare_field(const Field* first, const Field* second) {

@@ -78,6 +78,7 @@ class RecordingPrinter final : public Printer {
   void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
   void compare_header(const Field&, const Field&) override {}
   void compare_record(const IndexEntry*, const IndexEntry*) override {}
+  void compare_cut_short(const IndexEntry&, bool) override {}
   void compare_field(const Field*, const Field*) override {}
   void compare_record_end() override {}
   void compare_end() override {}

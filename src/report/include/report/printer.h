@@ -159,10 +159,14 @@ class Printer : public FieldSink {
   // then each record with a difference (one of the entries is nullptr when
   // only one file holds the record), its differing fields (nullptr on the
   // side that lacks the field) and its end; and the end of the comparison.
+  // A record both files hold that runs past the end of either is one
+  // difference, told by compare_cut_short (`in_first`: it runs past the end
+  // of the configuration file) in place of compare_record and its fields.
   virtual void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
                          std::optional<std::uint64_t> second_size) = 0;
   virtual void compare_header(const Field& first, const Field& second) = 0;
   virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
+  virtual void compare_cut_short(const IndexEntry& entry, bool in_first) = 0;
   virtual void compare_field(const Field* first, const Field* second) = 0;
   virtual void compare_record_end() = 0;
   virtual void compare_end() = 0;

@@ -49,6 +49,7 @@ class TextPrinter final : public RunPrinter {
                  std::optional<std::uint64_t>) override;
   void compare_header(const Field& first, const Field& second) override;
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
+  void compare_cut_short(const IndexEntry& entry, bool in_first) override;
   void compare_field(const Field* first, const Field* second) override;
   void compare_record_end() override;
   void compare_end() override;
@@ -70,6 +71,9 @@ class TextPrinter final : public RunPrinter {
  private:
   // A record dump's first lines: a blank line and its title between rules.
   void record_title(const IndexEntry& entry);
+  // A compared record's title line, after the file header's differences;
+  // `suffix` follows the slot.
+  void compare_title(const IndexEntry& entry, const char* suffix);
   // A compared field's value as its dump line shows it, without the blanks
   // the line may end with.
   void write_compared_value(const Field& f);
