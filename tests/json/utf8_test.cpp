@@ -34,7 +34,19 @@ TEST(Utf8, FindsTheFirstByteOfNoWellFormedSequence) {
       {"\xF4\x90\x80\x80", 0},                  // past U+10FFFF
       {"\xF5\x80\x80\x80", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(first_bad_utf8(c.text), c.bad) << testing::PrintToString(c.text);
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_bad_utf8(c.text), c.bad) << testing::PrintToString(c.text);
+    // In pieces, split anywhere: the same answer.
+    for (std::size_t a = 0; a <= c.text.size(); ++a) {
+      for (std::size_t b = a; b <= c.text.size(); ++b) {
+        Utf8Check check;
+        check.feed(std::string_view(c.text).substr(0, a));
+        check.feed(std::string_view(c.text).substr(a, b - a));
+        check.feed(std::string_view(c.text).substr(b));
+        EXPECT_EQ(check.valid(), c.bad == kNone) << testing::PrintToString(c.text) << " split at " << a << ", " << b;
+      }
+    }
+  }
 }
 
 // The paper size "Envelope #12 4 3/4 x 11" names its fraction with the

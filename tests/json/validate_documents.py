@@ -28,30 +28,19 @@ validator = jsonschema.Draft202012Validator(schema)
 failures = 0
 
 
-def named_members(node, names):
-    """The names of every member the schema describes, anywhere in it."""
+def objects(node):
+    """Every object in a JSON value, itself included."""
     if isinstance(node, dict):
-        names.update(node.get("properties", {}).keys())
+        yield node
         for value in node.values():
-            named_members(value, names)
+            yield from objects(value)
     elif isinstance(node, list):
         for value in node:
-            named_members(value, names)
-    return names
+            yield from objects(value)
 
 
-schema_members = named_members(schema, set())
-
-
-def unnamed_members(doc, found):
-    if isinstance(doc, dict):
-        found.update(k for k in doc if k not in schema_members)
-        for value in doc.values():
-            unnamed_members(value, found)
-    elif isinstance(doc, list):
-        for value in doc:
-            unnamed_members(value, found)
-    return found
+# The names of every member the schema describes, anywhere in it.
+schema_members = {name for o in objects(schema) for name in o.get("properties", {})}
 
 
 def check(doc, what):
@@ -60,7 +49,7 @@ def check(doc, what):
     for e in errors[:3]:
         print(f"FAIL: {what}: {'/'.join(map(str, e.path))}: {e.message[:200]}")
     failures += bool(errors)
-    unnamed = unnamed_members(doc, set())
+    unnamed = {name for o in objects(doc) for name in o if name not in schema_members}
     if unnamed:
         print(f"FAIL: {what}: members the schema does not name: {', '.join(sorted(unnamed))}")
         failures += 1

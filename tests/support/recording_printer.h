@@ -17,6 +17,14 @@ struct Recorded {
     r.kind = k;
     return r;
   }
+  static Recorded of(Kind k, const IndexEntry& entry) {
+    Recorded r = of(k);
+    r.offset = entry.offset;
+    r.length = entry.length;
+    r.table = entry.table;
+    r.slot = entry.slot;
+    return r;
+  }
   Kind kind = FieldEvent;
   std::string label;                 // fields: the row's label
   std::uint32_t offset = 0;          // fields: the offset; records: the record's offset
@@ -48,21 +56,11 @@ class RecordingPrinter final : public Printer {
   }
   void end_group() override { events.push_back(Recorded::of(Recorded::GroupEnd)); }
   void record_begin(const IndexEntry& entry, RecordHeaderBytes, std::optional<std::uint64_t>) override {
-    Recorded r = Recorded::of(Recorded::RecordBegin);
-    r.offset = entry.offset;
-    r.length = entry.length;
-    r.table = entry.table;
-    r.slot = entry.slot;
-    events.push_back(r);
+    events.push_back(Recorded::of(Recorded::RecordBegin, entry));
   }
   void record_end() override { events.push_back(Recorded::of(Recorded::RecordEnd)); }
   void record_past_end(const IndexEntry& entry, std::uint64_t) override {
-    Recorded r = Recorded::of(Recorded::RecordPastEnd);
-    r.offset = entry.offset;
-    r.length = entry.length;
-    r.table = entry.table;
-    r.slot = entry.slot;
-    events.push_back(r);
+    events.push_back(Recorded::of(Recorded::RecordPastEnd, entry));
   }
 
   void records_end() override {}
