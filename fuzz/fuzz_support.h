@@ -27,6 +27,7 @@
 #include "format/format.h"
 #include "io/output.h"
 #include "support/memory_fs.h"
+#include "support/utf8.h"
 
 // A target built for libFuzzer keeps AddressSanitizer's quarantine of freed
 // memory small, so that a run reuses memory the runs before it touched
@@ -104,6 +105,7 @@ class EndsSink final : public OutputSink {
       if (tail_.size() > 2 * kTail) tail_.erase(0, tail_.size() - kTail);
     }
     total_ += size;
+    check_utf8(std::string_view(data, size));
     return true;
   }
   bool flush() override { return true; }
@@ -115,8 +117,50 @@ class EndsSink final : public OutputSink {
            std::string_view(tail_).substr(tail_.size() - end.size()) == end;
   }
   std::size_t size() const { return total_; }
+  // Whether everything written, taken together, is well-formed UTF-8.
+  bool utf8() const { return utf8_ && carry_.empty(); }
 
  private:
+  // Checks the bytes as they come; a sequence cut between two writes is
+  // carried over to the next.
+  void check_utf8(std::string_view s) {
+    if (!utf8_) return;
+    std::size_t i = 0;
+    if (!carry_.empty()) {
+      std::string joined = carry_;
+      joined.append(s.substr(0, 4 - carry_.size()));
+      const std::size_t n = test::utf8_sequence(joined);
+      if (n == 0) {
+        if (joined.size() < 4) {
+          carry_ = joined;
+        } else {
+          utf8_ = false;
+        }
+        return;
+      }
+      i = n - carry_.size();
+      carry_.clear();
+    }
+    while (i < s.size()) {
+      if (static_cast<unsigned char>(s[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t n = test::utf8_sequence(s.substr(i));
+      if (n == 0) {
+        if (s.size() - i < 4) {
+          carry_.assign(s.substr(i));
+        } else {
+          utf8_ = false;
+        }
+        return;
+      }
+      i += n;
+    }
+  }
+
+  bool utf8_ = true;
+  std::string carry_;
   std::string head_, tail_;
   std::size_t total_ = 0;
 };
@@ -156,6 +200,8 @@ inline Outcome run(test::MemoryFileSystem& fs, const std::vector<const char*>& a
   Outcome o;
   o.status = run_program(static_cast<int>(argv.size()), argv.data(), fs, o.out, err);
   require_proper_end(args, o.out);
+  // Everything a run writes is UTF-8, whatever the file holds.
+  require(o.out.utf8() && test::valid_utf8(err.text));
   return o;
 }
 

@@ -18,6 +18,7 @@ int run_json(test::MemoryFileSystem& fs, std::vector<const char*> args) {
   args.push_back(kPath);
   StringSink out, err;
   const int status = run_program(static_cast<int>(args.size()), args.data(), fs, out, err);
+  require(test::valid_utf8(out.text) && test::valid_utf8(err.text));
   test::Json result;
   const std::string problem = test::json_document_problem(out.text, &result);
   if (!problem.empty()) {

@@ -126,7 +126,7 @@ RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, 
   if (full) print_header_report(view);
   build_record_index(view, full);
   sort_record_index(view.index);
-  if (full || list) print_record_listing(view);
+  if (full || list) print_record_listing(view, !full);
 
   RunOutcome outcome;
   if (!list) {

@@ -30,8 +30,8 @@ const ValueName kFieldLabels[] = {
     {0x0800, "Col"},    {0x1000, "Dup"},  {0x2000, "Y Res"}, {0x4000, "TT Opt"},
 };
 
-// Paper size names, 1 to 41. Size 22 carries the three-quarter sign as the
-// single byte 0xBE.
+// Paper size names, 1 to 41. Like every name of the program they are UTF-8:
+// size 22 carries the three-quarter sign as C2 BE.
 const ValueName kPaperSizeNames[] = {
     {1, "Letter 8 1/2 x 11 in"},
     {2, "Letter Small 8 1/2 x 11 in"},
@@ -54,8 +54,7 @@ const ValueName kPaperSizeNames[] = {
     {19, "Envelope #9 3 7/8 x 8 7/8"},
     {20, "Envelope #10 4 1/8 x 9 1/2"},
     {21, "Envelope #11 4 1/2 x 10 3/8"},
-    {22, "Envelope #12 4 \xBE"
-         " x 11"},
+    {22, "Envelope #12 4 \xC2\xBE x 11"},
     {23, "Envelope #14 5 x 11 1/2"},
     {24, "C size sheet"},
     {25, "D size sheet"},

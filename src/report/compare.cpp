@@ -251,7 +251,19 @@ std::uint64_t compare_files(Printer& printer, ViewContext& first, ViewContext& s
     const bool take_a = j == ib.size() || (i < ia.size() && key(ia[i]) <= key(ib[j]));
     const bool take_b = i == ia.size() || (j < ib.size() && key(ib[j]) <= key(ia[i]));
     if (take_a && take_b) {
-      if (selected(ia[i])) differences += compare_record(printer, first, second, ia[i], ib[j]);
+      // Where both files end at the same place inside a record that both
+      // place alike, the same bytes are missing from both: what is there
+      // is compared as usual, and nothing missing is taken for a value.
+      const bool cut_alike = ia[i].past_end && ib[j].past_end && first.file_size == second.file_size &&
+                             ia[i].offset == ib[j].offset && ia[i].length == ib[j].length;
+      if (selected(ia[i]) && (ia[i].past_end || ib[j].past_end) && !cut_alike) {
+        // Bytes missing from one file are no values to compare.
+        printer.compare_cut_short(ia[i].past_end ? ia[i] : ib[j], ia[i].past_end);
+        printer.compare_record_end();
+        ++differences;
+      } else if (selected(ia[i])) {
+        differences += compare_record(printer, first, second, ia[i], ib[j]);
+      }
       ++i;
       ++j;
     } else if (take_a) {

@@ -9,6 +9,10 @@ namespace kalvero {
 namespace {
 
 void dump_one(ViewContext& view, const IndexEntry& e) {
+  if (e.offset >= view.file_size) {
+    view.printer.record_past_end(e, view.file_size);
+    return;
+  }
   // Header bytes that cannot be read show as 0; the decoder sees only the
   // data bytes that could be read, in a block of exactly that size.
   const RecordRead read = read_record(view.handle, e.offset, e.length);

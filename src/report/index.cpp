@@ -33,6 +33,7 @@ void build_record_index(ViewContext& view, bool print) {
         section.file_ends = view.file_size;
         const std::uint64_t inside = view.file_size > at ? view.file_size - at : 0;
         section.slots_inside = static_cast<int>(std::min<std::uint64_t>(inside / SLOT_SIZE, SLOT_COUNT));
+        section.past_end = at >= view.file_size;
       }
       view.printer.table_section(section);
     }

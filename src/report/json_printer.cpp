@@ -334,6 +334,10 @@ class JsonPrinter final : public RunPrinter {
       key<"crc">();
       w_.null();
     }
+    if (s.past_end) {
+      key<"past_end">();
+      w_.boolean(true);
+    }
     if (s.file_ends) {
       key<"file_ends">();
       w_.number(*s.file_ends);
@@ -343,7 +347,13 @@ class JsonPrinter final : public RunPrinter {
     w_.end_object();
   }
 
-  void listing(std::span<const IndexEntry> records) override {
+  void listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) override {
+    if (header_file_ends) {
+      member_start();
+      close_section();
+      key<"header_file_ends">();
+      w_.number(*header_file_ends);
+    }
     open<"records">(Section::Records);
     // A full dump lists each record again with its fields, in the same order.
     if (command_ == Command::Dump) return;
@@ -389,6 +399,17 @@ class JsonPrinter final : public RunPrinter {
     close_fields();
     w_.end_object();
     in_record_ = false;
+  }
+
+  // The record's names, and where the file ends, in place of a header and
+  // fields.
+  void record_past_end(const IndexEntry& e, std::uint64_t file_ends) override {
+    open<"records">(Section::Records);
+    w_.begin_object();
+    record_names(e);
+    key<"file_ends">();
+    w_.number(file_ends);
+    w_.end_object();
   }
 
   // The records array is there even when no record was dumped.
@@ -508,6 +529,18 @@ class JsonPrinter final : public RunPrinter {
     w_.end_object();
   }
 
+  void compare_cut_short(const IndexEntry& e, bool in_first) override {
+    open<"differences">(Section::Differences);
+    compared_ = e;
+    w_.begin_object();
+    key<"kind">();
+    w_.plain("cut-short");
+    compared_names();
+    key<"file">();
+    w_.plain(in_first ? "first" : "second");
+    w_.end_object();
+  }
+
   void compare_field(const Field* first, const Field* second) override {
     w_.begin_object();
     key<"kind">();
@@ -591,8 +624,14 @@ class JsonPrinter final : public RunPrinter {
       w_.number(s.table);
     }
     if (s.kind == StructureKind::Record) {
+      // The names the listing gives the record.
+      const DisplayNames names = record_display_names(s.table, s.slot);
       key<"slot">();
       w_.number(s.slot);
+      key<"group">();
+      w_.plain(names.group);
+      key<"type">();
+      w_.plain(names.type);
     }
   }
 

@@ -101,6 +101,9 @@ constexpr const char* kEndsInRecordData =
 constexpr const char* kEndsInTable =
     "  *** The file ends at offset %lu, inside this table: %d of its 128 slots lie inside it. ***\n";
 constexpr const char* kRunsPastEnd = "  (runs past the end of the file)";
+// A structure that begins at or past the end, in place of what it holds.
+constexpr const char* kTablePastEnd = "  *** The table at offset %lu lies past the end of the file at %lu. ***\n";
+constexpr const char* kRecordPastEnd = "  *** The record at offset %lu lies past the end of the file at %lu. ***\n";
 
 // --- The listing and the deleted records -------------------------------------------
 
@@ -125,6 +128,8 @@ constexpr const char* kHeaderDifference = "  %-24s%ld  ->  %ld\n";
 constexpr const char* kCompareTitle = "%s (%s), table %u, slot %u%s\n";
 constexpr const char* kOnlyInFirst = ": only in the configuration file";
 constexpr const char* kOnlyInSecond = ": only in the other file";
+constexpr const char* kCutShortInFirst = ": runs past the end of the configuration file";
+constexpr const char* kCutShortInSecond = ": runs past the end of the other file";
 constexpr const char* kCompareColumns = "  OFFSET   OTHER    DESCRIPTION             VALUE  ->  OTHER VALUE\n";
 constexpr const char* kNoField = "(none)";
 constexpr const char* kBlock = "(%u bytes)";
@@ -453,6 +458,11 @@ void TextPrinter::table_section(const TableSection& s) {
     return;
   }
   out_.write(kSlotHeading);
+  if (s.past_end && s.file_ends) {
+    out_.printf(kTablePastEnd, static_cast<unsigned long>(s.at), static_cast<unsigned long>(*s.file_ends));
+    out_.printf(kTableEnd, 776);
+    return;
+  }
   FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t>) {
     structure_line(out_, fields, kTableStyle);
   });
@@ -461,9 +471,10 @@ void TextPrinter::table_section(const TableSection& s) {
   out_.printf(kTableEnd, 776);
 }
 
-void TextPrinter::listing(std::span<const IndexEntry> records) {
+void TextPrinter::listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) {
   out_.write(kListingTitle);
   out_.write(kListingColumns);
+  if (header_file_ends) out_.printf(kEndsInHeader, static_cast<unsigned long>(*header_file_ends));
   for (const IndexEntry& e : records) {
     const DisplayNames names = record_display_names(e.table, e.slot);
     out_.printf(kListingLine, names.group, names.type, static_cast<unsigned long>(e.offset),
@@ -476,8 +487,7 @@ void TextPrinter::listing(std::span<const IndexEntry> records) {
 
 // --- Record dumps ------------------------------------------------------------------------------
 
-void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) {
-  text_shown_ = false;
+void TextPrinter::record_title(const IndexEntry& e) {
   const DisplayNames names = record_display_names(e.table, e.slot);
   char title[128];
   const int n = std::snprintf(title, sizeof title, kTitle, names.group, names.type);
@@ -486,6 +496,11 @@ void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::op
   out_.write(kRule);
   out_.printf("%*s%s\n", pad, "", title);
   out_.write(kRule);
+}
+
+void TextPrinter::record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) {
+  text_shown_ = false;
+  record_title(e);
   out_.write(kHeaderRecord);
   out_.write(kColumns);
   if (file_ends) out_.printf(kEndsInRecordHeader, static_cast<unsigned long>(*file_ends));
@@ -503,6 +518,12 @@ void TextPrinter::record_data_cut(std::uint64_t file_ends, std::uint64_t inside,
 void TextPrinter::record_end() {
   out_.write(kRule);
   out_.write("\f");
+}
+
+void TextPrinter::record_past_end(const IndexEntry& e, std::uint64_t file_ends) {
+  record_title(e);
+  out_.printf(kRecordPastEnd, static_cast<unsigned long>(e.offset), static_cast<unsigned long>(file_ends));
+  record_end();
 }
 
 // --- Deleted records -------------------------------------------------------------------------
@@ -569,15 +590,22 @@ void TextPrinter::compare_header(const Field& first, const Field& second) {
   out_.printf(kHeaderDifference, first.row->label, static_cast<long>(first.number), static_cast<long>(second.number));
 }
 
-void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
+void TextPrinter::compare_title(const IndexEntry& e, const char* suffix) {
   if (header_differs_) out_.put('\n');
   header_differs_ = false;
-  const IndexEntry& e = first != nullptr ? *first : *second;
   const DisplayNames names = record_display_names(e.table, e.slot);
-  const char* only = second == nullptr ? kOnlyInFirst : first == nullptr ? kOnlyInSecond : "";
   out_.printf(kCompareTitle, names.group, names.type, static_cast<unsigned>(e.table), static_cast<unsigned>(e.slot),
-              only);
+              suffix);
+}
+
+void TextPrinter::compare_record(const IndexEntry* first, const IndexEntry* second) {
+  const char* only = second == nullptr ? kOnlyInFirst : first == nullptr ? kOnlyInSecond : "";
+  compare_title(first != nullptr ? *first : *second, only);
   if (first != nullptr && second != nullptr) out_.write(kCompareColumns);
+}
+
+void TextPrinter::compare_cut_short(const IndexEntry& e, bool in_first) {
+  compare_title(e, in_first ? kCutShortInFirst : kCutShortInSecond);
 }
 
 void TextPrinter::compare_field(const Field* first, const Field* second) {

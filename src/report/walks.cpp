@@ -4,12 +4,22 @@
 
 namespace kalvero {
 
-void print_header_report(ViewContext& view) {
-  std::optional<std::uint64_t> ends;
-  if (view.file_size < FILE_HEADER_SIZE) ends = view.file_size;
-  view.printer.file_header(view.store.header_bytes(), ends);
+namespace {
+
+// Where the file ends, when it ends inside its header.
+std::optional<std::uint64_t> header_file_ends(const ViewContext& view) {
+  if (view.file_size < FILE_HEADER_SIZE) return view.file_size;
+  return std::nullopt;
 }
 
-void print_record_listing(ViewContext& view) { view.printer.listing(view.index); }
+}  // namespace
+
+void print_header_report(ViewContext& view) {
+  view.printer.file_header(view.store.header_bytes(), header_file_ends(view));
+}
+
+void print_record_listing(ViewContext& view, bool alone) {
+  view.printer.listing(view.index, alone ? header_file_ends(view) : std::nullopt);
+}
 
 }  // namespace kalvero

@@ -208,8 +208,7 @@ const AnnotationCase kAnnotationCases[] = {
     // user defined above 50 (compared as signed).
     {46, 1, "  566      2        Paper Size              1 (Letter 8 1/2 x 11 in)\n"},
     {46, 9, "  566      2        Paper Size              9 (A4 210 x 297 mm)\n"},
-    {46, 22, "  566      2        Paper Size              22 (Envelope #12 4 \xBE"
-             " x 11)\n"},
+    {46, 22, "  566      2        Paper Size              22 (Envelope #12 4 \xC2\xBE x 11)\n"},
     {46, 29, "  566      2        Paper Size              29 (Envelope C3  324 x 458 mm)\n"},
     {46, 41, "  566      2        Paper Size              41 (German Legal Fanfold 8 1/2 x 13 in)\n"},
     {46, 0, "  566      2        Paper Size              0\n"},

@@ -15,6 +15,7 @@
 #include "support/fixture.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
+#include "support/utf8.h"
 
 namespace kalvero::test {
 namespace {
@@ -38,14 +39,26 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 }
 
 // What a full dump of a file cut at `size` says about the cut: every line
-// that says where the file ends names `size`; a file cut inside its header
-// says so; and each record the listing marks as running past the end has a
-// dump that says where the file ends.
+// that says where the file ends names `size`, and a structure said to lie
+// past the end begins at or past it; a file cut inside its header says so;
+// and each record the listing marks as running past the end has a dump that
+// says where the file ends or that the record lies past it.
 void check_cut_report(const std::string& text, std::size_t size, const std::string& what) {
   const std::string ends = "*** The file ends at offset ";
   for (std::size_t at = text.find(ends); at != std::string::npos; at = text.find(ends, at + 1)) {
     const std::size_t from = at + ends.size();
     ASSERT_EQ(text.substr(from, text.find_first_of(",:", from) - from), std::to_string(size)) << what;
+  }
+  std::size_t records_past_end = 0;
+  for (const std::string structure : {"record", "table"}) {
+    const std::string head = "  *** The " + structure + " at offset ";
+    const std::string past = " lies past the end of the file at " + std::to_string(size) + ". ***\n";
+    for (std::size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+      const std::size_t from = at + head.size(), to = text.find(' ', from);
+      ASSERT_GE(std::stoull(text.substr(from, to - from)), size) << what;
+      ASSERT_EQ(text.compare(to, past.size(), past), 0) << what << ": " << text.substr(at, 100);
+      if (structure == "record") ++records_past_end;
+    }
   }
   if (size < FILE_HEADER_SIZE) {
     ASSERT_NE(text.find("Header Record\n  *** The file ends at offset " + std::to_string(size) + ", inside the header"),
@@ -61,7 +74,7 @@ void check_cut_report(const std::string& text, std::size_t size, const std::stri
     }
     at = next;
   }
-  ASSERT_EQ(count_of(text, "  (runs past the end of the file)\n"), marked_dumps) << what;
+  ASSERT_EQ(count_of(text, "  (runs past the end of the file)\n"), marked_dumps + records_past_end) << what;
 }
 
 // Runs every read-only mode on the bytes and checks how each run ends, and
@@ -188,6 +201,83 @@ TEST_P(Sweep, EveryHeaderAndTableByteFlipped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Sweep, ::testing::Range(0, kShards));
+
+// Every run that is no deletion, as text and with /j, the comparison with a
+// copy of the file among them: all it writes, on standard output and on
+// standard error, is UTF-8, and it leaves the file (and the other file of
+// /f) with the bytes and the size they had, not written at all.
+void sweep_reads(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+#if defined(_WIN32)
+  const char* const other_path = "M:\\mem\\other.cfg";
+#else
+  const char* const other_path = "/mem/other.cfg";
+#endif
+  static const std::vector<std::vector<const char*>> runs = {
+      {"/l"},
+      {"/s"},
+      {"/s", "/g", "Options", "/t", "Font"},
+      {"/s", "/g", "Options", "/t", "Printer Device Mode"},
+      {"/s", "/g", "Mailbox", "/t", "Content Column Info"},
+      {"/c"},
+      {"/f", other_path},
+  };
+  std::vector<std::uint8_t> other = bytes;
+  if (!other.empty()) other[other.size() / 2] ^= 0x20;
+  MemoryFileSystem fs;
+  fs.files[kPath] = bytes;
+  fs.files[other_path] = other;
+  for (const bool json : {false, true}) {
+    for (const std::vector<const char*>& args : runs) {
+      std::vector<const char*> argv{"kalvero"};
+      if (json) argv.push_back("/j");
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.push_back(kPath);
+      const std::string run = what + (json ? " /j " : " ") + args[0] + (args.size() > 2 ? std::string(" ") + args[4] : "");
+      StringSink out, err;
+      run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
+      ASSERT_TRUE(valid_utf8(out.text)) << run << ": standard output is no UTF-8 at byte " << first_bad_utf8(out.text);
+      ASSERT_TRUE(valid_utf8(err.text)) << run << ": standard error is no UTF-8 at byte " << first_bad_utf8(err.text);
+      ASSERT_EQ(fs.files[kPath].size(), bytes.size()) << run << ": the file's size changed";
+      ASSERT_EQ(fs.files[kPath], bytes) << run << ": the file's bytes changed";
+      ASSERT_EQ(fs.files[other_path], other) << run << ": the other file changed";
+      ASSERT_EQ(fs.writes[kPath] + fs.writes[other_path], 0u) << run << ": a file was written";
+      ASSERT_EQ(fs.files.size(), 2u) << run << ": a file was made";
+    }
+  }
+}
+
+class ReadSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadSweep, TruncatedAtEveryLengthWritesUtf8AndLeavesTheFile) {
+  const std::vector<std::uint8_t>& full = example();
+  for (std::size_t n = static_cast<std::size_t>(GetParam()); n <= full.size(); n += kShards) {
+    sweep_reads(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)),
+                "cut at " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every byte of the header and of every table flipped in turn, and every
+// byte of the records in steps.
+TEST_P(ReadSweep, BytesFlippedWritesUtf8AndLeavesTheFile) {
+  const std::vector<std::uint8_t>& full = example();
+  std::vector<std::size_t> positions;
+  for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i) positions.push_back(i);
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    const std::uint32_t table = get_u32(full.data() + 24 + 4 * t);
+    if (table == 0 || table + GROUP_TABLE_SIZE > full.size()) continue;
+    for (std::size_t i = 0; i < GROUP_TABLE_SIZE; ++i) positions.push_back(table + i);
+  }
+  for (std::size_t i = 0; i < full.size(); i += 7) positions.push_back(i);
+  for (std::size_t k = static_cast<std::size_t>(GetParam()); k < positions.size(); k += kShards) {
+    std::vector<std::uint8_t> bytes = full;
+    bytes[positions[k]] ^= 0xFF;
+    sweep_reads(bytes, "byte " + std::to_string(positions[k]) + " flipped");
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ReadSweep, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace kalvero::test

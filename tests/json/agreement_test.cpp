@@ -65,7 +65,8 @@ DumpLine dump_line(const std::string& line) {
 }
 
 // The lines of each record's header and data blocks: those between
-// "HEADER RECORD" or "DATA RECORD" and the next rule.
+// "HEADER RECORD" or "DATA RECORD" and the next rule; for a record that lies
+// past the end of the file, the line that says so.
 std::vector<std::vector<std::string>> text_records(const std::string& text) {
   std::vector<std::vector<std::string>> records;
   bool in_block = false;
@@ -78,6 +79,8 @@ std::vector<std::vector<std::string>> text_records(const std::string& text) {
     if (line == "HEADER RECORD") {
       records.emplace_back();
       in_block = true;
+    } else if (line.rfind("  *** The record at offset ", 0) == 0) {
+      records.push_back({line});
     } else if (line == "DATA RECORD") {
       in_block = true;
     } else if (line.rfind("=====", 0) == 0) {
@@ -204,6 +207,18 @@ void expect_agreement(const std::vector<std::uint8_t>& bytes, const std::string&
   const Json records = j.value("records", Json::array());
   ASSERT_EQ(records.size(), lines.size()) << what << ": records";
   for (std::size_t r = 0; r < lines.size(); ++r) {
+    if (records[r].contains("file_ends")) {
+      // Lies past the end: no header and no fields, and where the file ends.
+      EXPECT_FALSE(records[r].contains("header") || records[r].contains("fields")) << what << ", record " << r;
+      EXPECT_EQ(records[r]["past_end"], true) << what << ", record " << r;
+      const std::string said = "  *** The record at offset " + std::to_string(records[r]["offset"].get<std::uint64_t>()) +
+                               " lies past the end of the file at " +
+                               std::to_string(records[r]["file_ends"].get<std::uint64_t>()) + ". ***";
+      EXPECT_EQ(lines[r], std::vector<std::string>{said}) << what << ", record " << r;
+      continue;
+    }
+    EXPECT_FALSE(!lines[r].empty() && lines[r][0].rfind("  *** The record at offset ", 0) == 0)
+        << what << ", record " << r << ": the text says it lies past the end";
     std::vector<const Json*> fields;
     flatten(records[r]["header"], fields);
     flatten(records[r]["fields"], fields);
@@ -278,8 +293,11 @@ std::set<std::string> expect_check_agreement(const std::vector<std::uint8_t>& by
     EXPECT_EQ(offset + structure + ": " + message, lines[i]) << what;
     EXPECT_EQ(codes.count(p["code"]), 1u) << what << ": " << p.dump();
     if (p.contains("slot")) {
-      EXPECT_EQ(structure.rfind("record of table " + std::to_string(p["table"].get<int>()) + ", slot " +
-                                    std::to_string(p["slot"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
+      // A record: its table, slot and the names the listing gives it.
+      EXPECT_EQ(structure, "record of table " + std::to_string(p["table"].get<int>()) + ", slot " +
+                               std::to_string(p["slot"].get<int>()) + " (" + p.value("group", "?") + ", " +
+                               p.value("type", "?") + ")")
+          << what << ": " << p.dump();
     } else if (p.contains("table")) {
       EXPECT_EQ(structure.rfind("table " + std::to_string(p["table"].get<int>()) + " (", 0), 0u) << what << ": " << p.dump();
     }
@@ -300,6 +318,13 @@ std::set<std::string> expect_check_agreement(const std::vector<std::uint8_t>& by
       EXPECT_TRUE(named) << what << ": the " << number << " number of " << p.dump();
     }
     EXPECT_EQ(p.contains("other"), p["code"] == "overlap" || p["code"] == "same-offset") << what << ": " << p.dump();
+    if (p.contains("other") && p["other"].contains("slot")) {
+      const Json& o = p["other"];
+      EXPECT_EQ(o["structure"], "record of table " + std::to_string(o["table"].get<int>()) + ", slot " +
+                                    std::to_string(o["slot"].get<int>()) + " (" + o.value("group", "?") + ", " +
+                                    o.value("type", "?") + ")")
+          << what << ": " << p.dump();
+    }
     found.insert(p["code"]);
   }
   return found;

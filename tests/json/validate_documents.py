@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Every document /j writes is valid against schema/kalvero-1.schema.json:
-the golden documents, runs over every fuzz seed, and the runs that end early
-(help, command-line errors, a missing file, a directory). The schema in turn
-refuses documents with a fault planted in them.
+"""Every document /j writes is valid against schema/kalvero-1.schema.json,
+and every member it holds is one the schema names: the golden documents,
+runs over every fuzz seed and over the example cut short, and the runs that
+end early (help, command-line errors, a missing file, a directory). The
+schema in turn refuses documents with a fault planted in them.
 
     validate_documents.py <source dir> <kalvero binary> <seed dir>
 """
@@ -27,12 +28,31 @@ validator = jsonschema.Draft202012Validator(schema)
 failures = 0
 
 
+def objects(node):
+    """Every object in a JSON value, itself included."""
+    if isinstance(node, dict):
+        yield node
+        for value in node.values():
+            yield from objects(value)
+    elif isinstance(node, list):
+        for value in node:
+            yield from objects(value)
+
+
+# The names of every member the schema describes, anywhere in it.
+schema_members = {name for o in objects(schema) for name in o.get("properties", {})}
+
+
 def check(doc, what):
     global failures
     errors = sorted(validator.iter_errors(doc), key=lambda e: list(e.path))
     for e in errors[:3]:
         print(f"FAIL: {what}: {'/'.join(map(str, e.path))}: {e.message[:200]}")
     failures += bool(errors)
+    unnamed = {name for o in objects(doc) for name in o if name not in schema_members}
+    if unnamed:
+        print(f"FAIL: {what}: members the schema does not name: {', '.join(sorted(unnamed))}")
+        failures += 1
 
 
 def run(args, cwd=source):
@@ -57,6 +77,18 @@ for seed in sorted(os.listdir(seeds)):
     path = os.path.join(seeds, seed)
     for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Font"], ["/f", example]):
         check(run([*mode, path]), f"{seed} {' '.join(mode)}")
+
+# The example cut inside its header, inside a table, and where records and
+# tables begin past the end.
+with open(example, "rb") as f:
+    example_bytes = f.read()
+with tempfile.TemporaryDirectory() as tmp:
+    for size in (50, 500, 3000):
+        path = os.path.join(tmp, f"cut-{size}.cfg")
+        with open(path, "wb") as f:
+            f.write(example_bytes[:size])
+        for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Save Path"], ["/f", example]):
+            check(run([*mode, path]), f"cut at {size} {' '.join(mode)}")
 
 with tempfile.TemporaryDirectory() as tmp:
     early = [

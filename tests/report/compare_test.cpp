@@ -177,6 +177,67 @@ TEST(Compare, BytesNoFieldShowsAreTheRecordDataAsAWhole) {
                          "1 difference(s).\n");
 }
 
+// A record that runs past the end of either file is one difference, said
+// once, its fields not compared: the bytes missing are no values. The last
+// two records of the example are Notify Folder (17963, 37 data bytes) and
+// Backup Mailbox Date (18020, 4), which ends the file.
+TEST(Compare, ARecordPastTheEndOfEitherFileIsOneDifference) {
+  const Copy a;
+  const auto cut = [&](std::size_t size) {
+    return std::vector<std::uint8_t>(a.bytes.begin(), a.bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  };
+  const Compared c = compare(a.bytes, cut(18022));
+  EXPECT_EQ(c.r.out, lead(c) +
+                         "Options (Backup Mailbox Date), table 0, slot 33: runs past the end of the other file\n"
+                         "\n"
+                         "1 difference(s).\n");
+  EXPECT_EQ(c.r.status, 1);
+  const Compared back = compare(cut(18022), a.bytes);
+  EXPECT_EQ(back.r.out,
+            lead(back) +
+                "Options (Backup Mailbox Date), table 0, slot 33: runs past the end of the configuration file\n"
+                "\n"
+                "1 difference(s).\n");
+  // Cut inside a record's header, at it, and inside the data of the record
+  // before it: one difference a record, whichever file is cut; with /g and
+  // /t only that record.
+  const struct {
+    std::size_t size;
+    std::uint64_t differences;
+  } cases[] = {{18043, 1}, {18021, 1}, {18020, 1}, {17990, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.size);
+    for (const bool first_cut : {false, true}) {
+      const Compared d = first_cut ? compare(cut(k.size), a.bytes) : compare(a.bytes, cut(k.size));
+      EXPECT_NE(d.r.out.find("\n" + std::to_string(k.differences) + " difference(s).\n"), std::string::npos) << d.r.out;
+      EXPECT_EQ(d.r.out.find("OFFSET"), std::string::npos) << d.r.out;
+    }
+    const Compared one = compare(a.bytes, cut(k.size), {"/g", "Options", "/t", "Notify Folder"});
+    EXPECT_EQ(one.r.status, k.differences == 2 ? 1 : 0) << one.r.out;
+  }
+
+  // Two files cut at the same place lack the same bytes: what both hold is
+  // compared, and files of the same bytes never differ.
+  for (const std::size_t size : {18043u, 18021u, 17990u}) {
+    SCOPED_TRACE(size);
+    const Compared same = compare(cut(size), cut(size));
+    EXPECT_EQ(same.r.status, 0) << same.r.out;
+    EXPECT_NE(same.r.out.find("No differences.\n"), std::string::npos) << same.r.out;
+    std::vector<std::uint8_t> changed = cut(size);
+    changed[17963 + 20] ^= 0x01;  // the first data byte of Notify Folder
+    EXPECT_EQ(compare(cut(size), changed).r.status, 1);
+  }
+
+  const Compared doc = compare(a.bytes, cut(17990), {"/j"});
+  ASSERT_EQ(json_document_problem(doc.r.out), "") << doc.r.out;
+  const Json j = Json::parse(doc.r.out);
+  EXPECT_EQ(j["differences"],
+            Json::parse(R"([{"kind":"cut-short","table":0,"slot":12,"group":"Options","type":"Notify Folder",)"
+                        R"("file":"second"},{"kind":"cut-short","table":0,"slot":33,"group":"Options",)"
+                        R"("type":"Backup Mailbox Date","file":"second"}])"));
+  EXPECT_EQ(j["result"]["message"], "2 difference(s).");
+}
+
 // The document of /j /f: the two files, each difference with the field
 // objects of both sides, and the outcome.
 TEST(Compare, TheDocumentHoldsEachDifference) {

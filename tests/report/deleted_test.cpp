@@ -127,11 +127,7 @@ TEST(Deleted, FullDumpWithEachBlockLengthRule) {
       "Options                  Phone Prefix                      5900    0   +20\n"
       "Options                  Forms Path                        7000    0   +20\n");
   const std::string records =
-      record_text({.title = "Options (Post Office Name)",
-                   .at = 0x80000000u,
-                   .id = 0,
-                   .version = 0,
-                   .header_cut = ends_in_record_header(78000)}) +
+      record_past_end_text("Options (Post Office Name)", 0x80000000u, 78000) +
       record_text({.title = "Options (Phone Prefix)", .at = 5900, .id = 31, .next = 6000, .prev = 5600}) +
       record_text({.title = "Options (Forms Path)", .at = 7000, .id = 36, .next = 8000, .prev = 6000});
   const std::string deleted_report =

@@ -186,11 +186,12 @@ TEST(Dump, FileWithoutRecordsReportsTheSelectionNotFound) {
 
 // Records that cannot be read in full: header bytes not read show as 0, the
 // decoder sees only the data bytes read, and nothing is read at an offset of
-// 2^31 or more.
+// 2^31 or more. A record whose header begins where the file ends or past it
+// shows only that it lies past the end.
 struct UnreadableCase {
   const char* name;
   std::function<void(Fixture&)> build;
-  ExpectedRecord expected;
+  std::string expected;
 };
 
 class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
@@ -202,7 +203,7 @@ TEST_P(Unreadable, ShowsOnlyWhatWasRead) {
   c.build(f);
   FixtureFile file(f.build());
   const RunResult r = file.run({"/s", "/g", "Options", "/t", "Empty Trash Date"});
-  EXPECT_EQ(r.out, file.lead() + record_text(c.expected));
+  EXPECT_EQ(r.out, file.lead() + c.expected);
   EXPECT_EQ(r.status, 0);
 }
 
@@ -213,22 +214,22 @@ constexpr std::uint32_t kDateCrc = 4122859208u;
 const UnreadableCase kUnreadableCases[] = {
     {"WholeRecord",
      [](Fixture& f) { f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000}); },
-     {.title = "Options (Empty Trash Date)",
-      .at = 2000,
-      .id = 28,
-      .crc = kDateCrc,
-      .data_lines = "  2020     4        Date                    10/7/1996   (0x600a07)\n"}},
+     record_text({.title = "Options (Empty Trash Date)",
+                  .at = 2000,
+                  .id = 28,
+                  .crc = kDateCrc,
+                  .data_lines = "  2020     4        Date                    10/7/1996   (0x600a07)\n"})},
     // Three of the four data bytes are in the file: too few for the date.
     {"DataCutShort",
      [](Fixture& f) {
        f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000});
        f.damage(truncate_to(2023));
      },
-     {.title = "Options (Empty Trash Date)",
-      .at = 2000,
-      .id = 28,
-      .crc = kDateCrc,
-      .data_cut = ends_in_record_data(2023, 3, 4)}},
+     record_text({.title = "Options (Empty Trash Date)",
+                  .at = 2000,
+                  .id = 28,
+                  .crc = kDateCrc,
+                  .data_cut = ends_in_record_data(2023, 3, 4)})},
     // Ten header bytes are in the file: the identifier, version, status and
     // the low half of the next link.
     {"HeaderCutShort",
@@ -236,52 +237,55 @@ const UnreadableCase kUnreadableCases[] = {
        f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000, .version = 9, .next = 0xABCD1234u});
        f.damage(truncate_to(2010));
      },
-     {.title = "Options (Empty Trash Date)",
-      .at = 2000,
-      .id = 28,
-      .version = 9,
-      .next = 0x1234,
-      .header_cut = ends_in_record_header(2010),
-      .data_cut = ends_in_record_data(2010, 0, 4)}},
+     record_text({.title = "Options (Empty Trash Date)",
+                  .at = 2000,
+                  .id = 28,
+                  .version = 9,
+                  .next = 0x1234,
+                  .header_cut = ends_in_record_header(2010),
+                  .data_cut = ends_in_record_data(2010, 0, 4)})},
+    // One header byte is in the file.
+    {"HeaderCutAfterItsFirstByte",
+     [](Fixture& f) {
+       f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000});
+       f.damage(truncate_to(2001));
+     },
+     record_text({.title = "Options (Empty Trash Date)",
+                  .at = 2000,
+                  .id = 28,
+                  .version = 0,
+                  .header_cut = ends_in_record_header(2001),
+                  .data_cut = ends_in_record_data(2001, 0, 4)})},
+    {"HeaderWhereTheFileEnds",
+     [](Fixture& f) {
+       f.record({.table = 0, .slot = 28, .data = kDate, .at = 2000});
+       f.damage(truncate_to(2000));
+     },
+     "\n" + kRule80 + "                          Options (Empty Trash Date)\n" + kRule80 +
+         "  *** The record at offset 2000 lies past the end of the file at 2000. ***\n" + kRule80 + "\f"},
     {"SlotPastTheEnd",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {50000, 4}; }); },
-     {.title = "Options (Empty Trash Date)",
-      .at = 50000,
-      .id = 0,
-      .version = 0,
-      .header_cut = ends_in_record_header(892),
-      .data_cut = ends_in_record_data(892, 0, 4)}},
+     record_past_end_text("Options (Empty Trash Date)", 50000, 892)},
     {"SlotOffsetNegative",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0x80000000u, 4}; }); },
-     {.title = "Options (Empty Trash Date)",
-      .at = 0x80000000u,
-      .id = 0,
-      .version = 0,
-      .header_cut = ends_in_record_header(892),
-      .data_cut = ends_in_record_data(892, 0, 4)}},
-    // Header positions stay 32-bit: the CRC field of a header at 2^32 - 16
-    // is shown at 0.
+     record_past_end_text("Options (Empty Trash Date)", 0x80000000u, 892)},
     {"SlotOffsetAtTheTop",
      [](Fixture& f) { f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0xFFFFFFF0u, 65535}; }); },
-     {.title = "Options (Empty Trash Date)",
-      .at = 0xFFFFFFF0u,
-      .id = 0,
-      .version = 0,
-      .header_cut = ends_in_record_header(892),
-      .data_cut = ends_in_record_data(892, 0, 65535)}},
+     record_past_end_text("Options (Empty Trash Date)", 0xFFFFFFF0u, 892)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, Unreadable, ::testing::ValuesIn(kUnreadableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a file that runs past 4 GiB, a header at 2^32 - 16 lies inside it.
 TEST(Dump, HeaderPositionsStay32BitValues) {
   Fixture f;
   f.table(0, 116);
   f.edit_table(0, [](GroupTable& t) { t.slots[28] = {0xFFFFFFF0u, 4}; });
   FixtureFile file(f.build());
-  const RunResult r = file.run({"/s", "/g", "Options", "/t", "Empty Trash Date"});
-  EXPECT_NE(r.out.find("  ______   ______   ___________             ____________________\n" +
-                       ends_in_record_header(892) +
+  HugeFileSystem huge;
+  const RunResult r = file.run({"/s", "/g", "Options", "/t", "Empty Trash Date"}, &huge);
+  EXPECT_NE(r.out.find("  ______   ______   ___________             ____________________\n"
                        "  4294967280  4        Record ID               0  (0x0000)\n"
                        "  4294967284  2        Version                 0\n"
                        "  4294967286  2        Status                  0\n"
@@ -380,6 +384,47 @@ TEST(Dump, DecoderSeesOnlyTheDataBytesInTheFile) {
                                                .crc = crc32_update(data.data(), data.size(), 0),
                                                .data_lines = lines,
                                                .data_cut = ends_in_record_data(2080, 60, 120)}));
+}
+
+// The example cut at 500 bytes: the 37 records its first table names all
+// begin past the end, and each dump says so in place of a block of zeros;
+// so does every table after the first.
+TEST(Dump, StructuresPastTheEndOfAFileCutShortSaySo) {
+  std::vector<std::uint8_t> bytes = read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  bytes.resize(500);
+  FixtureFile file(bytes);
+  const RunResult r = file.run({"/s"});
+  EXPECT_EQ(r.status, 0);
+  std::size_t records = 0, tables = 0;
+  for (std::size_t at = r.out.find("  *** The record at offset "); at != std::string::npos;
+       at = r.out.find("  *** The record at offset ", at + 1)) {
+    ++records;
+  }
+  for (std::size_t at = r.out.find("  *** The table at offset "); at != std::string::npos;
+       at = r.out.find("  *** The table at offset ", at + 1)) {
+    ++tables;
+  }
+  EXPECT_EQ(records, 37u);
+  EXPECT_EQ(tables, 15u);
+  EXPECT_EQ(r.out.find("inside this record's header"), std::string::npos);
+  EXPECT_NE(r.out.find("\n"
+                       "================================================================================\n"
+                       "                             Options (Save Path)\n"
+                       "================================================================================\n"
+                       "  *** The record at offset 12532 lies past the end of the file at 500. ***\n"
+                       "================================================================================\n"
+                       "\f"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\fMailbox Record / Mobile Directory Dialog Record\n"
+                       "  Mailbox Record Length: 776\n" +
+                       kSlotHeading +
+                       "  *** The table at offset 892 lies past the end of the file at 500. ***\n"
+                       "    ___\n    776\n\f"),
+            std::string::npos);
+  // The one record shown on its own says the same.
+  const RunResult one = file.run({"/s", "/g", "Options", "/t", "Save Path"});
+  EXPECT_EQ(one.out, file.lead() + record_past_end_text("Options (Save Path)", 12532, 500));
+  EXPECT_EQ(one.status, 0);
 }
 
 }  // namespace

@@ -141,5 +141,28 @@ TEST(Listing, ListedNamesAddressTheListedRecord) {
   EXPECT_EQ(tried, 8);
 }
 
+// A file cut inside its header: the listing says where it ends, under its
+// column headings, as the structure report does under its header's title.
+TEST(Listing, AFileCutInsideItsHeaderSaysWhereItEnds) {
+  for (const std::size_t size : {4u, 50u, 115u}) {
+    Fixture f;
+    f.record({.table = 0, .slot = 28, .data = {7, 10, 96, 0}});
+    f.damage(truncate_to(size));
+    FixtureFile file(f.build());
+    const RunResult r = file.run({"/l"});
+    EXPECT_EQ(r.out, file.lead() +
+                         "Sorted by occurrence:\n\n"
+                         "Group                    Type                              offset  length\n"
+                         "-----------------------  --------------------------------  ------  ------\n"
+                         "  *** The file ends at offset " + std::to_string(size) +
+                         ", inside the header: the fields after it show 0. ***\n"
+                         "\f");
+    EXPECT_EQ(r.status, 0);
+  }
+  // A whole header: no such line, even when nothing after it is there.
+  FixtureFile whole(Fixture().damage(truncate_to(116)).build());
+  EXPECT_EQ(whole.run({"/l"}).out.find("*** "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kalvero::test

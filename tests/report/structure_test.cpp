@@ -300,7 +300,8 @@ TEST(Structure, TablesBackToBackAre776Long) {
 
 // A table cut short at each boundary of its layout: the slots read in full,
 // the Reserved and CRC lines only when their bytes were read, and always the
-// closing total.
+// closing total. A table that begins where the file ends says it lies past
+// the end.
 struct ShortTableCase {
   const char* name;
   std::size_t bytes_kept;
@@ -331,7 +332,11 @@ TEST_P(ShortTableSection, ShowsWhatWasReadInFull) {
                         slot_lines(at, c.slots_shown, single_table_slot_name, filled);
   if (c.reserved_shown) section += reserved_line(at + 768, 77);
   if (c.crc_shown) section += crc_line(at + 772, crc);
-  if (c.bytes_kept < 776) section += ends_in_table(at + c.bytes_kept, c.slots_shown);
+  if (c.bytes_kept == 0) {
+    section += "  *** The table at offset 2000 lies past the end of the file at 2000. ***\n";
+  } else if (c.bytes_kept < 776) {
+    section += ends_in_table(at + c.bytes_kept, c.slots_shown);
+  }
   section += kTableEnd;
   const std::size_t start = r.out.find("Rule Actions Record Information\n");
   ASSERT_NE(start, std::string::npos);

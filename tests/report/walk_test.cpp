@@ -55,6 +55,8 @@ std::size_t check_walk(const std::vector<std::uint8_t>& bytes, const Walked& w) 
     switch (e.kind) {
       case Recorded::RecordBegin:
         EXPECT_FALSE(in_record);
+        // A record that begins at or past the end of the file is no dump.
+        EXPECT_LT(e.offset, bytes.size());
         in_record = true;
         running = shows_running_offsets(e);
         ++records;
@@ -65,6 +67,11 @@ std::size_t check_walk(const std::vector<std::uint8_t>& bytes, const Walked& w) 
         EXPECT_TRUE(in_record);
         EXPECT_FALSE(in_group) << "a group is still open at the record's end";
         in_record = in_group = false;
+        break;
+      case Recorded::RecordPastEnd:
+        EXPECT_FALSE(in_record);
+        EXPECT_GE(e.offset, bytes.size());
+        ++records;
         break;
       case Recorded::GroupBegin:
         EXPECT_TRUE(in_record);
@@ -115,9 +122,10 @@ TEST(RecordWalk, FieldsLieInsideTheirRecordAndGroupsPair) {
     check_walk(noisy, walk_full_dump(noisy));
   }
 
-  // Cut inside records: their decoders see only the bytes that are there.
+  // Cut at and inside records: their decoders see only the bytes that are
+  // there, and a record that begins where the file ends is no dump.
   for (const IndexEntry& e : intact.index) {
-    for (std::uint32_t into : {1u, 21u, 20u + e.length / 2}) {
+    for (std::uint32_t into : {0u, 1u, 21u, 20u + e.length / 2}) {
       const std::size_t cut = std::uint64_t{e.offset} + into;
       if (cut >= example.size()) continue;
       SCOPED_TRACE("cut at " + std::to_string(cut));

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "support/utf8.h"
+
 namespace kalvero::test {
 
 class JsonSyntax {
@@ -146,28 +148,8 @@ class JsonSyntax {
 
   // One well-formed UTF-8 sequence of two to four bytes.
   bool utf8() {
-    const unsigned char lead = peek();
-    std::size_t n;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      n = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      n = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      n = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end_ - p_) < n) return false;
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(p_[i]); };
-    if (at(1) < low || at(1) > high) return false;
-    for (std::size_t i = 2; i < n; ++i) {
-      if (at(i) < 0x80 || at(i) > 0xBF) return false;
-    }
+    const std::size_t n = utf8_sequence(std::string_view(p_, static_cast<std::size_t>(end_ - p_)));
+    if (n < 2) return false;
     p_ += n;
     return true;
   }

@@ -11,10 +11,18 @@
 namespace kalvero::test {
 
 struct Recorded {
-  enum Kind { FieldEvent, GroupBegin, GroupEnd, RecordBegin, RecordEnd };
+  enum Kind { FieldEvent, GroupBegin, GroupEnd, RecordBegin, RecordEnd, RecordPastEnd };
   static Recorded of(Kind k) {
     Recorded r;
     r.kind = k;
+    return r;
+  }
+  static Recorded of(Kind k, const IndexEntry& entry) {
+    Recorded r = of(k);
+    r.offset = entry.offset;
+    r.length = entry.length;
+    r.table = entry.table;
+    r.slot = entry.slot;
     return r;
   }
   Kind kind = FieldEvent;
@@ -48,20 +56,18 @@ class RecordingPrinter final : public Printer {
   }
   void end_group() override { events.push_back(Recorded::of(Recorded::GroupEnd)); }
   void record_begin(const IndexEntry& entry, RecordHeaderBytes, std::optional<std::uint64_t>) override {
-    Recorded r = Recorded::of(Recorded::RecordBegin);
-    r.offset = entry.offset;
-    r.length = entry.length;
-    r.table = entry.table;
-    r.slot = entry.slot;
-    events.push_back(r);
+    events.push_back(Recorded::of(Recorded::RecordBegin, entry));
   }
   void record_end() override { events.push_back(Recorded::of(Recorded::RecordEnd)); }
+  void record_past_end(const IndexEntry& entry, std::uint64_t) override {
+    events.push_back(Recorded::of(Recorded::RecordPastEnd, entry));
+  }
 
   void records_end() override {}
   void file_header(HeaderBytes, std::optional<std::uint64_t>) override {}
   void record_data_cut(std::uint64_t, std::uint64_t, std::uint32_t) override {}
   void table_section(const TableSection&) override {}
-  void listing(std::span<const IndexEntry>) override {}
+  void listing(std::span<const IndexEntry>, std::optional<std::uint64_t>) override {}
   void deleted_begin(bool) override {}
   void deleted_record(std::uint32_t, RecordHeaderBytes, std::uint32_t) override {}
   void deleted_end() override {}
@@ -70,6 +76,7 @@ class RecordingPrinter final : public Printer {
   void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
   void compare_header(const Field&, const Field&) override {}
   void compare_record(const IndexEntry*, const IndexEntry*) override {}
+  void compare_cut_short(const IndexEntry&, bool) override {}
   void compare_field(const Field*, const Field*) override {}
   void compare_record_end() override {}
   void compare_end() override {}

@@ -85,6 +85,15 @@ inline std::string ends_in_header(std::uint64_t at) {
   return "  *** The file ends at offset " + std::to_string(at) + ", inside the header: the fields after it show 0. ***\n";
 }
 inline const std::string kRunsPastEnd = "  (runs past the end of the file)";
+// A structure that begins at or past the end of the file.
+inline std::string record_lies_past_end(std::uint64_t at, std::uint64_t file_ends) {
+  return "  *** The record at offset " + std::to_string(at) + " lies past the end of the file at " +
+         std::to_string(file_ends) + ". ***\n";
+}
+inline std::string table_lies_past_end(std::uint64_t at, std::uint64_t file_ends) {
+  return "  *** The table at offset " + std::to_string(at) + " lies past the end of the file at " +
+         std::to_string(file_ends) + ". ***\n";
+}
 
 inline std::string header_line(std::uint32_t at, const char* width, const char* description,
                                const std::string& value) {
@@ -97,11 +106,15 @@ inline std::string hex4(std::uint32_t v) {
   return b;
 }
 
+// A record dump's first lines: a blank line and the centred title between rules.
+inline std::string record_title_text(const std::string& title) {
+  return "\n" + kRule80 + std::string((78 - title.size()) / 2, ' ') + title + "\n" + kRule80;
+}
+
 inline std::string record_text(const ExpectedRecord& r) {
-  const std::string centred = std::string((78 - r.title.size()) / 2, ' ') + r.title + "\n";
   // Positions of the header fields are 32-bit file offsets.
   const auto plus = [&](std::uint32_t n) { return static_cast<std::uint32_t>(r.at + n); };
-  return "\n" + kRule80 + centred + kRule80 + "HEADER RECORD\n" + kDumpColumns + r.header_cut +
+  return record_title_text(r.title) + "HEADER RECORD\n" + kDumpColumns + r.header_cut +
          header_line(r.at, "4", "Record ID", std::to_string(r.id) + "  (0x" + hex4(r.id & 0xFFFF) + ")") +
          header_line(plus(4), "2", "Version", std::to_string(r.version)) +
          header_line(plus(6), "2", "Status", std::to_string(r.status)) +
@@ -109,6 +122,12 @@ inline std::string record_text(const ExpectedRecord& r) {
          header_line(plus(12), "4", "Prev Record", std::to_string(r.prev)) +
          header_line(plus(16), "4", "CRC", std::to_string(r.crc)) + kRule80 + "DATA RECORD\n" + kDumpColumns +
          r.data_lines + r.data_cut + kRule80 + "\f";
+}
+
+// The dump of a record whose header begins at or past the end of the file:
+// its title, the line that says so and the closing rule.
+inline std::string record_past_end_text(const std::string& title, std::uint64_t at, std::uint64_t file_ends) {
+  return record_title_text(title) + record_lies_past_end(at, file_ends) + kRule80 + "\f";
 }
 
 // The record listing, from rows already laid out.

@@ -43,6 +43,8 @@ struct TableSection {
   // slots lie wholly inside the file.
   std::optional<std::uint64_t> file_ends;
   int slots_inside = SLOT_COUNT;
+  // The table begins at or past the end of the file: no slot of it is read.
+  bool past_end = false;
 };
 
 // A structure the check speaks of.
@@ -121,8 +123,10 @@ class Printer : public FieldSink {
   // after that point hold 0.
   virtual void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) = 0;
   virtual void table_section(const TableSection& section) = 0;
-  // The listing, in file order.
-  virtual void listing(std::span<const IndexEntry> records) = 0;
+  // The listing, in file order. `header_file_ends` is set when the file
+  // ends inside its header and the listing stands on its own, without the
+  // structure report that would say so.
+  virtual void listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) = 0;
 
   // One record dump: its title and header block, then its data fields
   // through the FieldSink, then its end. `file_ends` is set when the file
@@ -133,6 +137,10 @@ class Printer : public FieldSink {
   // where the file ends, and how many of the data bytes lie inside it.
   virtual void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) = 0;
   virtual void record_end() = 0;
+  // In place of a record's dump, when its header begins at or past the end
+  // of the file, which ends at `file_ends`: it has no header and no fields
+  // to show.
+  virtual void record_past_end(const IndexEntry& entry, std::uint64_t file_ends) = 0;
   // After the record dumps of a run, whether or not any record was dumped.
   virtual void records_end() = 0;
 
@@ -151,10 +159,14 @@ class Printer : public FieldSink {
   // then each record with a difference (one of the entries is nullptr when
   // only one file holds the record), its differing fields (nullptr on the
   // side that lacks the field) and its end; and the end of the comparison.
+  // A record both files hold that runs past the end of either is one
+  // difference, told by compare_cut_short (`in_first`: it runs past the end
+  // of the configuration file) in place of compare_record and its fields.
   virtual void comparing(std::string_view first, std::optional<std::uint64_t> first_size, std::string_view second,
                          std::optional<std::uint64_t> second_size) = 0;
   virtual void compare_header(const Field& first, const Field& second) = 0;
   virtual void compare_record(const IndexEntry* first, const IndexEntry* second) = 0;
+  virtual void compare_cut_short(const IndexEntry& entry, bool in_first) = 0;
   virtual void compare_field(const Field* first, const Field* second) = 0;
   virtual void compare_record_end() = 0;
   virtual void compare_end() = 0;

@@ -31,12 +31,13 @@ class TextPrinter final : public RunPrinter {
 
   void file_header(HeaderBytes header, std::optional<std::uint64_t> file_ends) override;
   void table_section(const TableSection& section) override;
-  void listing(std::span<const IndexEntry> records) override;
+  void listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) override;
 
   void record_begin(const IndexEntry& entry, RecordHeaderBytes header,
                     std::optional<std::uint64_t> file_ends) override;
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t length) override;
   void record_end() override;
+  void record_past_end(const IndexEntry& entry, std::uint64_t file_ends) override;
   void records_end() override {}
 
   void deleted_begin(bool any) override;
@@ -50,6 +51,7 @@ class TextPrinter final : public RunPrinter {
                  std::optional<std::uint64_t>) override;
   void compare_header(const Field& first, const Field& second) override;
   void compare_record(const IndexEntry* first, const IndexEntry* second) override;
+  void compare_cut_short(const IndexEntry& entry, bool in_first) override;
   void compare_field(const Field* first, const Field* second) override;
   void compare_record_end() override;
   void compare_end() override;
@@ -69,6 +71,11 @@ class TextPrinter final : public RunPrinter {
   static void write_name(Output& out, const Note& note, std::uint8_t gap, bool keeps_room);
 
  private:
+  // A record dump's first lines: a blank line and its title between rules.
+  void record_title(const IndexEntry& entry);
+  // A compared record's title line, after the file header's differences;
+  // `suffix` follows the slot.
+  void compare_title(const IndexEntry& entry, const char* suffix);
   // A compared field's value as its dump line shows it, without the blanks
   // the line may end with.
   void write_compared_value(const Field& f);

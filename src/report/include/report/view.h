@@ -34,7 +34,8 @@ void sort_record_index(RecordIndex& index);
 
 // The header record and group index sections of the structure report.
 void print_header_report(ViewContext& view);
-void print_record_listing(ViewContext& view);
+// The listing; `alone` when no structure report comes before it.
+void print_record_listing(ViewContext& view, bool alone);
 
 // Dumps every entry (full dump) or the one of table and slot, then tells the
 // printer the dumps are done; returns true when at least one record was
