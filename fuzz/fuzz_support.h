@@ -105,7 +105,7 @@ class EndsSink final : public OutputSink {
       if (tail_.size() > 2 * kTail) tail_.erase(0, tail_.size() - kTail);
     }
     total_ += size;
-    check_utf8(std::string_view(data, size));
+    utf8_.feed(std::string_view(data, size));
     return true;
   }
   bool flush() override { return true; }
@@ -118,49 +118,10 @@ class EndsSink final : public OutputSink {
   }
   std::size_t size() const { return total_; }
   // Whether everything written, taken together, is well-formed UTF-8.
-  bool utf8() const { return utf8_ && carry_.empty(); }
+  bool utf8() const { return utf8_.valid(); }
 
  private:
-  // Checks the bytes as they come; a sequence cut between two writes is
-  // carried over to the next.
-  void check_utf8(std::string_view s) {
-    if (!utf8_) return;
-    std::size_t i = 0;
-    if (!carry_.empty()) {
-      std::string joined = carry_;
-      joined.append(s.substr(0, 4 - carry_.size()));
-      const std::size_t n = test::utf8_sequence(joined);
-      if (n == 0) {
-        if (joined.size() < 4) {
-          carry_ = joined;
-        } else {
-          utf8_ = false;
-        }
-        return;
-      }
-      i = n - carry_.size();
-      carry_.clear();
-    }
-    while (i < s.size()) {
-      if (static_cast<unsigned char>(s[i]) < 0x80) {
-        ++i;
-        continue;
-      }
-      const std::size_t n = test::utf8_sequence(s.substr(i));
-      if (n == 0) {
-        if (s.size() - i < 4) {
-          carry_.assign(s.substr(i));
-        } else {
-          utf8_ = false;
-        }
-        return;
-      }
-      i += n;
-    }
-  }
-
-  bool utf8_ = true;
-  std::string carry_;
+  test::Utf8Check utf8_;
   std::string head_, tail_;
   std::size_t total_ = 0;
 };
