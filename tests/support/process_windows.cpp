@@ -44,28 +44,38 @@ RunResult run_executable(const std::string& program, const std::vector<std::stri
   std::wstring cmd = quote(widen(program));
   for (const std::string& a : args) cmd += L" " + quote(widen(a));
 
+  // Under Wine on a loaded machine a process now and then fails to start,
+  // or ends with status -1 before it has written a byte. The program always
+  // writes something, so such a run never got going: it is started again.
   RunResult r;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  si.hStdOutput = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
-  si.hStdError = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
-  PROCESS_INFORMATION pi{};
-  const std::wstring dir = widen(directory);
-  if (CreateProcessW(widen(program).c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    r = RunResult{};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    si.hStdOutput = inheritable(out, GENERIC_WRITE, CREATE_ALWAYS);
+    si.hStdError = inheritable(err, GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION pi{};
+    const std::wstring dir = widen(directory);
+    std::wstring line = cmd;
+    const bool started = CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        directory.empty() ? nullptr : dir.c_str(), &si, &pi) != 0;
+    if (started) {
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      DWORD code = 0;
+      if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+    for (const HANDLE h : {si.hStdInput, si.hStdOutput, si.hStdError}) {
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    r.out = read_text_file(out);
+    r.err = read_text_file(err);
+    if (started && !(r.status == -1 && r.out.empty() && r.err.empty())) break;
   }
-  for (const HANDLE h : {si.hStdInput, si.hStdOutput, si.hStdError}) {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  r.out = read_text_file(out);
-  r.err = read_text_file(err);
   return r;
 }
 
