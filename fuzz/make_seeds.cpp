@@ -26,7 +26,7 @@
 #include "support/memory_fs.h"
 
 using kalvero::test::Fixture;
-using kalvero::test::RecordSpec;
+using kalvero::test::FixtureRecord;
 
 namespace {
 

@@ -70,15 +70,15 @@ std::vector<ProblemCode> codes_of(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The base file with one record's description changed before it is laid out.
-std::vector<std::uint8_t> with(int index, const std::function<void(RecordSpec&)>& change) {
-  std::vector<RecordSpec> specs = {
+std::vector<std::uint8_t> with(int index, const std::function<void(FixtureRecord&)>& change) {
+  std::vector<FixtureRecord> records = {
       {.table = 2, .slot = 34, .data = std::vector<std::uint8_t>(40, 7)},
       {.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)},
       {.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false},
       {.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3)}};
-  change(specs[static_cast<std::size_t>(index)]);
+  change(records[static_cast<std::size_t>(index)]);
   Fixture g;
-  for (auto& spec : specs) g.record(spec);
+  for (const FixtureRecord& r : records) g.record(r);
   return g.build();
 }
 
@@ -119,7 +119,7 @@ struct ProblemCase {
 // A loop of the chain from its last record back to the record `back`.
 Found loop_back_to(std::size_t back) {
   const std::uint32_t r3 = base().record_offset(3), to = base().record_offset(back);
-  return {with(3, [&](RecordSpec& s) { s.next = to; }),
+  return {with(3, [&](FixtureRecord& s) { s.next = to; }),
           at(r3) + "chain: next " + std::to_string(to) + " returns to a record already on the chain\n"};
 }
 
@@ -179,7 +179,7 @@ const ProblemCase kProblemCases[] = {
        const std::vector<std::uint8_t> bytes = base().build();
        const std::uint32_t r0 = base().record_offset(0), r1 = base().record_offset(1);
        const std::uint32_t crc = crc32_update(bytes.data() + r0 + 20, 70, 0);
-       return Found{with(0, [&](RecordSpec& s) {
+       return Found{with(0, [&](FixtureRecord& s) {
                       s.crc = crc;
                       s.slot_length = 70;
                     }),
@@ -246,7 +246,7 @@ const ProblemCase kProblemCases[] = {
      }},
     {"NotOnChain", ProblemCode::NotOnChain,
      [] {
-       return Found{with(1, [](RecordSpec& s) { s.on_chain = false; }),
+       return Found{with(1, [](FixtureRecord& s) { s.on_chain = false; }),
                     at(base().record_offset(1)) + kQuick + "not on the chain\n"};
      }},
     {"ChainFirstOutside", ProblemCode::ChainFirstOutside,
@@ -256,13 +256,13 @@ const ProblemCase kProblemCases[] = {
      }},
     {"ChainNextOutside", ProblemCode::ChainNextOutside,
      [] {
-       return Found{with(3, [](RecordSpec& s) { s.next = 999999; }),
+       return Found{with(3, [](FixtureRecord& s) { s.next = 999999; }),
                     at(base().record_offset(3)) + "chain: next 999999 lies outside the file\n"};
      }},
     {"ChainPrev", ProblemCode::ChainPrev,
      [] {
        const std::uint32_t r0 = base().record_offset(0), r1 = base().record_offset(1);
-       return Found{with(2, [&](RecordSpec& s) { s.prev = r0; }),
+       return Found{with(2, [&](FixtureRecord& s) { s.prev = r0; }),
                     at(base().record_offset(2)) + "chain: prev " + std::to_string(r0) + ", expected " +
                         std::to_string(r1) + "\n"};
      }},
@@ -284,7 +284,7 @@ const ProblemCase kProblemCases[] = {
      }},
     {"ChainOrphan", ProblemCode::ChainOrphan,
      [] {
-       return Found{with(1, [](RecordSpec& s) { s.in_slot = false; }),
+       return Found{with(1, [](FixtureRecord& s) { s.in_slot = false; }),
                     at(base().record_offset(1)) + "chain: live record ID 3 (0x0003) that no slot names (orphaned)\n"};
      }},
     // One broken link is named once, with where the walk from each end stops;

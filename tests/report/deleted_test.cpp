@@ -19,10 +19,10 @@ const std::string kDeletedHead =
 // Deleted records lie on the chain but in no slot; live records hold Options
 // slots whose records print no data lines (Phone Prefix, Forms Path, and a
 // Post Office Name at an offset that cannot be read).
-RecordSpec deleted(std::uint32_t at, std::uint32_t id, std::uint16_t status = 0xFFFF) {
+FixtureRecord deleted(std::uint32_t at, std::uint32_t id, std::uint16_t status = 0xFFFF) {
   return {.table = 0, .slot = 1, .data = {}, .at = at, .status = status, .record_id = id, .in_slot = false};
 }
-RecordSpec live(std::uint32_t at, int slot = 31) { return {.table = 0, .slot = slot, .data = {}, .at = at}; }
+FixtureRecord live(std::uint32_t at, int slot = 31) { return {.table = 0, .slot = slot, .data = {}, .at = at}; }
 
 // A full dump whose deleted records each take their block length by another
 // rule: up to their next link (5500), up to the next live record (5600 with
@@ -32,13 +32,13 @@ RecordSpec live(std::uint32_t at, int slot = 31) { return {.table = 0, .slot = s
 TEST(Deleted, FullDumpWithEachBlockLengthRule) {
   Fixture f;
   f.table(0, 116);
-  RecordSpec d1 = deleted(5500, 0x1008);
+  FixtureRecord d1 = deleted(5500, 0x1008);
   d1.next = 5620;
-  RecordSpec d2 = deleted(5600, 0x2005, 1);
+  FixtureRecord d2 = deleted(5600, 0x2005, 1);
   d2.next = 0;
-  RecordSpec d3 = deleted(6000, 0x12345678u);
+  FixtureRecord d3 = deleted(6000, 0x12345678u);
   d3.next = 7050;
-  RecordSpec d5 = deleted(8000, 0xF07F, 0x8000);
+  FixtureRecord d5 = deleted(8000, 0xF07F, 0x8000);
   d5.next = 5620;
   f.record(d1).record(d2).record(live(5900, 31)).record(d3).record(live(7000, 36)).record(d5);
   f.edit_table(0, [](GroupTable& t) { t.slots[30] = {0x80000000u, 0}; });
@@ -188,7 +188,7 @@ const WalkCase kWalkCases[] = {
     // count.
     {"LoopBackToTheLastRecord",
      [](Fixture& f) {
-       RecordSpec a = deleted(1000, 0x1008);
+       FixtureRecord a = deleted(1000, 0x1008);
        a.prev = 1400;
        f.record(a).record(deleted(1200, 0x2005)).record(live(1400));
        f.edit_header([](FileHeader& h) { h.record_count = 50; });
@@ -200,7 +200,7 @@ const WalkCase kWalkCases[] = {
     // C -> B -> A -> B.
     {"LoopBackIntoTheChain",
      [](Fixture& f) {
-       RecordSpec a = deleted(1000, 0x1008);
+       FixtureRecord a = deleted(1000, 0x1008);
        a.prev = 1200;
        f.record(a).record(deleted(1200, 0x2005)).record(live(1400));
        f.edit_header([](FileHeader& h) { h.record_count = 1000; });
@@ -213,7 +213,7 @@ const WalkCase kWalkCases[] = {
     // runs to the end of the file.
     {"RecordLinkedToItself",
      [](Fixture& f) {
-       RecordSpec c = deleted(1400, 0x1008);
+       FixtureRecord c = deleted(1400, 0x1008);
        c.prev = 1400;
        f.record(live(1000)).record(c);
        f.edit_header([](FileHeader& h) { h.record_count = 9; });
@@ -234,7 +234,7 @@ const WalkCase kWalkCases[] = {
     // the difference is taken in 32 bits and shown unsigned.
     {"NextBeforeItsOwnPosition",
      [](Fixture& f) {
-       RecordSpec d = deleted(1200, 0x1008);
+       FixtureRecord d = deleted(1200, 0x1008);
        d.next = 1000;
        f.record(d).record(live(1400));
      },
@@ -243,7 +243,7 @@ const WalkCase kWalkCases[] = {
     // the file, with a deleted status among them: the walk ends there.
     {"HeaderCutShortEndsTheWalk",
      [](Fixture& f) {
-       RecordSpec c = live(1000);
+       FixtureRecord c = live(1000);
        c.prev = 1020;
        f.record(c);
        f.damage(put_u16_at(1026, 0xFFFF));
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Deleted, DeletedWalk, ::testing::ValuesIn(kWalkCases),
 TEST(Deleted, WalkEndsAtANegativePosition) {
   Fixture f;
   f.table(0, 116);
-  RecordSpec c = live(1000);
+  FixtureRecord c = live(1000);
   c.prev = 0x80000000u;
   f.record(c);
   f.edit_header([](FileHeader& h) {
@@ -303,7 +303,7 @@ TEST(Deleted, FileWithoutRecordsEndsWithTheReport) {
 TEST(Deleted, BuiltProgramPrintsTheSameReport) {
   Fixture f;
   f.table(0, 116);
-  RecordSpec a = deleted(1000, 0x1008);
+  FixtureRecord a = deleted(1000, 0x1008);
   a.prev = 1400;
   f.record(a).record(deleted(1200, 0x2005)).record(live(1400));
   f.edit_header([](FileHeader& h) { h.record_count = 50; });

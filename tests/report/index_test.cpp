@@ -13,7 +13,7 @@ namespace kalvero {
 namespace {
 
 using test::Fixture;
-using test::RecordSpec;
+using test::FixtureRecord;
 using test::TempDir;
 
 // A configuration file opened the way a show or list run opens it, with its

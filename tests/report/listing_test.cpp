@@ -28,7 +28,7 @@ TEST(Listing, FileWithoutRecordsPrintsTheHeadingsOnly) {
 // rule: mobile slots of tables 1 to 6 under their mobile group with the plain
 // type name, mobile slots of tables 7 to 15 under their own group, Options
 // slots above 36, empty type names, the widest names and numbers.
-std::vector<RecordSpec> named_records() {
+std::vector<FixtureRecord> named_records() {
   return {
       {.table = 15, .slot = 127, .at = 7000},
       {.table = 15, .slot = 27, .at = 6900},
@@ -51,7 +51,7 @@ std::vector<RecordSpec> named_records() {
 
 Fixture named_fixture() {
   Fixture f;
-  for (const RecordSpec& r : named_records()) f.record(r);
+  for (const FixtureRecord& r : named_records()) f.record(r);
   // A slot with a length but no offset is empty and not listed.
   f.edit_table(0, [](GroupTable& t) { t.slots[5] = {0, 7}; });
   return f;
@@ -104,7 +104,7 @@ TEST(Listing, SelectionIsIgnoredInListMode) {
 // The names a listing line shows, given back with /g and /t, show that very
 // record: for every listed record of tables 1 to 15 with a named type.
 TEST(Listing, ListedNamesAddressTheListedRecord) {
-  const std::vector<RecordSpec> specs = named_records();
+  const std::vector<FixtureRecord> records = named_records();
   FixtureFile file(named_fixture().build());
   const RunResult listing = file.run({"/l"});
   std::size_t line_start = listing.out.find("------\n") + 7;
@@ -123,14 +123,14 @@ TEST(Listing, ListedNamesAddressTheListedRecord) {
 
     // The record the line stands for, and its neighbours on the chain.
     std::size_t k = 0;
-    while (specs[k].at != offset) ++k;
-    const RecordSpec& listed = specs[k];
+    while (records[k].at != offset) ++k;
+    const FixtureRecord& listed = records[k];
     ExpectedRecord e;
     e.title = group + " (" + type + ")";
     e.at = offset;
     e.id = make_record_id(listed.table, listed.slot);
-    e.next = k + 1 < specs.size() ? *specs[k + 1].at : 0;
-    e.prev = k > 0 ? *specs[k - 1].at : 0;
+    e.next = k + 1 < records.size() ? *records[k + 1].at : 0;
+    e.prev = k > 0 ? *records[k - 1].at : 0;
     e.crc = crc32_update(listed.data.data(), listed.data.size(), 0);
 
     const RunResult shown = file.run({"/s", "/g", group, "/t", type});

@@ -14,7 +14,7 @@ Fixture& Fixture::table(int t, std::optional<std::uint32_t> at) {
   return *this;
 }
 
-Fixture& Fixture::record(RecordSpec r) {
+Fixture& Fixture::record(FixtureRecord r) {
   if (!tables_.at(static_cast<std::size_t>(r.table))) tables_[static_cast<std::size_t>(r.table)] = std::optional<std::uint32_t>{};
   records_.push_back(std::move(r));
   return *this;
@@ -50,7 +50,7 @@ Fixture::Layout Fixture::layout() const {
       cursor += GROUP_TABLE_SIZE;
     }
   }
-  for (const RecordSpec& r : records_) {
+  for (const FixtureRecord& r : records_) {
     if (r.at) {
       l.record_at.push_back(*r.at);
     } else {
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> Fixture::build() const {
   std::vector<GroupTable> tables(TABLE_COUNT);
   std::vector<std::size_t> chain;
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    const RecordSpec& r = records_[i];
+    const FixtureRecord& r = records_[i];
     if (r.in_slot) {
       tables[r.table].slots[r.slot] = {l.record_at[i], r.slot_length.value_or(static_cast<std::uint16_t>(r.data.size()))};
     }
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> Fixture::build() const {
     place(file, l.table_at[t], b.data(), b.size());
   }
   for (std::size_t i = 0; i < records_.size(); ++i) {
-    const RecordSpec& r = records_[i];
+    const FixtureRecord& r = records_[i];
     RecordHeader rh;
     rh.record_id = r.record_id.value_or(make_record_id(r.table, r.slot));
     rh.version = r.version;

@@ -24,7 +24,7 @@
 
 namespace kalvero::test {
 
-struct RecordSpec {
+struct FixtureRecord {
   int table = 0;
   int slot = 0;
   std::vector<std::uint8_t> data = {};
@@ -47,7 +47,7 @@ class Fixture {
   // Declares a table present, optionally at a fixed offset.
   Fixture& table(int t, std::optional<std::uint32_t> at = {});
   // Adds a record; its table is declared present.
-  Fixture& record(RecordSpec r);
+  Fixture& record(FixtureRecord r);
   // Runs after the layout, before the CRCs are computed.
   Fixture& edit_header(std::function<void(FileHeader&)> edit);
   Fixture& edit_table(int t, std::function<void(GroupTable&)> edit);
@@ -68,7 +68,7 @@ class Fixture {
 
   std::vector<std::optional<std::optional<std::uint32_t>>> tables_ =
       std::vector<std::optional<std::optional<std::uint32_t>>>(TABLE_COUNT);
-  std::vector<RecordSpec> records_;
+  std::vector<FixtureRecord> records_;
   std::vector<std::function<void(FileHeader&)>> header_edits_;
   std::vector<std::pair<int, std::function<void(GroupTable&)>>> table_edits_;
   std::vector<Damage> damage_;
