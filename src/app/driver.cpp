@@ -175,6 +175,8 @@ RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, S
   switch (deletion.result) {
     case DeleteResult::Deleted:
       return {EXIT_OK, MessageId::Deleted, selection_names(line), std::nullopt};
+    case DeleteResult::WouldDelete:
+      return {EXIT_OK, MessageId::WouldDelete, selection_names(line), std::nullopt};
     case DeleteResult::NotFound:
       return about_record(MessageId::DeleteNotFound);
     case DeleteResult::NoSuchRecord: {
@@ -203,13 +205,26 @@ RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, S
   return outcome;
 }
 
+// How a dry run ends: the plan of its mode, when the run it stands for would
+// write it, then the outcome that run would have.
+RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
+  if (plan != nullptr) printer.plan(*plan, store.header());
+  outcome.dry_run = true;
+  return outcome;
+}
+
+Writing writing_of(const CommandLine& line) {
+  return (line.option_flags & OPT_DRY_RUN) ? Writing::DryRun : Writing::Apply;
+}
+
 RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
   if (line.selected_group < 0 || line.selected_type < 0) {
     return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
   }
   const Address a = selected_address(line);
   Recovery recovery = Recovery::None;
-  const Deletion deletion = delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  const Deletion deletion =
+      delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
   // A roll-back that could not be written is the deletion's own outcome.
   if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
   const SelectionNames names = selected_names(line);
@@ -219,6 +234,10 @@ RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer
     record.length = deletion.slot->length;
   }
   printer.addressed_record(record);
+  if (writing_of(line) == Writing::DryRun) {
+    const bool would = deletion.result == DeleteResult::WouldDelete;
+    return dry_run_outcome(printer, store, would ? &*deletion.plan : nullptr, deletion_outcome(deletion, line, store));
+  }
   return deletion_outcome(deletion, line, store);
 }
 
@@ -374,7 +393,8 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       outcome = {EXIT_COMMAND_LINE, line.error, {line.error_text}, std::nullopt};
       break;
     case RunMode::Delete:
-      if (long_options.json) announce_file(line, files, printer);
+      // A dry run's text names the file before its plan.
+      if (long_options.json || (line.option_flags & OPT_DRY_RUN)) announce_file(line, files, printer);
       outcome = run_delete(line, store, printer, standard_error);
       break;
     case RunMode::View:

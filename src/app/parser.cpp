@@ -89,7 +89,7 @@ using R = RunMode;
 using C = Clash;
 
 // In the order the error line of a clash names the modes.
-constexpr std::array<OptionRow, 9> kOptions = {{
+constexpr std::array<OptionRow, 10> kOptions = {{
     {'?', 0, nullptr, OPT_HELP, R::Help, C::None, false, nullptr},
     {'s', 0, nullptr, OPT_SHOW, R::View, C::Together, false, take_show},
     {'d', 0, nullptr, OPT_DELETE, R::Delete, C::Together, false, nullptr},
@@ -99,7 +99,11 @@ constexpr std::array<OptionRow, 9> kOptions = {{
     {'g', 0, "<group name>", OPT_GROUP_GIVEN, R::None, C::None, false, take_group},
     {'t', 0, "<data type>", OPT_TYPE_GIVEN, R::None, C::None, false, take_type},
     {'o', 'v', "output filename", 0, R::None, C::None, true, nullptr},
+    {'n', 0, nullptr, OPT_DRY_RUN, R::None, C::None, false, nullptr},
 }};
+
+// The modes a dry run (/n) can stand in for: those that write.
+constexpr char kDryRunModes[] = "d";
 
 const OptionRow* find_option(const char* arg) {
   for (const OptionRow& row : kOptions) {
@@ -138,6 +142,16 @@ std::optional<std::string> clashing_modes(std::uint16_t flags) {
     if (row->clash != Clash::Alone || given.size() < 2) continue;
     const OptionRow* other = given[0] == row ? given[1] : given[0];
     return option_name(*row) + " and " + option_name(*other);
+  }
+  return std::nullopt;
+}
+
+// A dry run beside a mode that writes nothing: "/n and /s".
+std::optional<std::string> dry_run_clash(std::uint16_t flags) {
+  if (!(flags & OPT_DRY_RUN)) return std::nullopt;
+  for (const OptionRow& row : kOptions) {
+    if (row.mode == RunMode::None || row.clash == Clash::None || !(flags & row.flag)) continue;
+    if (std::strchr(kDryRunModes, row.letter) == nullptr) return "/n and " + option_name(row);
   }
   return std::nullopt;
 }
@@ -307,6 +321,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   if (argc <= 1) return line;
   if (line.error || (line.option_flags & OPT_HELP)) return line;
   if (const std::optional<std::string> clash = clashing_modes(line.option_flags)) {
+    fail(line, MessageId::IncompatibleArguments, *clash);
+    return line;
+  }
+  if (const std::optional<std::string> clash = dry_run_clash(line.option_flags)) {
     fail(line, MessageId::IncompatibleArguments, *clash);
     return line;
   }

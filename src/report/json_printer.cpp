@@ -9,6 +9,7 @@
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
 #include "report/json_writer.h"
+#include "report/plan_words.h"
 
 namespace kalvero {
 
@@ -210,6 +211,44 @@ class JsonPrinter final : public RunPrinter {
     w_.end_object();
   }
 
+  // The plan, its bytes whole.
+  void plan(const WritePlan& plan, const FileHeader& header) override {
+    member_start();
+    close_section();
+    key<"plan">();
+    w_.begin_object();
+    key<"size_before">();
+    w_.number(plan.size_before);
+    key<"size_after">();
+    w_.number(plan.size_after);
+    key<"changes">();
+    w_.begin_array();
+    for (const PlanChange& c : plan.changes) {
+      w_.begin_object();
+      key<"offset">();
+      w_.number(c.offset);
+      key<"length">();
+      w_.number(static_cast<std::uint64_t>(c.new_bytes.size()));
+      key<"what">();
+      string(change_what(plan, c, header));
+      key<"reason">();
+      string(c.operation);
+      key<"code">();
+      if (c.code.empty()) {
+        w_.null();
+      } else {
+        string(c.code);
+      }
+      key<"old">();
+      w_.hex(c.old_bytes);
+      key<"new">();
+      w_.hex(c.new_bytes);
+      w_.end_object();
+    }
+    w_.end_array();
+    w_.end_object();
+  }
+
   // The result: the outcome and exit status, and the message in the text
   // report's words without its last line break. The usage text is the
   // document's help, not its message. Why a file cannot be used goes to
@@ -232,6 +271,10 @@ class JsonPrinter final : public RunPrinter {
     w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
     key<"exit">();
     w_.number(outcome.exit_status);
+    if (outcome.dry_run) {
+      key<"dry_run">();
+      w_.boolean(true);
+    }
     if (!message.empty()) {
       key<"message">();
       scratch_.clear();

@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
+    "   /n               With /d: show the changes the run would make, and make\n"
+    "                    none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
@@ -63,6 +65,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::NoDifferences, "same", "No differences.\n", false},
     {M::Differences, "different", "%lu difference(s).\n", false},
     {M::Deleted, "deleted", "Record ID %u, group \"%s\", type \"%s\" deleted.\n", false},
+    {M::WouldDelete, "deleted", "Record ID %u, group \"%s\", type \"%s\" would be deleted.\n", false},
     {M::DeleteNotFound, "not-found", "Unable to delete record ID %u, group \"%s\", type \"%s\" : record not found.\n",
      true},
     {M::SlotNamesNoRecord, "slot-names-no-record",

@@ -8,6 +8,7 @@
 #include "format/catalog.h"
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
+#include "report/plan_words.h"
 #include "report/text_style.h"
 
 namespace kalvero {
@@ -22,6 +23,12 @@ constexpr const char* kDigitPairs = output_detail::kPairs;
 constexpr const char* kBanner = "KALVERO version " KALVERO_VERSION " - Dorvel configuration file utility\n\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
+// A dry run's plan: its title, then each change with the bytes it finds and
+// leaves, the first kPlanBytesShown of each.
+constexpr const char* kPlanTitle = "Plan for %s: %lu change(s), %lu byte(s)\n\n";
+constexpr const char* kPlanChange = "  %-8lu %-5lu %s: %s\n";
+constexpr const char* kPlanBytes = "           old %s\n           new %s\n";
+constexpr std::size_t kPlanBytesShown = 16;
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -361,8 +368,20 @@ void TextPrinter::begin(Command command) {
 }
 
 void TextPrinter::file(std::string_view path) {
-  const std::string p = shown_name(path);
-  out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
+  path_ = shown_name(path);
+  out_.printf(command_ == Command::Check ? kChecking : kViewing, path_.c_str());
+}
+
+void TextPrinter::plan(const WritePlan& plan, const FileHeader& header) {
+  out_.printf(kPlanTitle, path_.c_str(), static_cast<unsigned long>(plan.changes.size()),
+              static_cast<unsigned long>(plan_bytes(plan)));
+  for (const PlanChange& c : plan.changes) {
+    out_.printf(kPlanChange, static_cast<unsigned long>(c.offset), static_cast<unsigned long>(c.new_bytes.size()),
+                change_what(plan, c, header).c_str(), change_reason(c).c_str());
+    out_.printf(kPlanBytes, hex_bytes(c.old_bytes, kPlanBytesShown).c_str(),
+                hex_bytes(c.new_bytes, kPlanBytesShown).c_str());
+  }
+  out_.put('\n');
 }
 
 void TextPrinter::end(const RunOutcome& outcome) {

@@ -1,5 +1,6 @@
 #include "store/delete.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "store/plan.h"
@@ -16,6 +17,13 @@ PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after)
           .operation = "delete",
           .code = {},
           .record = {}};
+}
+
+template <typename Bytes>
+Bytes as_bytes(const std::vector<std::uint8_t>& v) {
+  Bytes b{};
+  std::copy(v.begin(), v.end(), b.begin());
+  return b;
 }
 
 std::optional<std::uint64_t> file_size(File* handle) {
@@ -40,7 +48,7 @@ bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHead
 
 }  // namespace
 
-Deletion delete_record(Store& store, File* handle, RecordId id) {
+Deletion plan_deletion(Store& store, File* handle, RecordId id) {
   Deletion d;
   if (handle == nullptr) return d;
   const int table = record_id_table(id);
@@ -99,10 +107,23 @@ Deletion delete_record(Store& store, File* handle, RecordId id) {
                   change(table_at, table_before->encode(), table_after.encode()),
                   change(0, header_before.encode(), header_after.encode())};
   plan.changes[0].record = record.header.record_id;
-  switch (apply_plan(store, *handle, plan, &d.journal_not_created)) {
+  d.plan = std::move(plan);
+  d.result = DeleteResult::WouldDelete;
+  return d;
+}
+
+namespace {
+
+// The deletion planned on the handle, then carried out as `writing` asks.
+Deletion carry_out_deletion(Store& store, File* handle, RecordId id, Writing writing) {
+  Deletion d = plan_deletion(store, handle, id);
+  if (d.result != DeleteResult::WouldDelete) return d;
+  const int table = record_id_table(id);
+  switch (carry_out(store, *handle, *d.plan, writing, &d.journal_not_created)) {
     case Applied::Written:
-      store.written(header_after);
-      store.written(table, table_after);
+      if (writing == Writing::DryRun) return d;
+      store.written(FileHeader::decode(as_bytes<FileHeader::Bytes>(d.plan->changes[2].new_bytes)));
+      store.written(table, GroupTable::decode(as_bytes<GroupTable::Bytes>(d.plan->changes[1].new_bytes)));
       d.result = DeleteResult::Deleted;
       return d;
     case Applied::Refused:
@@ -113,28 +134,30 @@ Deletion delete_record(Store& store, File* handle, RecordId id) {
       d.result = DeleteResult::HalfChanged;
       break;
   }
-  store.forget(table);
+  if (writing == Writing::Apply) store.forget(table);
   return d;
 }
 
-Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery) {
-  Guarded guarded = open_guarded(store.files(), store.config_path(), OpenMode::ReadWrite);
-  if (recovery != nullptr) *recovery = guarded.recovery;
+}  // namespace
+
+Deletion delete_record(Store& store, File* handle, RecordId id) {
+  if (handle == nullptr) return {};
+  return carry_out_deletion(store, handle, id, Writing::Apply);
+}
+
+Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery, Writing writing) {
+  TakenFile taken = take_file(store, writing, recovery);
   Deletion d;
-  switch (guarded.recovery) {
-    case Recovery::Busy: d.result = DeleteResult::Busy; return d;
-    case Recovery::InTheWay: d.result = DeleteResult::InTheWay; return d;
-    case Recovery::Mismatch: d.result = DeleteResult::Mismatch; return d;
-    case Recovery::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
-    default: break;
+  switch (taken.taken) {
+    case Taken::Open: break;
+    case Taken::Rejected: d.result = DeleteResult::OpenFailed; return d;
+    case Taken::Busy: d.result = DeleteResult::Busy; return d;
+    case Taken::InTheWay: d.result = DeleteResult::InTheWay; return d;
+    case Taken::Mismatch: d.result = DeleteResult::Mismatch; return d;
+    case Taken::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
   }
-  std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
-  if (!handle) {
-    d.result = DeleteResult::OpenFailed;
-    return d;
-  }
-  d = delete_record(store, handle.get(), id);
-  handle->close();
+  d = carry_out_deletion(store, taken.handle.get(), id, writing);
+  taken.handle->close();
   return d;
 }
 

@@ -68,6 +68,8 @@ const std::string kUsage =
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
+    "   /n               With /d: show the changes the run would make, and make\n"
+    "                    none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"

@@ -15,6 +15,7 @@ namespace kalvero {
 inline constexpr std::uint16_t OPT_SHOW = 0x0001;
 inline constexpr std::uint16_t OPT_DELETE = 0x0002;
 inline constexpr std::uint16_t OPT_HELP = 0x0004;
+inline constexpr std::uint16_t OPT_DRY_RUN = 0x0008;
 inline constexpr std::uint16_t OPT_FULL_DUMP = 0x0040;
 inline constexpr std::uint16_t OPT_LIST = 0x0080;
 inline constexpr std::uint16_t OPT_GROUP_GIVEN = 0x0100;

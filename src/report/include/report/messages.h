@@ -35,6 +35,7 @@ enum class MessageId : std::uint8_t {
   NoDifferences,
   Differences,
   Deleted,
+  WouldDelete,  // a dry run's: the deletion's outcome, nothing written
   DeleteNotFound,
   SlotNamesNoRecord,
   DeleteNotUpdated,
@@ -105,13 +106,15 @@ struct MessageLine {
 // How a run ends: its exit status and its last message with the message's
 // arguments, or no message when the report says all there is; and for
 // standard error, why a file cannot be used, and what else failed and why
-// (`cause`: the journal of a deletion that could not be created).
+// (`cause`: the journal of a deletion that could not be created); and
+// whether the run was a dry run, which ends as the real run would have.
 struct RunOutcome {
   int exit_status = 0;
   std::optional<MessageId> message;
   std::vector<MessageArg> args;
   std::optional<Unusable> unusable;
   std::optional<MessageLine> cause = std::nullopt;
+  bool dry_run = false;
 };
 
 }  // namespace kalvero

@@ -17,6 +17,7 @@
 #include "decode/headers.h"
 #include "format/format.h"
 #include "report/messages.h"
+#include "store/plan.h"
 
 namespace kalvero {
 
@@ -194,6 +195,9 @@ class RunPrinter : public Printer {
   virtual void file_size(std::uint64_t size) = 0;
   // The record a deletion addressed, once it is done or refused.
   virtual void addressed_record(const AddressedRecord& record) = 0;
+  // What a dry run would change: the plan, and the file header as the file
+  // holds it, which names the tables the plan changes.
+  virtual void plan(const WritePlan& plan, const FileHeader& header) = 0;
   // The run's last words: its message, in the words of the message table.
   virtual void end(const RunOutcome& outcome) = 0;
 };

@@ -25,6 +25,7 @@ class TextPrinter final : public RunPrinter {
   void file_size(std::uint64_t) override {}
   // The deletion's last words name the record.
   void addressed_record(const AddressedRecord&) override {}
+  void plan(const WritePlan& plan, const FileHeader& header) override;
   // Why a file cannot be used is no part of the text report: a run writes
   // it to standard error.
   void end(const RunOutcome& outcome) override;
@@ -82,6 +83,7 @@ class TextPrinter final : public RunPrinter {
 
   Output& out_;
   Command command_ = Command::Help;
+  std::string path_;  // the file's name as file() showed it
   bool text_shown_ = false;  // a control text of the current record is out
   bool header_differs_ = false;  // the file header section of a comparison is open
   // Where a compared value is formatted before its trailing blanks go.

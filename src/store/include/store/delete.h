@@ -9,12 +9,15 @@
 #include <string>
 
 #include "store/journal.h"
+#include "store/plan.h"
 #include "store/store.h"
+#include "store/writing.h"
 
 namespace kalvero {
 
 enum class DeleteResult {
   Deleted,
+  WouldDelete,   // a dry run: the plan is made and keeps the rules; nothing written
   OpenFailed,    // cannot open read-write, or rejected
   NotFound,      // the header or the table unreadable, or the slot empty
   NoSuchRecord,  // the slot names an offset that holds no such record
@@ -35,13 +38,22 @@ struct Deletion {
   std::optional<TypeSlot> slot;
   // When the journal could not be created: the system's reason.
   std::string journal_not_created;
+  // The changes that delete the record, once everything they need is read
+  // and checked: the record's status word, its table, the file header.
+  std::optional<WritePlan> plan;
 };
 
 // Opens the file read-write under its exclusive lock, rolls back a deletion
 // an earlier run left unfinished (*recovery says what was found), deletes
 // the record and closes the file. A deletion that finds no record writes
-// nothing.
-Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery = nullptr);
+// nothing. A dry run takes the shared lock (take_file), makes the same plan
+// and ends with WouldDelete where the deletion would be made.
+Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery = nullptr,
+                             Writing writing = Writing::Apply);
+
+// The plan alone, on an open handle; nothing is written. Its result is
+// WouldDelete when the plan is made.
+Deletion plan_deletion(Store& store, File* handle, RecordId id);
 
 // The deletion on an open read-write handle. Everything it needs is read and
 // checked before the first write: the slot's offset must hold the record,
