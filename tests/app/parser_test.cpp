@@ -29,7 +29,8 @@ const std::string kDir = "/mem/line";
 #endif
 
 constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
-                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE;
+                        G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE,
+                        N = OPT_DRY_RUN;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
 enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes, Empty };
@@ -316,6 +317,30 @@ const ParseCase kCases[] = {
      Incompatible, "/f and /s"},
     {"every_mode", {"/c", "/l", "/s", "/d", "/f", "@/other.cfg"}, CfgFile::Valid, C | L | S | D | Cmp, -1, -1,
      Incompatible, "/s, /d, and /l"},
+
+    // The dry run: with /d only, checked after the clashes of the modes; by
+    // itself a line without a mode, whose file is probed.
+    {"dry_run_delete", {"/n", "/d", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Missing, N | D | G | T, 1,
+     34, 0, ""},
+    {"dry_run_dash_upper_after", {"/d", "/g", "Options", "/t", "Font", "-N"}, CfgFile::Missing, N | D | G | T, 0, 0, 0,
+     ""},
+    {"dry_run_delete_without_selection", {"/n", "/d"}, CfgFile::Missing, N | D, -1, -1, Missing,
+     "/g <group name> /t <data type>"},
+    {"dry_run_alone", {"/n"}, CfgFile::Valid, N, -1, -1, 0, ""},
+    {"dry_run_alone_missing_file", {"/n"}, CfgFile::Missing, N, -1, -1, NotFound, "@/dorvel.cfg"},
+    {"dry_run_longer_word", {"/no", "/d"}, CfgFile::Missing, 0, -1, -1, Invalid, "/no"},
+    {"dry_run_and_show", {"/n", "/s"}, CfgFile::Missing, N | S | F, -1, -1, Incompatible, "/n and /s"},
+    {"dry_run_and_show_record", {"/s", "/g", "Options", "/t", "Font", "/n"}, CfgFile::Missing, N | S | G | T, 0, 0,
+     Incompatible, "/n and /s"},
+    {"dry_run_and_list", {"/l", "-n"}, CfgFile::Missing, N | L, -1, -1, Incompatible, "/n and /l"},
+    {"dry_run_and_check", {"/n", "/c"}, CfgFile::Missing, N | C, -1, -1, Incompatible, "/n and /c"},
+    {"dry_run_and_compare", {"/n", "/f", "@/other.cfg"}, CfgFile::Missing, N | Cmp, -1, -1, Incompatible,
+     "/n and /f"},
+    {"dry_run_clash_of_modes_first", {"/n", "/d", "/s"}, CfgFile::Missing, N | D | S | F, -1, -1, Incompatible,
+     "/s and /d"},
+    {"dry_run_alone_mode_clash_first", {"/n", "/c", "/d"}, CfgFile::Missing, N | C | D, -1, -1, Incompatible,
+     "/c and /d"},
+    {"dry_run_after_help", {"/?", "/n", "/s"}, CfgFile::Missing, H | N | S | F, -1, -1, 0, ""},
 
     // The output file.
     {"output_at_end", {"/l", "/o"}, CfgFile::Valid, L, -1, -1, Missing, "output filename"},

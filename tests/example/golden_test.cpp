@@ -4,9 +4,11 @@
 // when they were written; a change that keeps behaviour edits none of them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/fixture.h"
 #include "support/run.h"
 #include "support/text_diff.h"
 
@@ -39,6 +41,18 @@ TEST(ExampleGolden, WholeReportsAreByteIdentical) {
     const std::string expected = read_text_file(kGolden + c.golden);
     EXPECT_TRUE(r.out == expected) << c.golden << " differs:\n" << first_differing_lines(r.out, expected);
   }
+}
+
+// The dry run of a deletion, on a copy that it must leave as it was.
+TEST(ExampleGolden, DryRunOfADeletionIsByteIdentical) {
+  TempDir dir;
+  std::filesystem::copy_file(KALVERO_SOURCE_DIR "/" + kExample, dir.path() / "dorvel.cfg");
+  const RunResult r =
+      run_binary({"/n", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"}, dir.path().string());
+  EXPECT_EQ(r.status, 0);
+  const std::string expected = read_text_file(kGolden + "dry_run.txt");
+  EXPECT_TRUE(r.out == expected) << "dry_run.txt differs:\n" << first_differing_lines(r.out, expected);
+  EXPECT_EQ(read_file((dir.path() / "dorvel.cfg").string()), read_file(KALVERO_SOURCE_DIR "/" + kExample));
 }
 
 // show.txt holds, for every record the listing names, a line

@@ -1,7 +1,7 @@
 // The documents /j writes for the bundled example file, against the expected
 // documents in tests/golden/example (kept indented for reading; compared as
 // JSON, member order included): the listing, the full dump, the check, one
-// record of every decoder, and a deletion on a copy.
+// record of every decoder, and a deletion and its dry run on a copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +71,14 @@ TEST(ExampleJsonGolden, DeletionOnACopy) {
   const RunResult r = run_binary({"/j", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"},
                                  dir.path().string());
   expect_document(r, 0, read_text_file(kGolden + "delete.json"), "delete.json");
+}
+
+TEST(ExampleJsonGolden, DryRunOfADeletionOnACopy) {
+  TempDir dir;
+  std::filesystem::copy_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg", dir.path() / "dorvel.cfg");
+  const RunResult r = run_binary({"/j", "/n", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"},
+                                 dir.path().string());
+  expect_document(r, 0, read_text_file(kGolden + "dry_run.json"), "dry_run.json");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ def run(args, cwd=source):
 
 
 golden = os.path.join(source, "tests", "golden", "example")
-for name in ("list.json", "dump.json", "check.json", "delete.json"):
+for name in ("list.json", "dump.json", "check.json", "delete.json", "dry_run.json"):
     with open(os.path.join(golden, name), encoding="utf-8") as f:
         check(json.load(f), name)
 with open(os.path.join(golden, "show.json"), encoding="utf-8") as f:
@@ -95,6 +95,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ["/?"], [], ["--version"], ["/x"], ["/jx"], ["/g"], ["/s", "/l"], ["/d", "/g", "Options"], ["/s", "/g", "Options", "/t", "Nothing"],
         ["/l", os.path.join(tmp, "missing.cfg")], ["/s", os.path.join(tmp, "missing.cfg")], ["/c", tmp + "/"],
         ["/s", tmp + "/"], ["/d", "/g", "Options", "/t", "Font", os.path.join(tmp, "missing.cfg")],
+        ["/n"], ["/n", "/s"], ["/n", "/d", "/g", "Options", "/t", "Font", os.path.join(tmp, "missing.cfg")],
     ]
     for args in early:
         check(run(args, cwd=tmp), " ".join(args) or "(no arguments)")
@@ -102,6 +103,12 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(example, "rb") as f, open(os.path.join(tmp, "dorvel.cfg"), "wb") as out:
         out.write(f.read())
     for outcome in ("deleted", "not-found"):
+        # The dry run first, as the deletion would end.
+        doc = run(["/n", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, "/n /d " + outcome)
+        if doc["result"]["outcome"] != outcome or not doc["result"].get("dry_run"):
+            print(f"FAIL: /n /d on the copy: {doc['result']}, expected {outcome} and a dry run")
+            failures += 1
         doc = run(["/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
         check(doc, "/d " + outcome)
         if doc["result"]["outcome"] != outcome:
@@ -135,5 +142,21 @@ if validator.is_valid(deletion):
     print("FAIL: the schema takes a deletion's record without its offset")
     failures += 1
 
-print(f"{len(parts) + 4} golden documents and the runs over {len(os.listdir(seeds))} seeds checked, {failures} failing")
+with open(os.path.join(golden, "dry_run.json"), encoding="utf-8") as f:
+    dry_run = json.load(f)
+plan_faults = {
+    "a change's bytes in upper case": lambda d: d["plan"]["changes"][0].update(new="FFFF"),
+    "a change without its code": lambda d: d["plan"]["changes"][0].pop("code"),
+    "a change of no bytes": lambda d: d["plan"]["changes"][0].update(old="", new="", length=0),
+    "a plan without changes": lambda d: d["plan"].update(changes=[]),
+    "a dry run that is none": lambda d: d["result"].update(dry_run=False),
+}
+for what, edit in plan_faults.items():
+    doc = copy.deepcopy(dry_run)
+    edit(doc)
+    if validator.is_valid(doc):
+        print(f"FAIL: the schema takes a document with {what}")
+        failures += 1
+
+print(f"{len(parts) + 5} golden documents and the runs over {len(os.listdir(seeds))} seeds checked, {failures} failing")
 sys.exit(1 if failures else 0)
