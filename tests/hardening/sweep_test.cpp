@@ -136,10 +136,37 @@ void sweep_one(const std::vector<std::uint8_t>& bytes, const std::string& what, 
 
 // --- Deletions --------------------------------------------------------------
 
+// Whether the bytes before and after differ exactly where the plan of a
+// dry run's document says, from its old bytes to its new ones.
+std::string plan_problem(const Json& plan, const std::vector<std::uint8_t>& before,
+                         const std::vector<std::uint8_t>& after) {
+  if (plan["size_before"] != before.size() || plan["size_after"] != after.size()) return "the sizes differ";
+  std::vector<bool> named(after.size(), false);
+  const auto byte_at = [](const std::string& hex, std::size_t i) {
+    return static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  };
+  for (const Json& c : plan["changes"]) {
+    const std::size_t offset = c["offset"], length = c["length"];
+    const std::string old_hex = c["old"], new_hex = c["new"];
+    if (offset + length > after.size() || offset + length > before.size()) return "a change past the end";
+    for (std::size_t i = 0; i < length; ++i) {
+      if (before[offset + i] != byte_at(old_hex, i)) return "an old byte at " + std::to_string(offset + i);
+      if (after[offset + i] != byte_at(new_hex, i)) return "a new byte at " + std::to_string(offset + i);
+      named[offset + i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (!named[i] && before[i] != after[i]) return "a byte changed outside the plan at " + std::to_string(i);
+  }
+  return "";
+}
+
 // Deletes each of a few records of the example (the first of the chain, a
 // mobile one, one addressed by numbers, one near the end) from its own copy
 // of the bytes: a deletion that fails leaves the file's bytes and size as
-// they were and no journal; one that is made keeps the size.
+// they were and no journal; one that is made keeps the size. Its dry run
+// before it writes nothing and ends with the same status, and the plan it
+// shows names exactly the bytes the deletion changes.
 void sweep_deletions(const std::vector<std::uint8_t>& bytes, const std::string& what) {
   static const std::vector<const char*> deletions[] = {
       {"/g", "Options", "/t", "Save Path"},
@@ -154,9 +181,25 @@ void sweep_deletions(const std::vector<std::uint8_t>& bytes, const std::string& 
     std::vector<const char*> argv{"kalvero", "/d"};
     argv.insert(argv.end(), selection.begin(), selection.end());
     argv.push_back(kPath);
+    const std::string line = what + " /d " + selection[1] + " " + selection[3];
+
+    std::vector<const char*> dry = argv;
+    dry.insert(dry.begin() + 1, {"/j", "/n"});
+    StringSink dry_out, dry_err;
+    const int dry_status = run_program(static_cast<int>(dry.size()), dry.data(), fs, dry_out, dry_err);
+    ASSERT_EQ(fs.files[kPath], bytes) << line << ": a dry run changed the file";
+    ASSERT_EQ(fs.writes[kPath], 0u) << line << ": a dry run wrote";
+    ASSERT_EQ(fs.files.size(), 1u) << line << ": a dry run made a file";
+    ASSERT_EQ(json_document_problem(dry_out.text), "") << line << " /n";
+    const Json doc = Json::parse(dry_out.text);
+
     StringSink out, err;
     const int status = run_program(static_cast<int>(argv.size()), argv.data(), fs, out, err);
-    const std::string line = what + " /d " + selection[1] + " " + selection[3];
+    ASSERT_EQ(dry_status, status) << line << ": the dry run ends otherwise:\n" << dry_out.text << "\n" << out.text;
+    ASSERT_EQ(doc.contains("plan"), status == 0) << line;
+    if (status == 0) {
+      ASSERT_EQ(plan_problem(doc["plan"], bytes, fs.files[kPath]), "") << line;
+    }
     ASSERT_LE(status, 1) << line << ":\n" << out.text;
     ASSERT_EQ(fs.files.count(journal), 0u) << line << ": a journal stays";
     if (status != 0) {
