@@ -1,6 +1,5 @@
 #include "store/delete.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "store/plan.h"
@@ -17,13 +16,6 @@ PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after)
           .operation = "delete",
           .code = {},
           .record = {}};
-}
-
-template <typename Bytes>
-Bytes as_bytes(const std::vector<std::uint8_t>& v) {
-  Bytes b{};
-  std::copy(v.begin(), v.end(), b.begin());
-  return b;
 }
 
 std::optional<std::uint64_t> file_size(File* handle) {
@@ -46,23 +38,30 @@ bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHead
   return true;
 }
 
-}  // namespace
-
-Deletion plan_deletion(Store& store, File* handle, RecordId id) {
+// A deletion's plan, and the header and table as it leaves them, which the
+// store holds once they are written.
+struct Planned {
   Deletion d;
-  if (handle == nullptr) return d;
+  FileHeader header_after;
+  GroupTable table_after;
+};
+
+Planned planned_deletion(Store& store, File* handle, RecordId id) {
+  Planned planned;
+  Deletion& d = planned.d;
+  if (handle == nullptr) return planned;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
 
   // Everything is read and checked before anything is written.
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
-  if (!store.find_record(handle, id, &offset, &length)) return d;
+  if (!store.find_record(handle, id, &offset, &length)) return planned;
   d.slot = TypeSlot{offset, length};
   d.result = DeleteResult::NotUpdated;
   const std::optional<GroupTable> table_before = store.group_table(handle, table);
   const std::optional<std::uint64_t> size = file_size(handle);
-  if (!table_before || !size) return d;
+  if (!table_before || !size) return planned;
   const FileHeader header_before = store.header();
   const std::uint32_t table_at = header_before.group_index[table];
 
@@ -70,33 +69,35 @@ Deletion plan_deletion(Store& store, File* handle, RecordId id) {
   // with the record's ID (a header of zeros, which any record's data may
   // hold, has the ID of table 0, slot 0), on the chain.
   d.result = DeleteResult::NoSuchRecord;
-  if (!record_header_fits(offset, *size, header_before)) return d;
+  if (!record_header_fits(offset, *size, header_before)) return planned;
   const RecordHeaderRead record = read_record_header(handle, offset);
   if (!record.header_whole()) {
     d.result = DeleteResult::NotUpdated;
-    return d;
+    return planned;
   }
-  if (record.header.record_id != make_record_id(table, slot)) return d;
+  if (record.header.record_id != make_record_id(table, slot)) return planned;
   switch (on_chain(handle, header_before, *size, offset, record.header)) {
     case OnChain::Yes:
       break;
     case OnChain::No:
-      return d;
+      return planned;
     case OnChain::Unreadable:
       d.result = DeleteResult::NotUpdated;
-      return d;
+      return planned;
   }
 
   // The bytes as they are in the file now, and as they will be.
   const std::array<std::uint8_t, 2> status_before = {record.header_bytes[6], record.header_bytes[7]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
-  FileHeader header_after = header_before;
+  FileHeader& header_after = planned.header_after;
+  header_after = header_before;
   if (header_after.first_deleted == 0) header_after.first_deleted = offset;
   header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   header_after.crc = header_after.compute_crc();
 
-  GroupTable table_after = *table_before;
+  GroupTable& table_after = planned.table_after;
+  table_after = *table_before;
   table_after.slots[slot] = TypeSlot{};
   table_after.crc = table_after.compute_crc();
 
@@ -109,21 +110,20 @@ Deletion plan_deletion(Store& store, File* handle, RecordId id) {
   plan.changes[0].record = record.header.record_id;
   d.plan = std::move(plan);
   d.result = DeleteResult::WouldDelete;
-  return d;
+  return planned;
 }
-
-namespace {
 
 // The deletion planned on the handle, then carried out as `writing` asks.
 Deletion carry_out_deletion(Store& store, File* handle, RecordId id, Writing writing) {
-  Deletion d = plan_deletion(store, handle, id);
+  Planned planned = planned_deletion(store, handle, id);
+  Deletion& d = planned.d;
   if (d.result != DeleteResult::WouldDelete) return d;
   const int table = record_id_table(id);
   switch (carry_out(store, *handle, *d.plan, writing, &d.journal_not_created)) {
     case Applied::Written:
       if (writing == Writing::DryRun) return d;
-      store.written(FileHeader::decode(as_bytes<FileHeader::Bytes>(d.plan->changes[2].new_bytes)));
-      store.written(table, GroupTable::decode(as_bytes<GroupTable::Bytes>(d.plan->changes[1].new_bytes)));
+      store.written(planned.header_after);
+      store.written(table, planned.table_after);
       d.result = DeleteResult::Deleted;
       return d;
     case Applied::Refused:
@@ -140,24 +140,31 @@ Deletion carry_out_deletion(Store& store, File* handle, RecordId id, Writing wri
 
 }  // namespace
 
+Deletion plan_deletion(Store& store, File* handle, RecordId id) { return planned_deletion(store, handle, id).d; }
+
 Deletion delete_record(Store& store, File* handle, RecordId id) {
   if (handle == nullptr) return {};
   return carry_out_deletion(store, handle, id, Writing::Apply);
 }
 
 Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery, Writing writing) {
-  TakenFile taken = take_file(store, writing, recovery);
+  Recovery found = Recovery::None;
+  std::unique_ptr<File> handle = take_file(store, writing, found);
+  if (recovery != nullptr) *recovery = found;
   Deletion d;
-  switch (taken.taken) {
-    case Taken::Open: break;
-    case Taken::Rejected: d.result = DeleteResult::OpenFailed; return d;
-    case Taken::Busy: d.result = DeleteResult::Busy; return d;
-    case Taken::InTheWay: d.result = DeleteResult::InTheWay; return d;
-    case Taken::Mismatch: d.result = DeleteResult::Mismatch; return d;
-    case Taken::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
+  switch (found) {
+    case Recovery::Busy: d.result = DeleteResult::Busy; return d;
+    case Recovery::InTheWay: d.result = DeleteResult::InTheWay; return d;
+    case Recovery::Mismatch: d.result = DeleteResult::Mismatch; return d;
+    case Recovery::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
+    default: break;
   }
-  d = carry_out_deletion(store, taken.handle.get(), id, writing);
-  taken.handle->close();
+  if (!handle) {
+    d.result = DeleteResult::OpenFailed;
+    return d;
+  }
+  d = carry_out_deletion(store, handle.get(), id, writing);
+  handle->close();
   return d;
 }
 

@@ -17,26 +17,13 @@ namespace kalvero {
 
 enum class Writing : std::uint8_t { Apply, DryRun };
 
-enum class Taken : std::uint8_t {
-  Open,
-  Rejected,  // cannot be opened read-write (a dry run asks too), or no configuration file
-  Busy,      // another run held the lock too long
-  InTheWay,  // a file of the journal's name that is no journal
-  Mismatch,  // a journal left that does not fit the file
-  ReadOnly,  // a journal left whose roll-back could not be written
-};
-
-struct TakenFile {
-  Taken taken = Taken::Rejected;
-  std::unique_ptr<File> handle;  // set when Open
-};
-
 // Opens and locks the store's file for the mode as `writing` asks, after
-// any roll-back (*recovery says what was found). A dry run holds only the
-// shared lock, but the file must open read-write too, as the run it stands
-// for needs: it opens, and is closed at once, without a byte written. When
-// Rejected, the store's open_failure() says why.
-TakenFile take_file(Store& store, Writing writing, Recovery* recovery = nullptr);
+// any roll-back (`recovery` says what was found). Nothing when the roll-back
+// leaves the run nothing to do (Busy, InTheWay, Mismatch, ReadOnly), or the
+// file cannot be used: the store's open_failure() says why. A dry run holds
+// only the shared lock, but the file must open read-write too, as the run it
+// stands for needs: it opens, and is closed at once, without a byte written.
+std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recovery);
 
 // What a writing mode does with the plan it built: applies it, or, for a
 // dry run, checks it as the applier would (check_plan, reading only) and
