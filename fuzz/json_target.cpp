@@ -1,11 +1,13 @@
 // The documents of /j, the one target that parses JSON. The pick's low
 // three bits choose the run: /l, /s, /s of the picked record by its names,
-// /c, /f against a copy with one byte changed, /d of the picked record, /s
+// /c, /f against a copy with one byte changed, /d of the picked record (its
+// dry run first), /s
 // of the picked table and slot by their numbers, /l with /g and /t. Every
 // document parses, is one line, begins with the schema and ends with a
 // result whose exit status is the run's; a run that is not a deletion
 // leaves the file as it was, and a deletion keeps the file's size and
-// changes nothing when it fails.
+// changes nothing when it fails; its dry run writes nothing and ends with
+// the deletion's status.
 #include "fuzz_support.h"
 #include "support/json_doc.h"
 
@@ -62,9 +64,13 @@ int fuzz_json(const std::uint8_t* data, std::size_t size) {
       break;
     }
     case 5: {
+      // Its dry run writes nothing and ends as the deletion then does.
+      const int dry_run = run_json(fs, {"/n", "/d", "/g", p.names.group, "/t", p.names.type});
+      require_untouched(fs);
       // A deletion that fails leaves the file as it was; none changes its size.
       const Bytes before = file;
       const int status = run_json(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
+      require(status == dry_run);
       require(fs.files.size() == 1 && fs.files[kPath].size() == before.size());
       if (status != 0) require(fs.files[kPath] == before);
       return 0;
