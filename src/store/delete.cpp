@@ -40,13 +40,12 @@ bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHead
 
 }  // namespace
 
-Deletion delete_record(Store& store, File* handle, RecordId id) {
-  Deletion d;
+DeletionPlan plan_deletion(Store& store, File* handle, RecordId id) {
+  DeletionPlan d;
   if (handle == nullptr) return d;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
 
-  // Everything is read and checked before anything is written.
   std::uint32_t offset = 0;
   std::uint16_t length = 0;
   if (!store.find_record(handle, id, &offset, &length)) return d;
@@ -83,26 +82,37 @@ Deletion delete_record(Store& store, File* handle, RecordId id) {
   const std::array<std::uint8_t, 2> status_before = {record.header_bytes[6], record.header_bytes[7]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
-  FileHeader header_after = header_before;
-  if (header_after.first_deleted == 0) header_after.first_deleted = offset;
-  header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
-  header_after.crc = header_after.compute_crc();
+  d.header_after = header_before;
+  if (d.header_after.first_deleted == 0) d.header_after.first_deleted = offset;
+  d.header_after.deleted_size = d.header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  d.header_after.crc = d.header_after.compute_crc();
 
-  GroupTable table_after = *table_before;
-  table_after.slots[slot] = TypeSlot{};
-  table_after.crc = table_after.compute_crc();
+  d.table_after = *table_before;
+  d.table_after.slots[slot] = TypeSlot{};
+  d.table_after.crc = d.table_after.compute_crc();
 
   // The record's status word, the table, then the header.
-  WritePlan plan;
-  plan.size_before = plan.size_after = *size;
-  plan.changes = {change(offset + 6, status_before, status_after),
-                  change(table_at, table_before->encode(), table_after.encode()),
-                  change(0, header_before.encode(), header_after.encode())};
-  plan.changes[0].record = record.header.record_id;
-  switch (apply_plan(store, *handle, plan, &d.journal_not_created)) {
+  d.plan.size_before = d.plan.size_after = *size;
+  d.plan.changes = {change(offset + 6, status_before, status_after),
+                    change(table_at, table_before->encode(), d.table_after.encode()),
+                    change(0, header_before.encode(), d.header_after.encode())};
+  d.plan.changes[0].record = record.header.record_id;
+  d.result = DeleteResult::Deleted;
+  return d;
+}
+
+Deletion delete_record(Store& store, File* handle, RecordId id) {
+  // Everything is read and checked before anything is written.
+  const DeletionPlan planned = plan_deletion(store, handle, id);
+  Deletion d;
+  d.result = planned.result;
+  d.slot = planned.slot;
+  if (planned.result != DeleteResult::Deleted) return d;
+  const int table = record_id_table(id);
+  switch (apply_plan(store, *handle, planned.plan, &d.journal_not_created)) {
     case Applied::Written:
-      store.written(header_after);
-      store.written(table, table_after);
+      store.written(planned.header_after);
+      store.written(table, planned.table_after);
       d.result = DeleteResult::Deleted;
       return d;
     case Applied::Refused:

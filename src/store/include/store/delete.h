@@ -9,6 +9,7 @@
 #include <string>
 
 #include "store/journal.h"
+#include "store/plan.h"
 #include "store/store.h"
 
 namespace kalvero {
@@ -42,6 +43,20 @@ struct Deletion {
 // the record and closes the file. A deletion that finds no record writes
 // nothing.
 Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery = nullptr);
+
+// What a deletion would write, found by reading only: the record's status
+// word marked deleted, its table with the slot cleared and the header
+// counting it, in the order they are written. `result` is Deleted when the
+// plan is made; else NotFound, NoSuchRecord or NotUpdated, as the deletion
+// would end, and `plan` is empty.
+struct DeletionPlan {
+  DeleteResult result = DeleteResult::NotFound;
+  std::optional<TypeSlot> slot;  // as Deletion's
+  WritePlan plan;
+  FileHeader header_after;
+  GroupTable table_after;
+};
+DeletionPlan plan_deletion(Store& store, File* handle, RecordId id);
 
 // The deletion on an open read-write handle. Everything it needs is read and
 // checked before the first write: the slot's offset must hold the record,
