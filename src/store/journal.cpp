@@ -198,7 +198,9 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
     files.remove(jpath);
     return JournaledWrite::NotWritten;
   }
-  // 2. The file in place, durable.
+  // 2. The file in place, durable. Putting it back gives a file that grew
+  // its old size again.
+  const bool grows = journal.size_after != journal.size_before;
   bool written = true;
   for (const JournalRegion& r : journal.regions) {
     written = written && file.seek(r.offset) && file.write(r.updated.data(), r.updated.size()) == r.updated.size();
@@ -209,9 +211,9 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
     if (files.sync_directory(jpath)) return JournaledWrite::Written;
     // The removal may not last; a journal that came back would undo the
     // write, so it is undone now (a journal that came back still fits).
-    return put_back(file, journal, false) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
+    return put_back(file, journal, grows) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
   }
-  if (!put_back(file, journal, false)) return JournaledWrite::HalfChanged;
+  if (!put_back(file, journal, grows)) return JournaledWrite::HalfChanged;
   // The file is as it was; a journal that stays fits it and rolls back to it.
   if (files.remove(jpath)) files.sync_directory(jpath);
   return JournaledWrite::NotWritten;

@@ -220,6 +220,32 @@ TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
               std::size(kScenarios));
 }
 
+// Each operation of a write failing in turn (a device that gives up once):
+// the write puts back what it wrote, or leaves its journal for the next run,
+// and a write that grew the file gives it its old size again.
+TEST_F(JournalTest, EachOperationFailingInTurnLeavesTheFileAsItWasOrDone) {
+  std::size_t runs = 0;
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    prepare(s);
+    for (std::size_t n = 1; n <= events.size(); ++n) {
+      SCOPED_TRACE("operation " + std::to_string(n) + " (" + events[n - 1].describe() + ") failing");
+      put(original);
+      FaultyFileSystem fs;
+      fs.fail_nth(n);
+      write(s, fs);
+      const std::vector<std::uint8_t> now = file();
+      if (!journal_left()) { EXPECT_TRUE(now == original || now == done); }
+      const RunResult next = run_in_process({"/l", path});
+      EXPECT_EQ(next.status, 0);
+      EXPECT_TRUE(file() == original || file() == done);
+      EXPECT_FALSE(journal_left());
+      ++runs;
+    }
+  }
+  std::printf("[ figures  ] %zu operations failing in turn\n", runs);
+}
+
 TEST_F(JournalTest, ARollBackCutOffIsRolledBackByTheRunAfter) {
   std::size_t runs = 0;
   for (const Scenario& s : kScenarios) {
