@@ -104,6 +104,7 @@ std::vector<std::uint8_t> joined(std::vector<std::uint8_t> file, const std::vect
 void save_journals(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& original,
                    const std::vector<std::uint8_t>& done, std::uint32_t table_at, int slot) {
   kalvero::Journal j;
+  j.operation = "delete";
   j.size_before = original.size();
   j.size_after = done.size();
   std::vector<std::uint8_t> half = original;

@@ -2,53 +2,68 @@
 //
 // Without a journal the input's file is given to /d of the picked record
 // (by its names, or with the pick's bit 2 set by its table and slot
-// numbers). The deletion leaves no journal, keeps the file's size, changes
-// no byte outside the regions a deletion writes, changes nothing when it
-// fails, and leaves a file the check reads to its end.
+// numbers). The deletion's plan is made first, reading only, through the
+// store; the run leaves no journal and changes only the plan's regions:
+// every byte outside them stays, each byte inside holds its old or its new
+// value. A deletion that succeeds leaves the plan's new bytes, one that
+// fails the file as it was, and either leaves a file the check reads to its
+// end.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
 // right. A run may write the file only to roll back a journal that is
-// whole, is one a deletion writes and fits the file, and then only the
-// journal's original bytes; it removes a journal cut short, and leaves any
-// other. The pick's low two bits choose that first run (/c, /l, /s or /f).
-// A /d after it writes nothing beside a journal that stays.
+// whole, whose plan keeps the rules and which fits the file, and then only
+// the journal's original bytes; it removes a journal cut short, and leaves
+// any other. The pick's low two bits choose that first run (/c, /l, /s or
+// /f). A /d after it writes nothing beside a journal that stays.
 #include "fuzz_support.h"
+#include "store/delete.h"
 #include "store/journal.h"
+#include "store/plan.h"
+#include "store/store.h"
+#include "support/plans.h"
 
 namespace kalvero::fuzz {
 namespace {
 
-// The regions a deletion of the record in `table`, `slot` may write: the
-// record's status word, the file header and the record's table; the file
-// keeps its size.
-bool deletion_stays_inside(const Bytes& before, const Bytes& after, int table, int slot) {
-  if (after.size() != before.size()) return false;
-  std::uint32_t table_at = 0, record = 0;
-  if (before.size() >= FILE_HEADER_SIZE) table_at = get_u32(&before[24 + 4 * table]);
-  if (table_at != 0 && std::uint64_t{table_at} + GROUP_TABLE_SIZE <= before.size()) {
-    record = get_u32(&before[table_at + 6 * static_cast<std::size_t>(slot)]);
-  }
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
-    const bool in_header = i < FILE_HEADER_SIZE;
-    const bool in_table = table_at != 0 && i >= table_at && i - table_at < GROUP_TABLE_SIZE;
-    const bool in_status = record != 0 && i >= std::uint64_t{record} + 6 && i < std::uint64_t{record} + 8;
-    if (!in_header && !in_table && !in_status) return false;
+// The plan of the deletion of the record in `table`, `slot`, made on the
+// file by reading only; no changes when the record cannot be deleted.
+WritePlan deletion_plan(const Bytes& file, int table, int slot) {
+  test::MemoryFileSystem fs;
+  fs.files[kPath] = file;
+  Store store(fs, kPath);
+  const std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+  if (!handle) return {};
+  const Deletion d = plan_deletion(store, handle.get(), make_record_id(table, slot));
+  require_untouched(fs);
+  return d.result == DeleteResult::WouldDelete && d.plan ? *d.plan : WritePlan{};
+}
+
+// Whether `after` differs from `before` only inside the plan's regions,
+// each of its bytes there the old or the new one.
+bool only_the_plans_regions(const Bytes& before, const Bytes& after, const WritePlan& plan) {
+  const Bytes planned = test::with_plan(before, plan);
+  if (after.size() != before.size() && after.size() != planned.size()) return false;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool old_byte = i < before.size() && after[i] == before[i];
+    const bool new_byte = i < planned.size() && after[i] == planned[i];
+    if (!old_byte && !new_byte) return false;
   }
   return true;
 }
 
 void fuzz_deletion(std::uint8_t pick, const Bytes& file) {
+  const Picked p = picked_record(pick, file);
+  const WritePlan plan = deletion_plan(file, p.table, p.slot);
   test::MemoryFileSystem fs;
   fs.files[kPath] = file;
-  const Picked p = picked_record(pick, file);
   const Outcome o = (pick & 4) != 0 ? run(fs, {"/d", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()})
                                     : run(fs, {"/d", "/g", p.names.group, "/t", p.names.type});
   require(fs.files.size() == 1);
-  // A deletion that fails leaves the file as it was.
-  if (o.status != 0) require(fs.files[kPath] == file);
-  require(deletion_stays_inside(file, fs.files[kPath], p.table, p.slot));
+  const Bytes& after = fs.files[kPath];
+  require(only_the_plans_regions(file, after, plan));
+  // All of the plan or none of it.
+  require(after == (o.status == 0 ? test::with_plan(file, plan) : file));
   run(fs, {"/c"});
 }
 
@@ -81,8 +96,16 @@ void fuzz_roll_back(std::uint8_t pick, const Bytes& file, const Bytes& journal) 
   Journal j;
   const JournalState state = parse_journal(journal.data(), journal.size(), &j);
   if (state == JournalState::CutShort) journal_stays = false;
-  if (state == JournalState::Complete && journal_is_deletion(j) && rolled_back(j, file, &expected)) {
-    journal_stays = false;
+  Bytes restored;
+  if (state == JournalState::Complete && rolled_back(j, file, &restored)) {
+    // The rules, judged by the store on the file as it was before.
+    test::MemoryFileSystem judge;
+    judge.files[kPath] = file;
+    const std::unique_ptr<File> handle = judge.open(kPath, OpenMode::ReadOnly);
+    if (handle && journal_keeps_rules(j, *handle)) {
+      expected = std::move(restored);
+      journal_stays = false;
+    }
   }
   Outcome first;
   switch (pick & 3) {

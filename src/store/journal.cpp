@@ -58,9 +58,8 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
   if (get_u32(data + end) != crc32_update(data, end, 0)) return JournalState::Damaged;
   const std::uint16_t count = get_u16(data + 10);
   const std::uint16_t version = get_u16(data + 8);
-  if ((version != JOURNAL_VERSION && version != JOURNAL_VERSION_1) || count == 0 || count > JOURNAL_MAX_REGIONS) {
-    return JournalState::Damaged;
-  }
+  // A count of regions is at most JOURNAL_MAX_REGIONS by its width.
+  if ((version != JOURNAL_VERSION && version != JOURNAL_VERSION_1) || count == 0) return JournalState::Damaged;
 
   Journal j;
   j.version = version;
@@ -73,7 +72,7 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
     r.offset = get_u32(data + at);
     const std::uint32_t n = get_u32(data + at + 4);
     at += 8;
-    if (n == 0 || n > JOURNAL_MAX_REGION || (end - at) / 2 < n) return JournalState::Damaged;
+    if (n == 0 || (end - at) / 2 < n) return JournalState::Damaged;
     r.original.assign(data + at, data + at + n);
     r.updated.assign(data + at + n, data + at + 2 * n);
     at += 2 * std::size_t{n};
@@ -99,78 +98,27 @@ std::size_t bytes_before(const Journal& j, const JournalRegion& r) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(r.original.size(), j.size_before - r.offset));
 }
 
-bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
-  return a < b + b_size && b < a + a_size;
-}
-
 }  // namespace
 
-bool journal_is_deletion(const Journal& j) {
-  if (j.regions.empty() || j.regions.size() > JOURNAL_MAX_REGIONS) return false;
-  const JournalRegion* header = nullptr;
-  const JournalRegion* table = nullptr;
-  const JournalRegion* status = nullptr;
+WritePlan journal_plan(const Journal& j) {
+  WritePlan plan;
+  plan.size_before = j.size_before;
+  plan.size_after = j.size_after;
+  const std::string operation = j.version == JOURNAL_VERSION_1 ? "delete" : j.operation;
+  plan.changes.reserve(j.regions.size());
   for (const JournalRegion& r : j.regions) {
-    const JournalRegion** kind = nullptr;
-    if (r.offset == 0 && r.original.size() == FILE_HEADER_SIZE) kind = &header;
-    else if (r.original.size() == GROUP_TABLE_SIZE) kind = &table;
-    else if (r.original.size() == 2) kind = &status;
-    if (kind == nullptr || *kind != nullptr || r.updated.size() != r.original.size()) return false;
-    *kind = &r;
+    plan.changes.push_back({.offset = r.offset,
+                            .old_bytes = r.original,
+                            .new_bytes = r.updated,
+                            .operation = operation,
+                            .code = {},
+                            .record = {}});
   }
-  if (header == nullptr || table == nullptr) return false;
-
-  // The header keeps its signature and version.
-  FileHeader::Bytes hb{}, ha{};
-  std::copy(header->original.begin(), header->original.end(), hb.begin());
-  std::copy(header->updated.begin(), header->updated.end(), ha.begin());
-  const FileHeader before = FileHeader::decode(hb), after = FileHeader::decode(ha);
-  if (before.signature != FILE_SIGNATURE || before.version != FILE_VERSION || after.signature != before.signature ||
-      after.version != before.version) {
-    return false;
-  }
-
-  if (j.size_after != j.size_before) {
-    // Version 1.0's: a missing table appended empty at the end, the header
-    // naming it.
-    if (status != nullptr || j.size_after != j.size_before + GROUP_TABLE_SIZE) return false;
-    if (j.size_before < FILE_HEADER_SIZE || table->offset != j.size_before) return false;
-    for (int t = 0; t < TABLE_COUNT; ++t) {
-      if (before.group_index[t] == 0 && after.group_index[t] == table->offset) return true;
-    }
-    return false;
-  }
-
-  // A record's deletion: the table is one the header names, inside the file;
-  // the status word is that of a record the table's slot names, and the slot
-  // is cleared.
-  if (status == nullptr) return false;
-  const std::uint64_t size = j.size_before;
-  if (as_signed(table->offset) <= 0 || std::uint64_t{table->offset} + GROUP_TABLE_SIZE > size) return false;
-  if (overlap(table->offset, GROUP_TABLE_SIZE, 0, FILE_HEADER_SIZE)) return false;
-  if (std::find(before.group_index.begin(), before.group_index.end(), table->offset) == before.group_index.end()) {
-    return false;
-  }
-  if (status->offset < 6 || std::uint64_t{status->offset} + 2 > size) return false;
-  if (status->updated[0] != 0xFF || status->updated[1] != 0xFF) return false;
-  if (overlap(status->offset, 2, 0, FILE_HEADER_SIZE) || overlap(status->offset, 2, table->offset, GROUP_TABLE_SIZE)) {
-    return false;
-  }
-  GroupTable::Bytes tb{}, ta{};
-  std::copy(table->original.begin(), table->original.end(), tb.begin());
-  std::copy(table->updated.begin(), table->updated.end(), ta.begin());
-  const GroupTable table_before = GroupTable::decode(tb), table_after = GroupTable::decode(ta);
-  for (int s = 0; s < SLOT_COUNT; ++s) {
-    if (table_before.slots[s].offset == status->offset - 6 && table_after.slots[s].offset == 0 &&
-        table_after.slots[s].length == 0) {
-      return true;
-    }
-  }
-  return false;
+  return plan;
 }
 
-bool journal_is_record_deletion(const Journal& j) {
-  return j.size_after == j.size_before && journal_is_deletion(j);
+bool journal_keeps_rules(const Journal& journal, File& file) {
+  return plan_keeps_rules(journal_plan(journal), file, RecordIds::AsTheFileHolds);
 }
 
 namespace {
@@ -233,35 +181,39 @@ bool journal_fits(const Journal& journal, File& file) {
 
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
                                const Journal& journal, std::string* not_created) {
-  // Only a record's deletion is written: never a journal the next run would
-  // not roll back, nor the file under it.
-  if (!journal_is_record_deletion(journal) || journal.version != JOURNAL_VERSION || journal.operation.empty() ||
-      journal.operation.size() > JOURNAL_MAX_OPERATION) {
+  // Never a journal the next run would not roll back, nor the file under it.
+  if (journal.version != JOURNAL_VERSION || journal.operation.empty() || journal.regions.size() > JOURNAL_MAX_REGIONS) {
     return JournaledWrite::NotWritten;
   }
+  // The rules hold every region to the size of a structure.
+  if (!journal_keeps_rules(journal, file)) return JournaledWrite::NotWritten;
+  const std::vector<std::uint8_t> bytes = encode_journal(journal);
+  if (bytes.size() > JOURNAL_MAX_SIZE) return JournaledWrite::NotWritten;
   const std::string jpath = journal_path(config_path);
   // 1. The journal, durable, before the file is touched. A file of its name
   // that this run did not create is not its to remove.
-  const Made made = write_file(files, jpath, encode_journal(journal), not_created);
+  const Made made = write_file(files, jpath, bytes, not_created);
   if (made == Made::NotCreated) return JournaledWrite::NotWritten;
   if (made != Made::Written || !files.sync_directory(jpath)) {
     files.remove(jpath);
     return JournaledWrite::NotWritten;
   }
-  // 2. The file in place, durable.
+  // 2. The file in place, durable. Putting it back gives a file that grew
+  // its old size again.
+  const bool grows = journal.size_after != journal.size_before;
   bool written = true;
   for (const JournalRegion& r : journal.regions) {
     written = written && file.seek(r.offset) && file.write(r.updated.data(), r.updated.size()) == r.updated.size();
   }
   written = written && file.flush();
-  // 3. The journal's removal, durable: from here on the deletion stands.
+  // 3. The journal's removal, durable: from here on the write stands.
   if (written && files.remove(jpath)) {
     if (files.sync_directory(jpath)) return JournaledWrite::Written;
     // The removal may not last; a journal that came back would undo the
-    // deletion, so it is undone now (a journal that came back still fits).
-    return put_back(file, journal, false) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
+    // write, so it is undone now (a journal that came back still fits).
+    return put_back(file, journal, grows) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
   }
-  if (!put_back(file, journal, false)) return JournaledWrite::HalfChanged;
+  if (!put_back(file, journal, grows)) return JournaledWrite::HalfChanged;
   // The file is as it was; a journal that stays fits it and rolls back to it.
   if (files.remove(jpath)) files.sync_directory(jpath);
   return JournaledWrite::NotWritten;
@@ -274,18 +226,26 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   // A directory, a FIFO or a device of the journal's name is no journal, and
   // opening a FIFO would wait for a writer that never comes.
   if (surely_there && !files.is_regular_file(jpath)) return Recovery::InTheWay;
-  std::vector<std::uint8_t> bytes(JOURNAL_MAX_SIZE + 1);
+  std::vector<std::uint8_t> bytes(JOURNAL_HEAD_SIZE);
   std::size_t n = 0;
   {
     std::unique_ptr<File> jf = files.open(jpath, OpenMode::ReadOnly);
     if (!jf) return surely_there ? Recovery::ReadOnly : Recovery::None;
-    // The magic first: a file that does not begin with it is read no further.
-    // Then one byte more than a journal may hold, to tell an oversized one.
     const auto read_up_to = [&](std::size_t limit) {
       for (std::size_t got = 1; got != 0 && n < limit; n += got) got = jf->read(bytes.data() + n, limit - n);
     };
+    // The magic first: a file that does not begin with it is read no further.
+    // Then the head, and when the length it declares is one a journal may
+    // have, one byte more than that, to tell a journal longer than it says.
     read_up_to(JOURNAL_MAGIC.size());
-    if (n == JOURNAL_MAGIC.size() && std::memcmp(bytes.data(), JOURNAL_MAGIC.data(), n) == 0) read_up_to(bytes.size());
+    if (n == JOURNAL_MAGIC.size() && std::memcmp(bytes.data(), JOURNAL_MAGIC.data(), n) == 0) {
+      read_up_to(JOURNAL_HEAD_SIZE);
+      const std::uint32_t total = n == JOURNAL_HEAD_SIZE ? get_u32(bytes.data() + 12) : 0;
+      if (total > JOURNAL_HEAD_SIZE && total <= JOURNAL_MAX_SIZE) {
+        bytes.resize(std::size_t{total} + 1);
+        read_up_to(bytes.size());
+      }
+    }
     jf->close();
   }
   Journal journal;
@@ -305,7 +265,7 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
       break;
   }
   const std::optional<std::uint64_t> size = size_of(file);
-  if (!journal_is_deletion(journal) || !size || !fits(journal, file, *size)) return Recovery::Mismatch;
+  if (!size || !fits(journal, file, *size) || !journal_keeps_rules(journal, file)) return Recovery::Mismatch;
 
   std::unique_ptr<File> own;
   File* target = &file;

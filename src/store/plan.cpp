@@ -8,9 +8,16 @@
 
 namespace kalvero {
 
-OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
-                 const RecordHeader& record) {
-  std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers{{offset, record}};
+namespace {
+
+using HeaderCache = std::unordered_map<std::uint32_t, std::optional<RecordHeader>>;
+
+// Walks the chain of the file from the header's first record, as walk_chain
+// does, reading each record header once into `headers`. True when a header
+// inside the file could not be read on the way.
+template <typename Visit>
+bool walk_file_chain(File* handle, const FileHeader& header, std::uint64_t size, HeaderCache& headers,
+                     Visit&& visit) {
   bool unreadable = false;
   const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
     if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
@@ -25,12 +32,21 @@ OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std
     }
     return it->second;
   };
+  walk_chain(header.first_record, size, header_at, visit);
+  return unreadable;
+}
+
+}  // namespace
+
+OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
+                 const RecordHeader& record) {
+  HeaderCache headers{{offset, record}};
   bool met = false;
   const auto visit = [&](std::uint32_t position, const RecordHeader&) {
     met = position == offset;
     return !met;
   };
-  walk_chain(header.first_record, size, header_at, visit);
+  const bool unreadable = walk_file_chain(handle, header, size, headers, visit);
   if (met) return OnChain::Yes;
   return unreadable ? OnChain::Unreadable : OnChain::No;
 }
@@ -41,12 +57,70 @@ bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64
   return a < b + b_size && b < a + a_size;
 }
 
+std::uint64_t end_of(const PlanChange& c) { return std::uint64_t{c.offset} + c.new_bytes.size(); }
+
 template <typename Bytes>
 Bytes as_array(const std::vector<std::uint8_t>& v) {
   Bytes b{};
   std::copy(v.begin(), v.end(), b.begin());
   return b;
 }
+
+// The file as it was before a plan: the file as it is now, each change's old
+// bytes over it, cut to the size before. It only reads.
+class FileBefore final : public File {
+ public:
+  // `sorted`: the plan's changes in order of offset, no two overlapping.
+  FileBefore(File& file, std::uint64_t size, const std::vector<const PlanChange*>& sorted)
+      : file_(file), size_(size), sorted_(sorted) {}
+
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    if (offset >= size_) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    const std::size_t got = file_.read_at(offset, buffer, n);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t end = offset + got;
+    // From the first change that ends past `offset`.
+    auto it = std::partition_point(sorted_.begin(), sorted_.end(),
+                                   [offset](const PlanChange* c) { return end_of(*c) <= offset; });
+    for (; it != sorted_.end() && (*it)->offset < end; ++it) {
+      const PlanChange& c = **it;
+      const std::uint64_t from = std::max<std::uint64_t>(c.offset, offset);
+      const std::uint64_t to = std::min(end_of(c), end);
+      std::copy(c.old_bytes.begin() + static_cast<std::ptrdiff_t>(from - c.offset),
+                c.old_bytes.begin() + static_cast<std::ptrdiff_t>(to - c.offset),
+                out + static_cast<std::ptrdiff_t>(from - offset));
+    }
+    return got;
+  }
+  bool seek(std::int64_t position) override {
+    if (position < 0) return false;
+    position_ = static_cast<std::uint64_t>(position);
+    return true;
+  }
+  bool seek_end() override {
+    position_ = size_;
+    return true;
+  }
+  std::optional<std::uint64_t> tell() override { return position_; }
+  std::size_t read(void* buffer, std::size_t size) override {
+    const std::size_t got = read_at(position_, buffer, size);
+    position_ += got;
+    return got;
+  }
+  std::size_t write(const void*, std::size_t) override { return 0; }
+  bool flush() override { return false; }
+  bool close() override { return true; }
+  bool truncate(std::uint64_t) override { return false; }
+  LockResult lock(LockKind, int) override { return LockResult::Failed; }
+  bool unlock() override { return false; }
+
+ private:
+  File& file_;
+  const std::uint64_t size_;
+  const std::vector<const PlanChange*>& sorted_;
+  std::uint64_t position_ = 0;
+};
 
 bool header_change_keeps_rules(const PlanChange& c) {
   if (c.offset != 0 || c.new_bytes.size() != FILE_HEADER_SIZE) return false;
@@ -67,20 +141,114 @@ bool table_change_keeps_rules(const PlanChange& c, const FileHeader& before, con
   return table.crc == table.compute_crc();
 }
 
-bool status_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size) {
-  if (c.new_bytes.size() != 2 || !c.record || c.offset < 6) return false;
+// `chain`: the positions the walk of the chain meets, in order of offset,
+// their headers in `headers`.
+bool status_change_keeps_rules(const PlanChange& c, const FileHeader& header, std::uint64_t size,
+                               const std::vector<std::uint32_t>& chain, const HeaderCache& headers, RecordIds ids) {
+  if (c.new_bytes.size() != 2 || c.offset < 6) return false;
+  if (!c.record && ids == RecordIds::Named) return false;
   const std::uint32_t at = c.offset - 6;
   if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return false;
   if (overlap(at, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
   for (const std::uint32_t table : header.group_index) {
     if (as_signed(table) > 0 && overlap(at, RECORD_HEADER_SIZE, table, GROUP_TABLE_SIZE)) return false;
   }
-  const RecordHeaderRead read = read_record_header(&file, at);
-  if (!read.header_whole() || read.header.record_id != *c.record) return false;
-  return on_chain(&file, header, size, at, read.header) == OnChain::Yes;
+  if (!std::binary_search(chain.begin(), chain.end(), at)) return false;
+  const auto read = headers.find(at);
+  return read != headers.end() && read->second && (!c.record || read->second->record_id == *c.record);
+}
+
+// At most one change touches each structure: the header, each table where
+// the header names it before or after, and bytes 6 to 15 of each record
+// header on the chain.
+bool one_change_per_structure(const std::vector<const PlanChange*>& sorted, const FileHeader& before,
+                              const FileHeader& after, const std::vector<std::uint32_t>& chain) {
+  const auto changes_touching = [&sorted](std::uint64_t at, std::uint64_t n) {
+    return std::count_if(sorted.begin(), sorted.end(),
+                         [&](const PlanChange* c) { return overlap(c->offset, c->new_bytes.size(), at, n); });
+  };
+  if (changes_touching(0, FILE_HEADER_SIZE) > 1) return false;
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    const std::uint32_t was = before.group_index[t], is = after.group_index[t];
+    std::ptrdiff_t n = 0;
+    for (const PlanChange* c : sorted) {
+      const bool there = (as_signed(was) > 0 && overlap(c->offset, c->new_bytes.size(), was, GROUP_TABLE_SIZE)) ||
+                         (as_signed(is) > 0 && overlap(c->offset, c->new_bytes.size(), is, GROUP_TABLE_SIZE));
+      n += there ? 1 : 0;
+    }
+    if (n > 1) return false;
+  }
+  constexpr std::uint64_t kFrom = 6, kTo = 16;  // the status word, the next and prev links
+  std::unordered_map<std::uint32_t, int> touched;
+  for (const PlanChange* c : sorted) {
+    // The record headers whose bytes 6 to 15 the change touches begin after
+    // offset - 16 and before its end - 6.
+    const std::uint64_t low = c->offset + 1 > kTo ? c->offset + 1 - kTo : 0;
+    for (auto it = std::lower_bound(chain.begin(), chain.end(), low);
+         it != chain.end() && *it + kFrom < end_of(*c); ++it) {
+      if (++touched[*it] > 1) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
+
+bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
+  if (plan.changes.empty() || plan.changes.size() > PLAN_MAX_CHANGES || plan.size_after < plan.size_before) {
+    return false;
+  }
+  const std::string& operation = plan.changes.front().operation;
+  if (operation.empty() || operation.size() > PLAN_MAX_OPERATION) return false;
+  std::vector<const PlanChange*> sorted;
+  sorted.reserve(plan.changes.size());
+  for (const PlanChange& c : plan.changes) {
+    if (c.old_bytes.size() != c.new_bytes.size() || c.old_bytes.empty() || end_of(c) > plan.size_after) return false;
+    sorted.push_back(&c);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const PlanChange* a, const PlanChange* b) { return a->offset < b->offset; });
+  // No two changes overlap, and together they hold every byte the plan adds.
+  std::uint64_t added_from = plan.size_before;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    const PlanChange& c = *sorted[i];
+    if (i > 0 && end_of(*sorted[i - 1]) > c.offset) return false;
+    if (end_of(c) <= added_from) continue;
+    if (c.offset > added_from) return false;
+    added_from = end_of(c);
+  }
+  if (added_from < plan.size_after) return false;
+
+  FileBefore before(file, plan.size_before, sorted);
+  // The header as the file held it, and as the plan leaves it.
+  const FileHeaderRead read = read_file_header(&before);
+  if (!read.whole()) return false;
+  const FileHeader header_before = read.header;
+  FileHeader header_after = header_before;
+  for (const PlanChange& c : plan.changes) {
+    if (c.offset != 0) continue;
+    if (!header_change_keeps_rules(c)) return false;
+    header_after = FileHeader::decode(as_array<FileHeader::Bytes>(c.new_bytes));
+  }
+  // The record headers on the chain; a walk a failed read cut short proves
+  // no rule that needs it.
+  std::vector<std::uint32_t> chain;
+  HeaderCache headers;
+  const auto met = [&chain](std::uint32_t at, const RecordHeader&) {
+    chain.push_back(at);
+    return true;
+  };
+  if (walk_file_chain(&before, header_before, plan.size_before, headers, met)) return false;
+  std::sort(chain.begin(), chain.end());
+  for (const PlanChange& c : plan.changes) {
+    if (c.offset == 0) continue;
+    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE
+                           ? table_change_keeps_rules(c, header_before, header_after)
+                           : status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, ids);
+    if (!keeps) return false;
+  }
+  return one_change_per_structure(sorted, header_before, header_after, chain);
+}
 
 PlanCheck check_plan(const WritePlan& plan, File& file) {
   // The file as the plan read it: its size, and every old byte inside it.
@@ -97,51 +265,7 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
     if (!file.seek(c.offset) || file.read(now.data(), n) != n) return PlanCheck::Stale;
     if (!std::equal(now.begin(), now.end(), c.old_bytes.begin())) return PlanCheck::Stale;
   }
-
-  if (plan.changes.empty() || plan.size_after < plan.size_before) return PlanCheck::Breaks;
-  const std::string& operation = plan.changes.front().operation;
-  if (operation.empty() || operation.size() > JOURNAL_MAX_OPERATION) return PlanCheck::Breaks;
-  for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-    const PlanChange& a = plan.changes[i];
-    if (std::uint64_t{a.offset} + a.new_bytes.size() > plan.size_after) return PlanCheck::Breaks;
-    for (std::size_t k = i + 1; k < plan.changes.size(); ++k) {
-      const PlanChange& b = plan.changes[k];
-      if (overlap(a.offset, a.new_bytes.size(), b.offset, b.new_bytes.size())) return PlanCheck::Breaks;
-    }
-  }
-
-  // The header as the file holds it, and as the plan leaves it.
-  const FileHeaderRead read = read_file_header(&file);
-  if (!read.whole()) return PlanCheck::Breaks;
-  const FileHeader before = read.header;
-  FileHeader after = before;
-  for (const PlanChange& c : plan.changes) {
-    if (c.offset != 0) continue;
-    if (!header_change_keeps_rules(c)) return PlanCheck::Breaks;
-    after = FileHeader::decode(as_array<FileHeader::Bytes>(c.new_bytes));
-  }
-  for (const PlanChange& c : plan.changes) {
-    if (c.offset == 0) continue;
-    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE ? table_change_keeps_rules(c, before, after)
-                                                              : status_change_keeps_rules(c, file, before, *size);
-    if (!keeps) return PlanCheck::Breaks;
-  }
-  return PlanCheck::Keeps;
-}
-
-Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created) {
-  if (check_plan(plan, file) != PlanCheck::Keeps) return Applied::Refused;
-  Journal journal;
-  journal.operation = plan.changes.front().operation;
-  journal.size_before = plan.size_before;
-  journal.size_after = plan.size_after;
-  for (const PlanChange& c : plan.changes) journal.regions.push_back({c.offset, c.old_bytes, c.new_bytes});
-  switch (write_journaled(store.files(), store.config_path(), file, journal, not_created)) {
-    case JournaledWrite::Written: return Applied::Written;
-    case JournaledWrite::NotWritten: return Applied::NotWritten;
-    case JournaledWrite::HalfChanged: return Applied::HalfChanged;
-  }
-  return Applied::NotWritten;
+  return plan_keeps_rules(plan, file) ? PlanCheck::Keeps : PlanCheck::Breaks;
 }
 
 }  // namespace kalvero

@@ -562,15 +562,20 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
     }
   };
   walk_chain();
-  // The applier, before it writes: the size and the old bytes again, the
-  // header, then the record header and the chain once more.
+  // The rules, judged on the header and the whole chain.
+  const auto rules = [&] {
+    steps.push_back({"read 116 at 0", O::NotUpdated});
+    for (const std::uint32_t at : chain) steps.push_back({"read 20 at " + std::to_string(at), O::NotUpdated});
+  };
+  // The applier, before it writes: the size and the old bytes again, then
+  // the rules; the journal's writer judges the journal by the rules too.
   const std::vector<Step> checks = {{"seek_end", O::NotUpdated}, {"tell", O::NotUpdated},
                                     {"seek " + status, O::NotUpdated}, {"read 2", O::NotUpdated},
                                     {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
-                                    {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated},
-                                    {"read 116 at 0", O::NotUpdated},  {"read 20 at " + r, O::NotUpdated}};
+                                    {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated}};
   steps.insert(steps.end(), checks.begin(), checks.end());
-  walk_chain();
+  rules();
+  rules();
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
       {"write 1855", O::NotUpdated},

@@ -1,8 +1,9 @@
-// A deletion cut off at any moment, and what the next run makes of it: every
-// stop point of a deletion with the writes since the last sync kept, dropped
-// or torn, and a roll-back cut off in turn; journals that are cut short,
-// damaged, planted or no journal at all; the lock; a roll-back that cannot be
-// written.
+// A write cut off at any moment, and what the next run makes of it: every
+// stop point of a deletion, and of plans of other kinds written through the
+// applier, with the writes since the last sync kept, dropped or torn, and a
+// roll-back cut off in turn; journals that are cut short, damaged, planted,
+// breaking the plan rules or no journal at all, in both versions; the lock;
+// a roll-back that cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/legacy_journal.h"
+#include "support/plans.h"
 #include "support/run.h"
 
 #if !defined(_WIN32)
@@ -61,11 +63,14 @@ Fixture small_file_after_a_deletion() {
   return f;
 }
 
+// A write: a deletion by /d of the record of `group` and `type`, or, with
+// no group, the plan of `kind` through the applier.
 struct Scenario {
   const char* name;
   Fixture (*fixture)();
   const char* group;
   const char* type;
+  test::PlanKind kind = test::PlanKind::Deletion;
 };
 
 const Scenario kScenarios[] = {
@@ -73,7 +78,12 @@ const Scenario kScenarios[] = {
     {"ViewRecord", small_file, "Mailbox", "Generic Window Position"},
     {"MobileRecordAfterADeletion", small_file_after_a_deletion, "Mobile Mailbox", "Generic Pane Info"},
     {"ViewRecordAfterADeletion", small_file_after_a_deletion, "Mailbox", "Generic Window Position"},
+    {"PlanOfTwoDeletions", small_file, nullptr, nullptr, test::PlanKind::TwoDeletions},
+    {"PlanOfTwoDeletionsAfterADeletion", small_file_after_a_deletion, nullptr, nullptr, test::PlanKind::TwoDeletions},
+    {"PlanOfOneTable", small_file, nullptr, nullptr, test::PlanKind::OneTable},
+    {"PlanThatGrowsTheFile", small_file_after_a_deletion, nullptr, nullptr, test::PlanKind::TableAppended},
 };
+constexpr std::size_t kTwoDeletions = 4;
 
 // The 1-based number of the k-th event that reads `text`.
 std::size_t event_number(const std::vector<test::FileEvent>& events, const std::string& text, int k = 1) {
@@ -93,6 +103,14 @@ class JournalTest : public ::testing::Test {
     std::filesystem::remove(journal);
   }
   std::vector<std::string> delete_args(const Scenario& s) const { return {"/d", "/g", s.group, "/t", s.type, path}; }
+  // Makes the scenario's write on `fs`.
+  void write(const Scenario& s, FaultyFileSystem& fs) const {
+    if (s.group != nullptr) {
+      run_in_process(delete_args(s), &fs);
+    } else {
+      test::apply_plan_of_kind(fs, path, s.kind);
+    }
+  }
 
   // The scenario's file, written; its deleted form and the events of an
   // undisturbed deletion.
@@ -100,7 +118,7 @@ class JournalTest : public ::testing::Test {
     original = s.fixture().build();
     put(original);
     FaultyFileSystem fs;
-    run_in_process(delete_args(s), &fs);
+    write(s, fs);
     events = fs.events();
     done = file();
     ASSERT_NE(done, original);
@@ -108,13 +126,17 @@ class JournalTest : public ::testing::Test {
     put(original);
   }
 
-  // Cuts the deletion off right after it wrote the table in place: the file
-  // half-changed, its journal beside it.
+  // Cuts the write off right after it wrote its first table in place (torn,
+  // when that is its last write): the file half-changed, its journal beside
+  // it.
   void cut_off_after_the_table(const Scenario& s) {
     put(original);
     FaultyFileSystem fs;
-    fs.stop_after(event_number(events, "write 776"), Loss::Kept);
-    run_in_process(delete_args(s), &fs);
+    const std::size_t table = event_number(events, "write 776");
+    const bool last = std::none_of(events.begin() + static_cast<std::ptrdiff_t>(table), events.end(),
+                                   [](const test::FileEvent& e) { return e.op == test::FileOp::Write; });
+    fs.stop_after(table, last ? Loss::Torn : Loss::Kept);
+    write(s, fs);
     fs.settle();
     half = file();
     journal_bytes = test::read_file(journal);
@@ -180,7 +202,7 @@ TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
         put(original);
         FaultyFileSystem fs;
         fs.stop_after(n, loss);
-        run_in_process(delete_args(s), &fs);
+        write(s, fs);
         fs.settle();
         const RunResult next = run_in_process({"/l", path});
         const std::vector<std::uint8_t> now = file();
@@ -194,8 +216,34 @@ TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
       }
     }
   }
-  std::printf("[ figures  ] %zu simulated crashes (stop points x 4 losses over %zu files)\n", runs,
+  std::printf("[ figures  ] %zu simulated crashes (stop points x 4 losses over %zu writes)\n", runs,
               std::size(kScenarios));
+}
+
+// Each operation of a write failing in turn (a device that gives up once):
+// the write puts back what it wrote, or leaves its journal for the next run,
+// and a write that grew the file gives it its old size again.
+TEST_F(JournalTest, EachOperationFailingInTurnLeavesTheFileAsItWasOrDone) {
+  std::size_t runs = 0;
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    prepare(s);
+    for (std::size_t n = 1; n <= events.size(); ++n) {
+      SCOPED_TRACE("operation " + std::to_string(n) + " (" + events[n - 1].describe() + ") failing");
+      put(original);
+      FaultyFileSystem fs;
+      fs.fail_nth(n);
+      write(s, fs);
+      const std::vector<std::uint8_t> now = file();
+      if (!journal_left()) { EXPECT_TRUE(now == original || now == done); }
+      const RunResult next = run_in_process({"/l", path});
+      EXPECT_EQ(next.status, 0);
+      EXPECT_TRUE(file() == original || file() == done);
+      EXPECT_FALSE(journal_left());
+      ++runs;
+    }
+  }
+  std::printf("[ figures  ] %zu operations failing in turn\n", runs);
 }
 
 TEST_F(JournalTest, ARollBackCutOffIsRolledBackByTheRunAfter) {
@@ -218,8 +266,7 @@ TEST_F(JournalTest, AJournalOfATableAppendedByVersion1IsStillRolledBack) {
   const test::AppendedTable left = test::appended_table(original, 5);
   Journal legacy;
   ASSERT_EQ(parse_journal(left.journal.data(), left.journal.size(), &legacy), JournalState::Complete);
-  ASSERT_TRUE(journal_is_deletion(legacy));
-  ASSERT_FALSE(journal_is_record_deletion(legacy));
+  ASSERT_EQ(legacy.version, JOURNAL_VERSION_1);
   const std::vector<std::uint8_t> before = original;
   for (const std::vector<std::uint8_t>* beside : {&before, &left.half, &left.done}) {
     SCOPED_TRACE(beside->size());
@@ -374,10 +421,10 @@ const HostileCase kHostile[] = {
        return resealed(j);
      },
      Expect::Kept},
-    {"FourRegionsCounted",
+    {"OneRegionMoreCounted",
      [](const Bytes& g, const Journal&, const Bytes&) {
        Bytes j = g;
-       put_u16(&j[10], 4);
+       put_u16(&j[10], static_cast<std::uint16_t>(get_u16(&j[10]) + 1));
        return resealed(j);
      },
      Expect::Kept},
@@ -412,11 +459,6 @@ const HostileCase kHostile[] = {
        });
      },
      Expect::Kept},
-    {"StatusNotMarkedDeleted",
-     [](const Bytes&, const Journal& j, const Bytes&) {
-       return edited(j, [](Journal& e) { region_of_size(e, 2).updated = {0x00, 0x00}; });
-     },
-     Expect::Kept},
     {"StatusOfARecordNoSlotClears",
      [](const Bytes&, const Journal& j, const Bytes& f) {
        return edited(j, [&f](Journal& e) {
@@ -445,6 +487,53 @@ const HostileCase kHostile[] = {
        return edited(j, [](Journal& e) { e.regions[2] = e.regions[1]; });
      },
      Expect::Kept},
+    // The same, and fitting the file, but breaking the rules of any plan.
+    {"RegionsOverlapping",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         const std::uint32_t at = region_of_size(e, 776).offset + 770;  // the table's last bytes and past them
+         e.regions.push_back({at, Bytes(f.begin() + at, f.begin() + at + 10), Bytes(10, 0)});
+       });
+     },
+     Expect::Kept},
+    {"RegionPastTheEnd",
+     [](const Bytes&, const Journal& j, const Bytes&) {
+       return edited(j, [](Journal& e) {
+         e.regions.push_back({static_cast<std::uint32_t>(e.size_after), Bytes(2, 0), Bytes(2, 0xFF)});
+       });
+     },
+     Expect::Kept},
+    {"RegionStraddlingTheEnd",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         const auto at = static_cast<std::uint32_t>(e.size_after - 1);
+         e.regions.push_back({at, Bytes{f[at], 0}, Bytes(2, 0xFF)});
+         e.size_after = e.size_before + 1;
+       });
+     },
+     Expect::Kept},
+    {"TwoChangesOfOneRecordHeader",
+     [](const Bytes&, const Journal& j, const Bytes& f) {
+       return edited(j, [&f](Journal& e) {
+         const std::uint32_t at = region_of_size(e, 2).offset + 2;  // the next link, beside the status word
+         e.regions.push_back({at, Bytes(f.begin() + at, f.begin() + at + 4), Bytes(4, 0)});
+       });
+     },
+     Expect::Kept},
+    {"TwoRegionsCounted",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       put_u16(&j[10], static_cast<std::uint16_t>(get_u16(&j[10]) - 1));
+       return resealed(j);
+     },
+     Expect::Kept},
+    {"AllRegionsCounted",
+     [](const Bytes& g, const Journal&, const Bytes&) {
+       Bytes j = g;
+       put_u16(&j[10], 0xFFFF);
+       return resealed(j);
+     },
+     Expect::Kept},
     {"GrowsWithoutATable",
      [](const Bytes&, const Journal& j, const Bytes&) {
        return edited(j, [](Journal& e) { e.size_after = e.size_before + 776; });
@@ -463,102 +552,155 @@ const HostileCase kHostile[] = {
 };
 
 TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
-  const Scenario& s = kScenarios[2];
-  prepare(s);
-  cut_off_after_the_table(s);
-  const Journal genuine = parsed(journal_bytes);
-  ASSERT_EQ(genuine.version, JOURNAL_VERSION);
-  ASSERT_EQ(genuine.operation, "delete");
-  const std::string names = "record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\"";
+  // The cases are made from a deletion's journal, and from that of a plan of
+  // five regions; each is followed by a deletion of the same file.
+  struct Source {
+    std::size_t journal_of, deletion;
+    const char* names;
+  };
+  const Source sources[] = {
+      {2, 2, "record ID 12296, group \"Mobile Mailbox\", type \"Generic Pane Info\""},
+      {kTwoDeletions, 1, "record ID 4097, group \"Mailbox\", type \"Generic Window Position\""}};
   const std::string warning = "WARNING: " + journal +
                               " does not fit the file beside it, which was changed since; nothing was restored, and "
                               "it is kept for a person to look at.\n";
-  // Each case made from the journal a run writes today, and from the same
-  // deletion's journal as version 1.0 wrote it.
-  for (const Journal& form : in_both_versions(genuine)) {
-    SCOPED_TRACE("version " + std::to_string(form.version));
-    const Bytes form_bytes = encode_journal(form);
-    for (const HostileCase& c : kHostile) {
-      for (const std::vector<std::uint8_t>* beside : {&original, &half}) {
-        SCOPED_TRACE(std::string(c.name) + (beside == &half ? " beside the half-changed file" : " beside the file"));
-        const std::vector<std::uint8_t> planted = c.make(form_bytes, form, *beside);
-        put(*beside);
-        dir.write("dorvel.cfg-journal", planted);
-        const std::string expected_err = c.expect == Expect::Kept ? warning : "";
+  for (const Source& source : sources) {
+    const Scenario& s = kScenarios[source.deletion];
+    SCOPED_TRACE(kScenarios[source.journal_of].name);
+    prepare(s);
+    const std::vector<std::uint8_t> deleted = done;
+    prepare(kScenarios[source.journal_of]);
+    ASSERT_EQ(original, s.fixture().build());
+    cut_off_after_the_table(kScenarios[source.journal_of]);
+    done = deleted;
+    const Journal genuine = parsed(journal_bytes);
+    ASSERT_EQ(genuine.version, JOURNAL_VERSION);
+    ASSERT_EQ(genuine.operation, "delete");
+    const std::string names = source.names;
+    // Each case made from the journal a run writes today, and from the same
+    // journal as version 1.0 wrote it.
+    for (const Journal& form : in_both_versions(genuine)) {
+      SCOPED_TRACE("version " + std::to_string(form.version));
+      const Bytes form_bytes = encode_journal(form);
+      for (const HostileCase& c : kHostile) {
+        for (const std::vector<std::uint8_t>* beside : {&original, &half}) {
+          SCOPED_TRACE(std::string(c.name) + (beside == &half ? " beside the half-changed file" : " beside the file"));
+          const std::vector<std::uint8_t> planted = c.make(form_bytes, form, *beside);
+          put(*beside);
+          dir.write("dorvel.cfg-journal", planted);
+          const std::string expected_err = c.expect == Expect::Kept ? warning : "";
 
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"/l", path}, {"/s", path}, {"/c", path}}) {
-          SCOPED_TRACE(args[0]);
-          // A clean run of the same file, without a journal, for comparison.
-          std::filesystem::rename(journal, journal + ".aside");
-          const RunResult clean = run_in_process(args);
-          std::filesystem::rename(journal + ".aside", journal);
+          for (const std::vector<std::string>& args :
+               {std::vector<std::string>{"/l", path}, {"/s", path}, {"/c", path}}) {
+            SCOPED_TRACE(args[0]);
+            // A clean run of the same file, without a journal, for comparison.
+            std::filesystem::rename(journal, journal + ".aside");
+            const RunResult clean = run_in_process(args);
+            std::filesystem::rename(journal + ".aside", journal);
 
-          const RunResult r = run_in_process(args);
-          EXPECT_EQ(file(), *beside);
-          EXPECT_EQ(r.err, expected_err);
-          if (c.expect == Expect::Removed) {
-            EXPECT_FALSE(journal_left());
-            dir.write("dorvel.cfg-journal", planted);
-          } else {
-            EXPECT_EQ(test::read_file(journal), planted);
-          }
-          if (args[0] == "/c" && c.expect == Expect::Kept) {
-            // Counted as one problem more than the file has by itself.
-            EXPECT_EQ(r.status, 1);
-            const auto count = [](const std::string& out) {
-              const std::size_t at = out.rfind('\n', out.size() - 2);
-              return out.substr(at + 1);
-            };
-            const std::string clean_tail = count(clean.out);
-            const unsigned clean_n = clean_tail.rfind("No problems", 0) == 0 ? 0u : std::stoul(clean_tail);
-            EXPECT_EQ(count(r.out), std::to_string(clean_n + 1) + " problem(s) found.\n");
-          } else {
-            EXPECT_EQ(r.out, clean.out);
-            EXPECT_EQ(r.status, clean.status);
-          }
-        }
-
-        const RunResult d = run_in_process(delete_args(s));
-        switch (c.expect) {
-          case Expect::Removed:
-            EXPECT_EQ(d.err, "");
-            EXPECT_FALSE(journal_left());
-            if (beside == &original) {
-              EXPECT_EQ(d.status, 0);
-              EXPECT_EQ(file(), done);
-            }
-            break;
-          case Expect::Kept:
-            EXPECT_EQ(d.out, kBanner + "Unable to delete " + names + " : file could not be updated.\n");
-            EXPECT_EQ(d.err, warning);
-            EXPECT_EQ(d.status, 1);
+            const RunResult r = run_in_process(args);
             EXPECT_EQ(file(), *beside);
-            EXPECT_EQ(test::read_file(journal), planted);
-            break;
-          case Expect::Ignored: {
-            // Of a file that is not ours, nothing past the magic's length is asked for.
-            FaultyFileSystem fs;
-            run_in_process({"/l", path}, &fs);
-            std::size_t asked = 0;
-            bool in_journal = false;
-            for (const test::FileEvent& e : fs.events()) {
-              if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
-              if (e.op == test::FileOp::Close) in_journal = false;
-              if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+            EXPECT_EQ(r.err, expected_err);
+            if (c.expect == Expect::Removed) {
+              EXPECT_FALSE(journal_left());
+              dir.write("dorvel.cfg-journal", planted);
+            } else {
+              EXPECT_EQ(test::read_file(journal), planted);
             }
-            EXPECT_LE(asked, JOURNAL_MAGIC.size());
-            EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
-            EXPECT_EQ(d.err, "");
-            EXPECT_EQ(d.status, 1);
-            EXPECT_EQ(file(), *beside);
-            EXPECT_EQ(test::read_file(journal), planted);
-            break;
+            if (args[0] == "/c" && c.expect == Expect::Kept) {
+              // Counted as one problem more than the file has by itself.
+              EXPECT_EQ(r.status, 1);
+              const auto count = [](const std::string& out) {
+                const std::size_t at = out.rfind('\n', out.size() - 2);
+                return out.substr(at + 1);
+              };
+              const std::string clean_tail = count(clean.out);
+              const unsigned clean_n = clean_tail.rfind("No problems", 0) == 0 ? 0u : std::stoul(clean_tail);
+              EXPECT_EQ(count(r.out), std::to_string(clean_n + 1) + " problem(s) found.\n");
+            } else {
+              EXPECT_EQ(r.out, clean.out);
+              EXPECT_EQ(r.status, clean.status);
+            }
+          }
+
+          const RunResult d = run_in_process(delete_args(s));
+          switch (c.expect) {
+            case Expect::Removed:
+              EXPECT_EQ(d.err, "");
+              EXPECT_FALSE(journal_left());
+              if (beside == &original) {
+                EXPECT_EQ(d.status, 0);
+                EXPECT_EQ(file(), done);
+              }
+              break;
+            case Expect::Kept:
+              EXPECT_EQ(d.out, kBanner + "Unable to delete " + names + " : file could not be updated.\n");
+              EXPECT_EQ(d.err, warning);
+              EXPECT_EQ(d.status, 1);
+              EXPECT_EQ(file(), *beside);
+              EXPECT_EQ(test::read_file(journal), planted);
+              break;
+            case Expect::Ignored: {
+              // Of a file that is not ours, nothing past the magic's length is asked for.
+              FaultyFileSystem fs;
+              run_in_process({"/l", path}, &fs);
+              std::size_t asked = 0;
+              bool in_journal = false;
+              for (const test::FileEvent& e : fs.events()) {
+                if (e.op == test::FileOp::Open) in_journal = e.path == "dorvel.cfg-journal";
+                if (e.op == test::FileOp::Close) in_journal = false;
+                if (in_journal && e.op == test::FileOp::Read) asked = std::max(asked, e.size);
+              }
+              EXPECT_LE(asked, JOURNAL_MAGIC.size());
+              EXPECT_EQ(d.out, kBanner + journal + " is in the way: a file of that name that KALVERO did not write.\n");
+              EXPECT_EQ(d.err, "");
+              EXPECT_EQ(d.status, 1);
+              EXPECT_EQ(file(), *beside);
+              EXPECT_EQ(test::read_file(journal), planted);
+              break;
+            }
           }
         }
       }
     }
   }
+}
+
+// Any journal whose plan keeps the rules and whose file fits it is rolled
+// back, whatever the plan was for and in either version: the journal of
+// each write cut off, beside the file as it was, half-way or done; and a
+// journal of a status word that stays as it is, which no deletion writes.
+TEST_F(JournalTest, AJournalOfAnyPlanThatKeepsTheRulesIsRolledBackInEitherVersion) {
+  const std::string restored = "Restored " + path + " from an interrupted deletion.\n";
+  std::size_t roll_backs = 0;
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    prepare(s);
+    cut_off_after_the_table(s);
+    Journal genuine = parsed(journal_bytes);
+    Journal in_use = genuine;
+    for (JournalRegion& r : in_use.regions) {
+      if (r.original.size() == 2) r.updated = r.original;
+    }
+    for (const Journal* made : {&genuine, &in_use}) {
+      for (const Journal& form : in_both_versions(*made)) {
+        for (const std::vector<std::uint8_t>* beside : {&original, &half, &done}) {
+          SCOPED_TRACE("version " + std::to_string(form.version) + (made == &in_use ? ", status words kept" : "") +
+                       ", beside a file of " + std::to_string(beside->size()) + " bytes");
+          if (made == &in_use && beside != &original) continue;  // the file does not fit it
+          dir.write("dorvel.cfg", *beside);
+          dir.write("dorvel.cfg-journal", encode_journal(form));
+          const RunResult r = run_in_process({"/l", path});
+          EXPECT_EQ(r.err, restored);
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(file(), original);
+          EXPECT_FALSE(journal_left());
+          ++roll_backs;
+        }
+      }
+    }
+  }
+  std::printf("[ figures  ] %zu journals of %zu writes rolled back\n", roll_backs, std::size(kScenarios));
 }
 
 TEST(JournalFormat, EveryCutOfAJournalIsCutShortAndEveryByteFlipIsCaught) {

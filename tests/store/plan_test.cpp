@@ -14,6 +14,7 @@
 #include "store/store.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
+#include "support/plans.h"
 
 namespace kalvero {
 namespace {
@@ -109,6 +110,30 @@ TEST(Plan, ADeletionsPlanIsWrittenWhole) {
   EXPECT_FALSE(r.journal);
 }
 
+// Plans of every kind the crash tests write, built through the store: each
+// keeps the rules and is written as it is.
+TEST(Plan, PlansOfEveryKindAreWrittenWhole) {
+  for (const test::PlanKind kind : test::kPlanKinds) {
+    SCOPED_TRACE(test::plan_kind_name(kind));
+    test::TempDir dir;
+    const Bytes original = test::plan_fixture().build();
+    const std::string path = dir.write("dorvel.cfg", original);
+    test::FaultyFileSystem fs;
+    Store store(fs, path);
+    const std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+    ASSERT_TRUE(handle);
+    const std::optional<WritePlan> plan = test::build_plan(kind, store, handle.get());
+    ASSERT_TRUE(plan);
+    handle->close();
+    EXPECT_EQ(fs.count(test::FileOp::Write), 0u);
+    const Applying r = apply_to(path, *plan);
+    EXPECT_EQ(r.applied, Applied::Written);
+    EXPECT_EQ(r.file, test::with_plan(original, *plan));
+    EXPECT_NE(r.file, original);
+    EXPECT_FALSE(r.journal);
+  }
+}
+
 struct BadPlan {
   const char* name;
   // Spoils the good plan; `file` is the file's bytes, `f` its fixture.
@@ -184,6 +209,30 @@ const BadPlan kBadPlans[] = {
     {"AStatusWordOfAnotherRecordID",
      [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record = make_record_id(0, 0); }},
     {"AStatusWordWithoutARecordID", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record.reset(); }},
+    {"GrowingPastItsChanges", [](WritePlan& p, auto&, auto&) { p.size_after += 10; }},
+    // Table 1 written where the header names it and again where the new
+    // header names it: two changes of one table.
+    {"TwoChangesOfOneTable",
+     [](WritePlan& p, const Bytes& file, const Fixture&) {
+       const auto end = static_cast<std::uint32_t>(file.size());
+       p.size_after = file.size() + GROUP_TABLE_SIZE;
+       p.changes.push_back({end, Bytes(GROUP_TABLE_SIZE, 0), p.changes[kTableChange].new_bytes, "delete", "", {}});
+       recrc_header(p.changes[kHeader], [end](FileHeader& h) { h.group_index[kTable] = end; });
+     }},
+    // A table the new header names, over the record's next and prev links,
+    // beside the change of its status word: two changes of one record
+    // header.
+    {"TwoChangesOfOneRecordHeader",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       const std::uint32_t at = f.record_offset(1) + 8;
+       p.size_after = std::max<std::uint64_t>(file.size(), at + GROUP_TABLE_SIZE);
+       Bytes old_bytes(GROUP_TABLE_SIZE, 0);
+       std::copy(file.begin() + at, file.end(), old_bytes.begin());
+       GroupTable empty;
+       empty.crc = empty.compute_crc();
+       p.changes.push_back({at, old_bytes, vec(empty.encode()), "delete", "", {}});
+       recrc_header(p.changes[kHeader], [at](FileHeader& h) { h.group_index[5] = at; });
+     }},
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {
        const std::uint32_t at = f.record_offset(1) + 8;  // the next link

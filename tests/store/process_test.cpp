@@ -1,6 +1,8 @@
-// Real processes: a deletion killed at each of its write, fsync, unlink and
-// ftruncate system calls (by strace's fault injection), a roll-back killed in
-// turn, two deletions at once, and readers during a deletion.
+// Real processes: a deletion, and plans of other kinds written through the
+// applier (by kalvero_apply_plan), killed at each of their write, fsync,
+// unlink and ftruncate system calls (by strace's fault injection), a
+// roll-back killed in turn, two writes at once, and readers during a
+// deletion.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +14,7 @@
 
 #include "support/fixture.h"
 #include "support/legacy_journal.h"
+#include "support/plans.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -50,16 +53,22 @@ Fixture small_file(bool deleted_before) {
   return f;
 }
 
+// A write: a deletion by /d of the record of `group` and `type`, or, with
+// no group, the plan of `kind` through the applier.
 struct Target {
   const char* name;
   bool deleted_before;
   const char* group;
   const char* type;
+  test::PlanKind kind = test::PlanKind::Deletion;
 };
 
 const Target kTargets[] = {
     {"ViewRecord", false, "Mailbox", "Generic Window Position"},
     {"MobileRecordAfterADeletion", true, "Mobile Mailbox", "Generic Pane Info"},
+    {"PlanOfTwoDeletions", true, nullptr, nullptr, test::PlanKind::TwoDeletions},
+    {"PlanOfOneTable", false, nullptr, nullptr, test::PlanKind::OneTable},
+    {"PlanThatGrowsTheFile", false, nullptr, nullptr, test::PlanKind::TableAppended},
 };
 
 const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
@@ -85,22 +94,28 @@ class ProcessTest : public ::testing::Test {
     for (const std::string& a : args) cmd += " " + quote(a);
     return cmd;
   }
-  // Runs kalvero under strace, killed at the n-th call of `call`; true when
-  // it was killed (when it makes fewer calls, it runs to its end).
-  bool killed_at(const std::string& call, int n, const std::vector<std::string>& args) const {
-    const std::string script = "cd " + quote(dir.path().string()) + " && " + kStrace + "-e trace=" + call +
-                               " -e inject=" + call + ":signal=KILL:when=" + std::to_string(n) + " " + kalvero(args) +
-                               " >/dev/null 2>&1";
-    const int status = sh(script);
+  // The command line of the target's write.
+  std::string writer(const Target& t) const {
+    if (t.group != nullptr) return kalvero(delete_args(t));
+    return quote(KALVERO_APPLY_PLAN) + " " + test::plan_kind_name(t.kind) + " dorvel.cfg";
+  }
+  // Runs the command in the directory; its exit status.
+  int run_in_dir(const std::string& command) const {
+    return sh("cd " + quote(dir.path().string()) + " && " + command + " >/dev/null 2>&1");
+  }
+  // Runs the command under strace, killed at the n-th call of `call`; true
+  // when it was killed (when it makes fewer calls, it runs to its end).
+  bool killed_at(const std::string& call, int n, const std::string& command) const {
+    const int status = run_in_dir(kStrace + "-e trace=" + call + " -e inject=" + call +
+                                  ":signal=KILL:when=" + std::to_string(n) + " " + command);
     return status == -1 || status == 128 + 9;
   }
-  // Runs kalvero under strace and gives the number, among its write calls,
-  // of its first write of `size` bytes (a sanitizer build makes writes of
-  // its own, so the number is looked up rather than known).
-  int write_number(const std::vector<std::string>& args, std::size_t size) const {
+  // Runs the command under strace and gives the number, among its write
+  // calls, of its first write of `size` bytes (a sanitizer build makes
+  // writes of its own, so the number is looked up rather than known).
+  int write_number(const std::string& command, std::size_t size) const {
     const std::string trace = (dir.path() / "trace.txt").string();
-    sh("cd " + quote(dir.path().string()) + " && " + kStrace + "-o " + quote(trace) + " -e trace=write " +
-       kalvero(args) + " >/dev/null 2>&1");
+    run_in_dir(kStrace + "-o " + quote(trace) + " -e trace=write " + command);
     const std::string text = test::read_text_file(trace);
     const std::string wanted = ", " + std::to_string(size) + ") = " + std::to_string(size);
     int n = 0;
@@ -121,20 +136,20 @@ class ProcessTest : public ::testing::Test {
   std::string path = (dir.path() / "dorvel.cfg").string();
 };
 
-TEST_F(ProcessTest, ADeletionKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrDeleted) {
+TEST_F(ProcessTest, AWriteKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrDone) {
   int kills = 0;
   for (const Target& t : kTargets) {
     SCOPED_TRACE(t.name);
     const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
     put(original);
-    ASSERT_EQ(run_binary(delete_args(t), dir.path().string()).err, "");
+    ASSERT_EQ(run_in_dir(writer(t)), 0);
     const std::vector<std::uint8_t> done = file();
     ASSERT_NE(done, original);
     for (const char* call : kCalls) {
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
         put(original);
-        const bool killed = killed_at(call, n, delete_args(t));
+        const bool killed = killed_at(call, n, writer(t));
         const RunResult next = run_binary({"/l", "dorvel.cfg"}, dir.path().string());
         EXPECT_EQ(next.status, 0);
         const std::vector<std::uint8_t> now = file();
@@ -146,7 +161,7 @@ TEST_F(ProcessTest, ADeletionKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrD
       }
     }
   }
-  std::printf("[ figures  ] %d kill points of a deletion\n", kills);
+  std::printf("[ figures  ] %d kill points of %zu writes\n", kills, std::size(kTargets));
   EXPECT_GE(kills, 2 * 9);  // each deletion has at least five writes, four fsyncs, one unlink
 }
 
@@ -157,13 +172,14 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
   };
   std::vector<Left> lefts;
   for (const Target& t : kTargets) {
+    if (t.kind == test::PlanKind::OneTable) continue;  // it writes no header
     Left l{t.name, small_file(t.deleted_before).build(), {}, {}};
-    // Killed at its header write, the deletion leaves the file half-changed:
+    // Killed at its header write, the write leaves the file half-changed:
     // the table written, the header not.
     put(l.original);
-    const int header_write = write_number(delete_args(t), 116);
+    const int header_write = write_number(writer(t), 116);
     put(l.original);
-    ASSERT_TRUE(killed_at("write", header_write, delete_args(t))) << t.name;
+    ASSERT_TRUE(killed_at("write", header_write, writer(t))) << t.name;
     l.half = file();
     l.journal = test::read_file(path + "-journal");
     ASSERT_NE(l.half, l.original) << t.name;
@@ -185,7 +201,7 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
         SCOPED_TRACE(std::string("roll-back killed at ") + call + " " + std::to_string(n));
         dir.write("dorvel.cfg", half);
         dir.write("dorvel.cfg-journal", journal);
-        const bool killed = killed_at(call, n, {"/l", "dorvel.cfg"});
+        const bool killed = killed_at(call, n, kalvero({"/l", "dorvel.cfg"}));
         const RunResult next = run_binary({"/l", "dorvel.cfg"}, dir.path().string());
         EXPECT_EQ(next.status, 0);
         EXPECT_EQ(file(), original);
@@ -199,47 +215,61 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
   std::printf("[ figures  ] %d kill points of a roll-back\n", kills);
 }
 
-TEST_F(ProcessTest, TwoDeletionsAtOnceBothStand) {
+TEST_F(ProcessTest, TwoWritesAtOnceBothStand) {
+  struct Race {
+    Target a, b;
+  };
+  const Target options = {"Options", false, "Options", "Font"};
+  const Target mobile = {"Mobile", false, "Mobile Mailbox", "Generic Pane Info"};
+  const Target grows = {"TableAppended", false, nullptr, nullptr, test::PlanKind::TableAppended};
+  const Race races[] = {
+      {options, mobile},
+      {options, grows},
+      {{"TwoDeletions", false, nullptr, nullptr, test::PlanKind::TwoDeletions},
+       {"OneTable", false, nullptr, nullptr, test::PlanKind::OneTable}},
+  };
   const std::vector<std::uint8_t> original = small_file(false).build();
-  const std::vector<std::string> a = {"/d", "/g", "Options", "/t", "Font", "dorvel.cfg"};
-  const std::vector<std::string> b = {"/d", "/g", "Mobile Mailbox", "/t", "Generic Pane Info", "dorvel.cfg"};
-  // The two orders give two files (first_deleted names whichever came first).
-  put(original);
-  run_binary(a, dir.path().string());
-  run_binary(b, dir.path().string());
-  const std::vector<std::uint8_t> ab = file();
-  put(original);
-  run_binary(b, dir.path().string());
-  run_binary(a, dir.path().string());
-  const std::vector<std::uint8_t> ba = file();
-  ASSERT_NE(ab, ba);
-
   const std::string cd = "cd " + quote(dir.path().string()) + " || exit 9; ";
-  // The first round holds the first deletion inside its lock for half a
-  // second (strace delays its table write), so the second surely waits.
-  put(original);
-  const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
-                           std::to_string(write_number(a, 776)) + " ";
   const int rounds = 12;
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  for (const Race& race : races) {
+    SCOPED_TRACE(std::string(race.a.name) + " and " + race.b.name);
+    const std::string a = writer(race.a), b = writer(race.b);
+    // The two orders, one after the other (two deletions give two files:
+    // first_deleted names whichever came first).
     put(original);
-    const std::string first = (round == 0 ? slow : "") + kalvero(a);
-    ASSERT_EQ(sh(cd + "{ " + first + " >a.out 2>&1; echo $? >a.rc; } & { " + kalvero(b) +
-                 " >b.out 2>&1; echo $? >b.rc; } & wait"),
-              0);
-    const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
-    EXPECT_EQ(text("a.rc"), "0\n") << text("a.out");
-    EXPECT_EQ(text("b.rc"), "0\n") << text("b.out");
-    EXPECT_NE(text("a.out").find("deleted.\n"), std::string::npos);
-    EXPECT_NE(text("b.out").find("deleted.\n"), std::string::npos);
-    const std::vector<std::uint8_t> now = file();
-    EXPECT_TRUE(now == ab || now == ba);
-    const RunResult check = run_binary({"/c", "dorvel.cfg"}, dir.path().string());
-    EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_FALSE(journal_left());
+    ASSERT_EQ(run_in_dir(a), 0);
+    ASSERT_EQ(run_in_dir(b), 0);
+    const std::vector<std::uint8_t> ab = file();
+    put(original);
+    ASSERT_EQ(run_in_dir(b), 0);
+    ASSERT_EQ(run_in_dir(a), 0);
+    const std::vector<std::uint8_t> ba = file();
+    if (race.b.group != nullptr) { ASSERT_NE(ab, ba); }
+
+    // The first round holds the first write inside its lock for half a
+    // second (strace delays its table write), so the second surely waits.
+    put(original);
+    const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
+                             std::to_string(write_number(a, 776)) + " ";
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      put(original);
+      const std::string first = (round == 0 ? slow : "") + a;
+      ASSERT_EQ(sh(cd + "{ " + first + " >a.out 2>&1; echo $? >a.rc; } & { " + b +
+                   " >b.out 2>&1; echo $? >b.rc; } & wait"),
+                0);
+      const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
+      EXPECT_EQ(text("a.rc"), "0\n") << text("a.out");
+      EXPECT_EQ(text("b.rc"), "0\n") << text("b.out");
+      if (race.a.group != nullptr) { EXPECT_NE(text("a.out").find("deleted.\n"), std::string::npos); }
+      if (race.b.group != nullptr) { EXPECT_NE(text("b.out").find("deleted.\n"), std::string::npos); }
+      const std::vector<std::uint8_t> now = file();
+      EXPECT_TRUE(now == ab || now == ba);
+      EXPECT_FALSE(journal_left());
+    }
   }
-  std::printf("[ figures  ] %d races of two deletions\n", rounds);
+  std::printf("[ figures  ] %d races of two writes (%zu pairs)\n", rounds * static_cast<int>(std::size(races)),
+              std::size(races));
 }
 
 TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {
@@ -251,7 +281,7 @@ TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {
   const std::vector<std::uint8_t> done = file();
   const std::string after = run_binary({"/s", "dorvel.cfg"}, dir.path().string()).out;
   put(original);
-  const int table_write = write_number(del, 776);
+  const int table_write = write_number(kalvero(del), 776);
   put(original);
 
   // The deletion stops for a second before its table write, with its

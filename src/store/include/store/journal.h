@@ -1,27 +1,29 @@
-// The rollback journal of a deletion, and the lock that goes with it.
+// The rollback journal of a write, and the lock that goes with it.
 //
-// Before a deletion writes the configuration file it puts, beside it in
-// "<file>-journal", every region it will change with the bytes the region
-// holds now and the bytes it will hold, and makes that durable. Then it
-// writes the file in place, makes it durable, and removes the journal: the
-// removal is the moment the deletion is done. A journal found later, while
-// nobody holds the file's exclusive lock, is what a deletion cut off left;
-// rolling it back gives the file as it was before.
+// Before a plan (store/plan.h) is written to the configuration file, the
+// applier puts, beside it in "<file>-journal", every region it will change
+// with the bytes the region holds now and the bytes it will hold, and makes
+// that durable. Then it writes the file in place, makes it durable, and
+// removes the journal: the removal is the moment the write is done. A
+// journal found later, while nobody holds the file's exclusive lock, is what
+// a write cut off left; rolling it back gives the file as it was before.
 //
 // Journal layout, little-endian:
 //   0   magic, 8 bytes
 //   8   version (2; 1 as version 1.0 wrote it), u16
-//   10  number of regions, u16 (1 to 3)
-//   12  length of the whole journal, u32
-//   16  the file's size before the deletion, u64
+//   10  number of regions, u16 (at least 1)
+//   12  length of the whole journal, u32 (at most JOURNAL_MAX_SIZE)
+//   16  the file's size before the write, u64
 //   24  the file's size after it, u64
-//   32  each region: offset u32, length u32, the original bytes, the new bytes
+//   32  each region: offset u32, length u32 (at least 1), the original
+//       bytes, the new bytes
 //       (version 2 only) the operation: its length u8 (1 to 32), its bytes
 //   end CRC-32 of everything before it, u32
 //
-// A journal is read as hostile input: every length is checked against the
-// bytes there are and against what a deletion ever writes before anything is
-// done with it, and a journal that does not fit the file is never rolled back.
+// A journal is read as hostile input: every count and length is checked
+// against the bytes there are before anything is done with it; a journal is
+// rolled back only when its plan keeps the rules every plan keeps and the
+// file fits it, and no journal is written that would not be.
 #pragma once
 
 #include <array>
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "io/file_api.h"
+#include "store/plan.h"
 
 namespace kalvero {
 
@@ -40,11 +43,12 @@ inline constexpr int LOCK_WAIT_MS = 5000;
 inline constexpr std::array<std::uint8_t, 8> JOURNAL_MAGIC = {'K', 'L', 'V', 'J', 'R', 'N', 'L', 0x1A};
 inline constexpr std::uint16_t JOURNAL_VERSION = 2;
 inline constexpr std::uint16_t JOURNAL_VERSION_1 = 1;  // no operation recorded
-inline constexpr std::size_t JOURNAL_MAX_OPERATION = 32;
+inline constexpr std::size_t JOURNAL_MAX_OPERATION = PLAN_MAX_OPERATION;
 inline constexpr std::size_t JOURNAL_HEAD_SIZE = 32;
-inline constexpr std::size_t JOURNAL_MAX_REGIONS = 3;    // a status word, a table, the header
-inline constexpr std::size_t JOURNAL_MAX_REGION = 776;   // a table
-inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 1 + JOURNAL_MAX_OPERATION + 4;
+inline constexpr std::size_t JOURNAL_MAX_REGIONS = PLAN_MAX_CHANGES;
+// Room for any plan the rules let through: a header, every table and ten
+// bytes of each of the most record headers a count of regions can name.
+inline constexpr std::size_t JOURNAL_MAX_SIZE = std::size_t{1} << 22;
 
 struct JournalRegion {
   std::uint32_t offset = 0;
@@ -54,7 +58,7 @@ struct JournalRegion {
 
 struct Journal {
   std::uint16_t version = JOURNAL_VERSION;
-  // What wrote it ("delete"); empty in a version-1 journal.
+  // The operation that wrote it ("delete"); empty in a version-1 journal.
   std::string operation;
   std::uint64_t size_before = 0;
   std::uint64_t size_after = 0;
@@ -74,15 +78,16 @@ enum class JournalState {
 };
 JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* journal);
 
-// True when the regions are those of a record's deletion: the header, the
-// table that names the record, the record's status word going to 0xFFFF,
-// the file's size unchanged. The only journal a run writes.
-bool journal_is_record_deletion(const Journal& journal);
+// The plan the journal records: its regions as changes, in order, and its
+// operation; a version-1 journal's is "delete", the only one version 1.0
+// wrote.
+WritePlan journal_plan(const Journal& journal);
 
-// True for a journal a run rolls back: a record's deletion, or the header
-// and an empty table appended at the old end of the file, which version 1.0
-// wrote when a deletion addressed a table the file lacked.
-bool journal_is_deletion(const Journal& journal);
+// True when the journal's plan keeps the rules (plan_keeps_rules) on the
+// file as it was before: `file` with the journal's original bytes put back.
+// A journal names no record IDs; a status word's record is the one its
+// header names.
+bool journal_keeps_rules(const Journal& journal, File& file);
 
 // True when the file still fits the journal: its size between the sizes
 // before and after, and every byte of every region below the size before
@@ -95,9 +100,9 @@ enum class JournaledWrite {
   HalfChanged,  // neither: the journal stays for the next run to roll back
 };
 // Writes the journal, then the regions' new bytes into the open read-write
-// file, as described above. A journal that is not a record's deletion
-// (journal_is_record_deletion), or is not of the current version with its
-// operation named, is NotWritten, and nothing is touched. When
+// file, as described above. A journal the next run would not roll back (not
+// of the current version, longer than JOURNAL_MAX_SIZE, or breaking the
+// rules: journal_keeps_rules) is NotWritten, and nothing is touched. When
 // the journal cannot be created, *not_created gets the system's reason.
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
                                const Journal& journal, std::string* not_created = nullptr);
@@ -105,8 +110,8 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 enum class Recovery {
   None,       // no journal
   Removed,    // a journal cut short: the file was never written; journal removed
-  Restored,   // rolled back: the file is as it was before the deletion
-  Mismatch,   // a journal that is damaged or does not fit the file: nothing written
+  Restored,   // rolled back: the file is as it was before the write
+  Mismatch,   // a journal that is damaged, breaks the rules or does not fit the file: nothing written
   ReadOnly,   // the roll-back could not be written: the file stays half-changed
   InTheWay,   // a file of the journal's name that is no journal: left alone
   Busy,       // the lock was not had within LOCK_WAIT_MS

@@ -3,6 +3,11 @@
 // never writes; the applier checks the plan against the file and against
 // the rules every change must keep, then writes it through the journal
 // (store/journal.h), all or nothing.
+//
+// Within the store the rules come first: they read the file only, and the
+// journal judges a journal by them (a journal is a plan written down), so
+// this header knows nothing of the journal. The applier (apply.cpp) sits on
+// top of both.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +17,14 @@
 
 #include "format/format.h"
 #include "io/file_api.h"
-#include "store/journal.h"
 #include "store/store.h"
 
 namespace kalvero {
+
+// What names the operation a plan is for ("delete"), and how many changes a
+// plan may have: as many as a journal can hold.
+inline constexpr std::size_t PLAN_MAX_OPERATION = 32;
+inline constexpr std::size_t PLAN_MAX_CHANGES = 65535;
 
 // One change: the bytes at `offset` as read, the bytes they become (as many),
 // and why: the operation and, where the change mends a problem the check
@@ -52,13 +61,30 @@ enum class PlanCheck {
   Stale,    // the file's size or an old byte is not what the plan read
   Breaks,   // the plan breaks a rule
 };
-// Checks, reading only, the plan against the open file: the size and every
-// old byte still there, then the rules. No two changes overlap; the file
-// header is changed only as a whole, its signature and version unchanged
-// and its CRC right; a table only as a whole, at an offset the header names
-// before or after, its CRC right; a record's status word only where the
-// walk of the chain meets a record header with the change's record ID.
+// Whose record ID the record header under a status word's change must
+// carry: the one the change names (a plan a mode built names it, and a
+// change that names none breaks the rules), or, for a journal, which names
+// none, the one the header carries.
+enum class RecordIds { Named, AsTheFileHolds };
+
+// The rules every plan keeps, judged, reading only, on the file as it was
+// before the plan: `file` as it is now, each change's old bytes put back
+// over it, cut to the size before. The plan names its operation (at most
+// PLAN_MAX_OPERATION bytes) and has 1 to PLAN_MAX_CHANGES changes, each of
+// old and new bytes as many and at least one, inside the size after, which
+// is not below the size before; every byte the plan adds to the file lies in
+// a change. No two changes overlap. The file header is changed only as a
+// whole, its signature and version unchanged and its CRC right; a table
+// only as a whole, at an offset the header names before or after, its CRC
+// right; a record's status word only where the walk of the chain meets a
+// record header with the right record ID. At most one change touches each
+// structure: the header, each table (where the header names it before or
+// after), and bytes 6 to 15 of each record header met on the chain.
 // Anything else is no change a plan may make.
+bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids = RecordIds::Named);
+
+// Checks, reading only, the plan against the open file: the size and every
+// old byte still there, then the rules (plan_keeps_rules).
 PlanCheck check_plan(const WritePlan& plan, File& file);
 
 enum class Applied {
@@ -68,7 +94,8 @@ enum class Applied {
   HalfChanged,  // the journal stays for the next run to roll back
 };
 // Under the exclusive lock already held on the read-write `file`: checks the
-// plan (check_plan), journals it, writes it, syncs and removes the journal.
+// plan (check_plan), journals it, writes it, syncs and removes the journal
+// (write_journaled, store/journal.h).
 // When the journal cannot be created, *not_created gets the system's reason.
 Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created = nullptr);
 
