@@ -19,8 +19,8 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
   }
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle || writing == Writing::Apply) return handle;
-  // The run it stands for opens the file read-write; an flock belongs to its
-  // own handle, so this one, opened and closed, leaves the shared lock held.
+  // The run it stands for opens the file read-write. A lock belongs to the
+  // handle that took it, so this one, opened and closed, leaves it held.
   OpenResult writable = store.files().open_file(store.config_path(), OpenMode::ReadWrite);
   if (!writable.file) {
     handle->close();

@@ -17,7 +17,7 @@ namespace kalvero {
 
 enum class DeleteResult {
   Deleted,
-  WouldDelete,   // a dry run: the plan is made and keeps the rules; nothing written
+  WouldDelete,   // the plan is made (for a dry run: and keeps the rules); nothing written
   OpenFailed,    // cannot open read-write, or rejected
   NotFound,      // the header or the table unreadable, or the slot empty
   NoSuchRecord,  // the slot names an offset that holds no such record
