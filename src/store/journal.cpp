@@ -143,7 +143,8 @@ bool journal_is_deletion(const Journal& j) {
 
   // A record's deletion: the table is one the header names, inside the file;
   // the status word is that of a record the table's slot names, and the slot
-  // is cleared.
+  // is cleared. Or its undeletion, the other way round: the status word goes
+  // to 0 and an empty slot comes to name the record.
   if (status == nullptr) return false;
   const std::uint64_t size = j.size_before;
   if (as_signed(table->offset) <= 0 || std::uint64_t{table->offset} + GROUP_TABLE_SIZE > size) return false;
@@ -152,7 +153,8 @@ bool journal_is_deletion(const Journal& j) {
     return false;
   }
   if (status->offset < 6 || std::uint64_t{status->offset} + 2 > size) return false;
-  if (status->updated[0] != 0xFF || status->updated[1] != 0xFF) return false;
+  const bool deleting = status->updated[0] == 0xFF && status->updated[1] == 0xFF;
+  if (!deleting && (status->updated[0] != 0 || status->updated[1] != 0)) return false;
   if (overlap(status->offset, 2, 0, FILE_HEADER_SIZE) || overlap(status->offset, 2, table->offset, GROUP_TABLE_SIZE)) {
     return false;
   }
@@ -161,10 +163,9 @@ bool journal_is_deletion(const Journal& j) {
   std::copy(table->updated.begin(), table->updated.end(), ta.begin());
   const GroupTable table_before = GroupTable::decode(tb), table_after = GroupTable::decode(ta);
   for (int s = 0; s < SLOT_COUNT; ++s) {
-    if (table_before.slots[s].offset == status->offset - 6 && table_after.slots[s].offset == 0 &&
-        table_after.slots[s].length == 0) {
-      return true;
-    }
+    const TypeSlot& named = deleting ? table_before.slots[s] : table_after.slots[s];
+    const TypeSlot& empty = deleting ? table_after.slots[s] : table_before.slots[s];
+    if (named.offset == status->offset - 6 && empty.offset == 0 && empty.length == 0) return true;
   }
   return false;
 }

@@ -41,6 +41,15 @@ enum class MessageId : std::uint8_t {
   DeleteHalfChanged,
   JournalInTheWay,
   LeftHalfChanged,  // also what a view or check run says on standard error of such a file
+  Undeleted,
+  UndeleteNoTable,
+  UndeleteCrcFails,
+  UndeleteSlotTaken,
+  UndeleteNoCopy,
+  UndeleteOverlaps,
+  UndeleteDataCrc,
+  UndeleteNotUpdated,
+  UndeleteHalfChanged,
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
@@ -53,6 +62,7 @@ enum class MessageId : std::uint8_t {
   Reason,
   OutputLost,
   OutputLostAfterDeletion,
+  OutputLostAfterRestore,
   NotConfigurationReason,
   EmptyFileReason,
   ShortFileReason,

@@ -76,7 +76,9 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
 
 // True when the regions are those of a record's deletion: the header, the
 // table that names the record, the record's status word going to 0xFFFF,
-// the file's size unchanged. The only journal a run writes.
+// the file's size unchanged; or of its undeletion, the status word going to
+// 0 and an empty slot coming to name the record. The only journals a run
+// writes.
 bool journal_is_record_deletion(const Journal& journal);
 
 // True for a journal a run rolls back: a record's deletion, or the header
