@@ -34,8 +34,6 @@ constexpr const char* kUsage =
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
-    "   /n               With /d or /u: show the changes the run would make, and\n"
-    "                    make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
