@@ -107,6 +107,13 @@ with tempfile.TemporaryDirectory() as tmp:
         if doc["result"]["outcome"] != outcome:
             print(f"FAIL: /d on the copy: {doc['result']['outcome']}, expected {outcome}")
             failures += 1
+    # Then the record restored, and once more: its slot is taken.
+    for outcome in ("restored", "slot-taken"):
+        doc = run(["/u", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, "/u " + outcome)
+        if doc["result"]["outcome"] != outcome:
+            print(f"FAIL: /u on the copy: {doc['result']['outcome']}, expected {outcome}")
+            failures += 1
 
 # Planted faults the schema must refuse.
 with open(os.path.join(golden, "dump.json"), encoding="utf-8") as f:
