@@ -66,6 +66,7 @@ struct Scenario {
   Fixture (*fixture)();
   const char* group;
   const char* type;
+  const char* mode = "/d";  // or /u, a restore of the record deleted earlier
 };
 
 const Scenario kScenarios[] = {
@@ -73,6 +74,7 @@ const Scenario kScenarios[] = {
     {"ViewRecord", small_file, "Mailbox", "Generic Window Position"},
     {"MobileRecordAfterADeletion", small_file_after_a_deletion, "Mobile Mailbox", "Generic Pane Info"},
     {"ViewRecordAfterADeletion", small_file_after_a_deletion, "Mailbox", "Generic Window Position"},
+    {"RestoreOfTheRecordDeleted", small_file_after_a_deletion, "Options", "Message Option", "/u"},
 };
 
 // The 1-based number of the k-th event that reads `text`.
@@ -92,7 +94,7 @@ class JournalTest : public ::testing::Test {
     dir.write("dorvel.cfg", bytes);
     std::filesystem::remove(journal);
   }
-  std::vector<std::string> delete_args(const Scenario& s) const { return {"/d", "/g", s.group, "/t", s.type, path}; }
+  std::vector<std::string> delete_args(const Scenario& s) const { return {s.mode, "/g", s.group, "/t", s.type, path}; }
 
   // The scenario's file, written; its deleted form and the events of an
   // undisturbed deletion.
