@@ -101,18 +101,12 @@ with tempfile.TemporaryDirectory() as tmp:
     # A deletion on a copy, then the same again: the record's slot is empty.
     with open(example, "rb") as f, open(os.path.join(tmp, "dorvel.cfg"), "wb") as out:
         out.write(f.read())
-    for outcome in ("deleted", "not-found"):
-        doc = run(["/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
-        check(doc, "/d " + outcome)
-        if doc["result"]["outcome"] != outcome:
-            print(f"FAIL: /d on the copy: {doc['result']['outcome']}, expected {outcome}")
-            failures += 1
     # Then the record restored, and once more: its slot is taken.
-    for outcome in ("restored", "slot-taken"):
-        doc = run(["/u", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
-        check(doc, "/u " + outcome)
+    for mode, outcome in (("/d", "deleted"), ("/d", "not-found"), ("/u", "restored"), ("/u", "slot-taken")):
+        doc = run([mode, "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, mode + " " + outcome)
         if doc["result"]["outcome"] != outcome:
-            print(f"FAIL: /u on the copy: {doc['result']['outcome']}, expected {outcome}")
+            print(f"FAIL: {mode} on the copy: {doc['result']['outcome']}, expected {outcome}")
             failures += 1
 
 # Planted faults the schema must refuse.

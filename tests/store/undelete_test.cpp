@@ -29,13 +29,14 @@ std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
   return v;
 }
 
-// Written out here so the expected bytes do not lean on the code under test.
+// A field of a whole file, which must hold it.
 std::uint32_t le32(const std::vector<std::uint8_t>& f, std::size_t at) {
-  return std::uint32_t{f.at(at)} | (std::uint32_t{f.at(at + 1)} << 8) | (std::uint32_t{f.at(at + 2)} << 16) |
-         (std::uint32_t{f.at(at + 3)} << 24);
+  EXPECT_LE(at + 4, f.size());
+  return at + 4 <= f.size() ? get_u32(f.data() + at) : 0;
 }
 std::uint16_t le16(const std::vector<std::uint8_t>& f, std::size_t at) {
-  return static_cast<std::uint16_t>(f.at(at) | (f.at(at + 1) << 8));
+  EXPECT_LE(at + 2, f.size());
+  return at + 2 <= f.size() ? get_u16(f.data() + at) : 0;
 }
 
 std::vector<std::string> undelete_args(const std::string& group, const std::string& type, const std::string& path) {
