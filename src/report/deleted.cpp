@@ -63,13 +63,14 @@ void print_deleted_records(ViewContext& view) {
   std::uint32_t position = h.last_record;
   // Which deleted record an undeletion of each slot would restore, once
   // asked: a record ID that addresses no slot restores none.
+  UndeletionPlanner planner(view.store, view.handle, false);
   std::map<RecordId, std::optional<std::uint32_t>> restored;
   const auto restorable = [&](std::uint32_t at, RecordId id) {
     const int table = record_id_table(id), slot = record_id_slot(id);
     if (slot >= SLOT_COUNT || make_record_id(table, slot) != id) return false;
     const auto [it, first_time] = restored.try_emplace(id);
     if (first_time) {
-      const Undeletion u = plan_undeletion(view.store, view.handle, id);
+      const Undeletion u = planner.plan(id);
       if (u.result == UndeleteResult::Restored) it->second = u.offset;
     }
     return it->second == at;

@@ -35,28 +35,42 @@ PlanChange undelete_change(std::uint32_t offset, const Bytes& before, const Byte
           .record = {}};
 }
 
-struct Extent {
-  std::uint64_t at;
-  std::uint64_t size;
-  bool overlaps(const Extent& o) const { return at < o.at + o.size && o.at < at + size; }
-};
+// The largest length of at least 1 and at most a slot's over whose first
+// bytes of the block's data the CRC verifies, in one pass; *whole gets the
+// CRC over all of the data (over no more than a slot's length reaches when
+// not `whole_wanted`). False when the data cannot be read.
+bool proving_length(File* handle, std::uint32_t data_at, std::uint32_t data_size, std::uint32_t expected,
+                    bool whole_wanted, std::optional<std::uint16_t>* length, std::uint32_t* whole) {
+  if (!whole_wanted) data_size = std::min<std::uint32_t>(data_size, 0xFFFF);
+  std::vector<std::uint8_t> chunk(std::min<std::uint32_t>(data_size, 1u << 16));
+  std::uint32_t crc = 0;
+  for (std::uint32_t done = 0; done < data_size;) {
+    const std::size_t n = std::min<std::size_t>(chunk.size(), data_size - done);
+    if (handle->read_at(std::uint64_t{data_at} + done, chunk.data(), n) != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (done + i >= 0xFFFF) {
+        crc = crc32_update(chunk.data() + i, n - i, crc);
+        break;
+      }
+      crc = crc32_method::bytewise(chunk.data() + i, 1, crc);
+      if (crc == expected) *length = static_cast<std::uint16_t>(done + i + 1);
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  *whole = crc;
+  return true;
+}
 
-// What the walk of the chain from the first record found for one slot: the
-// deleted copy of the highest version (the last met of that version), and
-// the first two deleted records met, whatever their IDs.
-struct ChainFindings {
-  std::optional<std::uint32_t> copy;
-  RecordHeaderRead copy_read;
-  std::array<std::uint32_t, 2> first_deleted{};
-};
+}  // namespace
 
-ChainFindings walk_for_copies(File* handle, const FileHeader& header, std::uint64_t size, RecordId id) {
-  ChainFindings found;
+void UndeletionPlanner::walk(std::uint64_t size) {
+  walked_ = true;
+  const FileHeader& header = store_.header();
   std::unordered_map<std::uint32_t, std::optional<RecordHeaderRead>> headers;
   const auto read_at = [&](std::uint32_t at) -> const std::optional<RecordHeaderRead>& {
     const auto [it, first_time] = headers.try_emplace(at);
     if (first_time && as_signed(at) > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE <= size) {
-      RecordHeaderRead read = read_record_header(handle, at);
+      RecordHeaderRead read = read_record_header(handle_, at);
       if (read.header_whole()) it->second = read;
     }
     return it->second;
@@ -69,73 +83,41 @@ ChainFindings walk_for_copies(File* handle, const FileHeader& header, std::uint6
   std::size_t deleted_met = 0;
   const auto visit = [&](std::uint32_t position, const RecordHeader& h) {
     if (h.status == 0) return true;
-    if (deleted_met < found.first_deleted.size()) found.first_deleted[deleted_met++] = position;
-    if (h.record_id == id && (!found.copy || h.version >= found.copy_read.header.version)) {
-      found.copy = position;
-      found.copy_read = *read_at(position);
-    }
+    if (deleted_met < first_deleted_.size()) first_deleted_[deleted_met++] = position;
+    const int slot = record_id_slot(h.record_id);
+    if (slot >= SLOT_COUNT || make_record_id(record_id_table(h.record_id), slot) != h.record_id) return true;
+    const auto [it, first_time] = copies_.try_emplace(h.record_id, Copy{position, *read_at(position)});
+    if (!first_time && h.version >= it->second.read.header.version) it->second = Copy{position, *read_at(position)};
     return true;
   };
   walk_chain(header.first_record, size, header_at, visit);
-  return found;
-}
 
-// The records the tables' slots name, each with its header and data.
-std::vector<Extent> live_records(File* handle, const FileHeader& header) {
-  std::vector<Extent> live;
   for (const std::uint32_t at : header.group_index) {
-    const TableRead read = read_table(handle, at);
+    const TableRead read = read_table(handle_, at);
     for (int s = 0; s < SLOT_COUNT && read.slot_read(s); ++s) {
       const TypeSlot& slot = read.table.slots[s];
-      if (slot.offset != 0) live.push_back({slot.offset, RECORD_HEADER_SIZE + std::uint64_t{slot.length}});
+      if (slot.offset != 0) live_.push_back({slot.offset, RECORD_HEADER_SIZE + std::uint64_t{slot.length}});
     }
   }
-  return live;
 }
 
-// The largest length of at least 1 and at most a slot's over whose first
-// bytes of the block's data the CRC verifies, in one pass; *whole gets the
-// CRC over all of the data. False when the data cannot be read.
-bool proving_length(File* handle, std::uint32_t data_at, std::uint32_t data_size, std::uint32_t expected,
-                    std::optional<std::uint16_t>* length, std::uint32_t* whole) {
-  std::vector<std::uint8_t> chunk(std::min<std::uint32_t>(data_size, 1u << 16));
-  std::uint32_t crc = 0;
-  for (std::uint32_t done = 0; done < data_size;) {
-    const std::size_t n = std::min<std::size_t>(chunk.size(), data_size - done);
-    if (handle->read_at(std::uint64_t{data_at} + done, chunk.data(), n) != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (done + i >= 0xFFFF) {
-        crc = crc32_update(chunk.data() + i, n - i, crc);
-        break;
-      }
-      crc = crc32_update(chunk.data() + i, 1, crc);
-      if (crc == expected) *length = static_cast<std::uint16_t>(done + i + 1);
-    }
-    done += static_cast<std::uint32_t>(n);
-  }
-  *whole = crc;
-  return true;
-}
-
-}  // namespace
-
-Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
+Undeletion UndeletionPlanner::plan(RecordId id) {
   Undeletion u;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
-  if (handle == nullptr || slot >= SLOT_COUNT || !handle->seek_end()) return u;
-  const std::optional<std::uint64_t> size = handle->tell();
+  if (handle_ == nullptr || slot >= SLOT_COUNT || !handle_->seek_end()) return u;
+  const std::optional<std::uint64_t> size = handle_->tell();
   if (!size) return u;
 
   // The header names the table, and both pass their CRCs; the slot is empty.
-  const bool header_valid = store.load_header(handle);
-  const FileHeader header_before = store.header();
+  const bool header_valid = store_.load_header(handle_);
+  const FileHeader header_before = store_.header();
   const std::uint32_t table_at = header_before.group_index[table];
   if (as_signed(table_at) <= 0) {
     u.result = UndeleteResult::NoTable;
     return u;
   }
-  const std::optional<GroupTable> table_before = header_valid ? store.group_table(handle, table) : std::nullopt;
+  const std::optional<GroupTable> table_before = header_valid ? store_.group_table(handle_, table) : std::nullopt;
   if (!table_before) {
     u.result = UndeleteResult::CrcFails;
     return u;
@@ -146,20 +128,21 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
   }
 
   // The deleted copy, found on the chain.
-  const ChainFindings found = walk_for_copies(handle, header_before, *size, make_record_id(table, slot));
-  if (!found.copy) {
+  if (!walked_) walk(*size);
+  const auto copy = copies_.find(make_record_id(table, slot));
+  if (copy == copies_.end()) {
     u.result = UndeleteResult::NoDeletedCopy;
     return u;
   }
-  const std::uint32_t position = *found.copy;
-  const RecordHeader& record = found.copy_read.header;
+  const std::uint32_t position = copy->second.at;
+  const RecordHeaderRead& read = copy->second.read;
+  const RecordHeader& record = read.header;
   u.offset = position;
 
   // Its block, measured as the deleted-records report measures it, inside
   // the file; then the length its data proves.
-  const std::vector<Extent> live = live_records(handle, header_before);
   std::optional<std::uint32_t> next_live;
-  for (const Extent& e : live) {
+  for (const Extent& e : live_) {
     const auto at = static_cast<std::uint32_t>(e.at);
     if (as_signed(at) > as_signed(position) && (!next_live || as_signed(at) < as_signed(*next_live))) next_live = at;
   }
@@ -169,8 +152,8 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
   const std::uint32_t data_size = block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   std::optional<std::uint16_t> length;
   u.crc_expected = record.crc;
-  if (!proving_length(handle, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
-                      &length, &u.crc_found)) {
+  if (!proving_length(handle_, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
+                      failure_crc_, &length, &u.crc_found)) {
     u.result = UndeleteResult::NotUpdated;
     return u;
   }
@@ -182,17 +165,18 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
   for (const std::uint32_t at : header_before.group_index) {
     if (as_signed(at) > 0 && extent.overlaps({at, GROUP_TABLE_SIZE})) return u;
   }
-  for (const Extent& e : live) {
+  for (const Extent& e : live_) {
     if (extent.overlaps(e)) return u;
   }
   if (!length) {
     u.result = UndeleteResult::DataCrcFails;
+    if (!failure_crc_) u.crc_found = 0;
     return u;
   }
   u.length = length;
 
   // The status word, the table, then the header.
-  const std::array<std::uint8_t, 2> status_before = {found.copy_read.header_bytes[6], found.copy_read.header_bytes[7]};
+  const std::array<std::uint8_t, 2> status_before = {read.header_bytes[6], read.header_bytes[7]};
   const std::array<std::uint8_t, 2> status_after = {0, 0};
 
   GroupTable table_after = *table_before;
@@ -203,7 +187,7 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
   const std::uint32_t counted = static_cast<std::uint32_t>(RECORD_HEADER_SIZE) + *length;
   header_after.deleted_size = header_before.deleted_size >= counted ? header_before.deleted_size - counted : 0;
   if (header_after.first_deleted == position) {
-    header_after.first_deleted = found.first_deleted[0] != position ? found.first_deleted[0] : found.first_deleted[1];
+    header_after.first_deleted = first_deleted_[0] != position ? first_deleted_[0] : first_deleted_[1];
   }
   header_after.crc = header_after.compute_crc();
 
@@ -215,6 +199,8 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) {
   u.result = UndeleteResult::Restored;
   return u;
 }
+
+Undeletion plan_undeletion(Store& store, File* handle, RecordId id) { return UndeletionPlanner(store, handle).plan(id); }
 
 Undeletion undelete_record(Store& store, File* handle, RecordId id) {
   Undeletion u = plan_undeletion(store, handle, id);

@@ -7,12 +7,16 @@
 // two CRCs; the applier writes it through the journal, all or nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "store/journal.h"
 #include "store/plan.h"
+#include "store/reader.h"
 #include "store/store.h"
 
 namespace kalvero {
@@ -56,6 +60,43 @@ struct Undeletion {
   WritePlan plan;
   // When the journal could not be created: the system's reason.
   std::string journal_not_created;
+};
+
+// Plans undeletions on an open file, reading only: the chain is walked and
+// the tables' slots read once, on the first plan that needs them, for any
+// number of plans, so that the deleted-records report can ask of each of
+// its records. Without `failure_crc` a plan reads no further into a block
+// than a slot's length reaches, and a DataCrcFails plan's crc_found is 0.
+class UndeletionPlanner {
+ public:
+  UndeletionPlanner(Store& store, File* handle, bool failure_crc = true)
+      : store_(store), handle_(handle), failure_crc_(failure_crc) {}
+  // As plan_undeletion below.
+  Undeletion plan(RecordId id);
+
+ private:
+  struct Extent {
+    std::uint64_t at;
+    std::uint64_t size;
+    bool overlaps(const Extent& o) const { return at < o.at + o.size && o.at < at + size; }
+  };
+  void walk(std::uint64_t size);
+
+  Store& store_;
+  File* handle_;
+  bool failure_crc_;
+  bool walked_ = false;
+  // For each record ID that addresses a slot, the deleted copy on the chain
+  // of the highest version (the last met of that version).
+  struct Copy {
+    std::uint32_t at;
+    RecordHeaderRead read;
+  };
+  std::unordered_map<RecordId, Copy> copies_;
+  // The first two deleted records the walk met, whatever their IDs.
+  std::array<std::uint32_t, 2> first_deleted_{};
+  // The records the tables' slots name, each with its header and data.
+  std::vector<Extent> live_;
 };
 
 // Reads the open file and plans the undeletion of the slot `id` addresses;
