@@ -3,6 +3,7 @@
 // each refusal, with the file left as it was; the command line's clashes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -354,6 +355,7 @@ TEST_F(UndeleteTest, TheDocumentsNameTheRestoredRecordAndTheRestorableCopy) {
 
 // A restore whose report cannot be written says on standard error that the
 // record was restored, so that a script does not try again.
+#if !defined(_WIN32)
 TEST_F(UndeleteTest, AnOutputLostAfterARestoreSaysTheRecordWasRestored) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   write(with_font_deleted().build());
@@ -362,6 +364,7 @@ TEST_F(UndeleteTest, AnOutputLostAfterARestoreSaysTheRecordWasRestored) {
   EXPECT_EQ(r.err, "KALVERO: cannot write the output (No space left on device); the record was restored.\n");
   EXPECT_NE(file(), original);
 }
+#endif
 
 }  // namespace
 }  // namespace kalvero
