@@ -238,9 +238,8 @@ RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& l
       outcome.exit_status = EXIT_OK;
       return outcome;
     }
-    case UndeleteResult::NoTable: {
-      return about_record(MessageId::UndeleteNoTable, {std::uint64_t{static_cast<unsigned>(selected_address(line).table)}});
-    }
+    case UndeleteResult::NoTable:
+      return about_record(MessageId::UndeleteNoTable, {static_cast<std::uint64_t>(selected_address(line).table)});
     case UndeleteResult::CrcFails:
       return about_record(MessageId::UndeleteCrcFails);
     case UndeleteResult::SlotTaken:
@@ -279,8 +278,7 @@ RunOutcome run_undelete(const CommandLine& line, Store& store, RunPrinter& print
   }
   const Address a = selected_address(line);
   Recovery recovery = Recovery::None;
-  const Undeletion undeletion =
-      undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
+  const Undeletion undeletion = undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery);
   if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
   const SelectionNames names = selected_names(line);
   printer.addressed_record({a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length});
