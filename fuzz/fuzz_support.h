@@ -144,7 +144,7 @@ inline void require_proper_end(const std::vector<const char*>& args, const EndsS
     require(out.ends_with("problem(s) found.\n") || out.ends_with("No problems found.\n"));
   } else if (mode == "/s" || mode == "/l") {
     require(out.ends_with("\f") || out.ends_with(" not found.\n"));
-  } else if (mode == "/d") {
+  } else if (mode == "/d" || mode == "/u") {
     require(out.ends_with("\n"));
   } else if (mode == "/f") {
     require(out.ends_with("No differences.\n") || out.ends_with("difference(s).\n"));

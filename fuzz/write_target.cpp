@@ -1,4 +1,4 @@
-// The writes: a deletion, and the roll-back of a deletion cut off.
+// The writes: a deletion, a restore, and the roll-back of a deletion cut off.
 //
 // Without a journal the input's file is given to /d of the picked record
 // (by its names, or with the pick's bit 2 set by its table and slot
@@ -8,6 +8,11 @@
 // value. A deletion that succeeds leaves the plan's new bytes, one that
 // fails the file as it was, and either leaves a file the check reads to its
 // end.
+// Then /u of the same slot runs on the input's file, or with the pick's bit
+// 0 set on the file the deletion left: it changes exactly the bytes of the
+// plan the store makes of that file, and nothing when there is none; a
+// record it restored proves itself by its data CRC over the length its slot
+// gets.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
@@ -22,6 +27,7 @@
 #include "store/plan.h"
 #include "store/store.h"
 #include "support/plans.h"
+#include "store/undelete.h"
 
 namespace kalvero::fuzz {
 namespace {
@@ -52,7 +58,7 @@ bool only_the_plans_regions(const Bytes& before, const Bytes& after, const Write
   return true;
 }
 
-void fuzz_deletion(std::uint8_t pick, const Bytes& file) {
+Bytes fuzz_deletion(std::uint8_t pick, const Bytes& file) {
   const Picked p = picked_record(pick, file);
   const WritePlan plan = deletion_plan(file, p.table, p.slot);
   test::MemoryFileSystem fs;
@@ -64,6 +70,45 @@ void fuzz_deletion(std::uint8_t pick, const Bytes& file) {
   require(only_the_plans_regions(file, after, plan));
   // All of the plan or none of it.
   require(after == (o.status == 0 ? test::with_plan(file, plan) : file));
+  run(fs, {"/c"});
+  return fs.files[kPath];
+}
+
+void fuzz_undeletion(std::uint8_t pick, const Bytes& file) {
+  const Picked p = picked_record(pick, file);
+  // The plan the store makes of the file, read-only.
+  test::MemoryFileSystem planned;
+  planned.files[kPath] = file;
+  Store store(planned, kPath);
+  Undeletion plan;
+  if (std::unique_ptr<File> h = store.store_open(OpenMode::ReadOnly)) {
+    plan = plan_undeletion(store, h.get(), make_record_id(p.table, p.slot));
+    h->close();
+  }
+  const bool restorable = plan.result == UndeleteResult::Restored;
+  Bytes expected = file;
+  for (const PlanChange& c : plan.plan.changes) {
+    if (!restorable) break;
+    require(c.offset + c.new_bytes.size() <= expected.size());
+    std::copy(c.new_bytes.begin(), c.new_bytes.end(), expected.begin() + c.offset);
+  }
+
+  test::MemoryFileSystem fs;
+  fs.files[kPath] = file;
+  const Outcome o = run(fs, {"/u", "/g", p.table_number.c_str(), "/t", p.slot_number.c_str()});
+  require(fs.files.size() == 1);
+  require((o.status == 0) == restorable);
+  const Bytes& after = fs.files[kPath];
+  require(after == expected);
+  if (restorable) {
+    // The slot names the record, live, and its data proves itself.
+    const std::uint32_t table_at = get_u32(&after[24 + 4 * p.table]);
+    const std::uint32_t at = get_u32(&after[table_at + 6 * static_cast<std::size_t>(p.slot)]);
+    const std::uint16_t length = get_u16(&after[table_at + 6 * static_cast<std::size_t>(p.slot) + 4]);
+    require(at == *plan.offset && length > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE + length <= after.size());
+    require(get_u16(&after[at + 6]) == 0);
+    require(crc32_update(&after[at + RECORD_HEADER_SIZE], length, 0) == get_u32(&after[at + 16]));
+  }
   run(fs, {"/c"});
 }
 
@@ -145,7 +190,8 @@ int fuzz_write(const std::uint8_t* data, std::size_t size) {
   const Input in = split_input(data, size);
   const auto magic = std::search(in.file.begin(), in.file.end(), JOURNAL_MAGIC.begin(), JOURNAL_MAGIC.end());
   if (magic == in.file.end()) {
-    fuzz_deletion(in.pick, in.file);
+    const Bytes deleted = fuzz_deletion(in.pick, in.file);
+    fuzz_undeletion(in.pick, (in.pick & 1) != 0 ? deleted : in.file);
     return 0;
   }
   const Bytes file(in.file.begin(), magic);

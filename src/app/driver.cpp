@@ -15,6 +15,7 @@
 #include "store/delete.h"
 #include "store/journal.h"
 #include "store/store.h"
+#include "store/undelete.h"
 
 namespace kalvero {
 
@@ -241,6 +242,74 @@ RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer
   return deletion_outcome(deletion, line, store);
 }
 
+// How an undeletion ends: the one place its result becomes words.
+RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& line, Store& store) {
+  const std::string& path = line.config_path;
+  const auto about_record = [&](MessageId id, std::vector<MessageArg> more = {}) {
+    RunOutcome outcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
+    outcome.args.insert(outcome.args.end(), more.begin(), more.end());
+    return outcome;
+  };
+  const std::uint64_t offset = undeletion.offset.value_or(0);
+  switch (undeletion.result) {
+    case UndeleteResult::Restored: {
+      RunOutcome outcome =
+          about_record(writing_of(line) == Writing::DryRun ? MessageId::WouldRestore : MessageId::Undeleted, {offset});
+      outcome.exit_status = EXIT_OK;
+      return outcome;
+    }
+    case UndeleteResult::NoTable:
+      return about_record(MessageId::UndeleteNoTable, {static_cast<std::uint64_t>(selected_address(line).table)});
+    case UndeleteResult::CrcFails:
+      return about_record(MessageId::UndeleteCrcFails);
+    case UndeleteResult::SlotTaken:
+      return about_record(MessageId::UndeleteSlotTaken);
+    case UndeleteResult::NoDeletedCopy:
+      return about_record(MessageId::UndeleteNoCopy);
+    case UndeleteResult::Overlaps:
+      return about_record(MessageId::UndeleteOverlaps, {offset});
+    case UndeleteResult::DataCrcFails:
+      return about_record(MessageId::UndeleteDataCrc, {offset, std::uint64_t{undeletion.crc_found},
+                                                       std::uint64_t{undeletion.crc_expected}});
+    case UndeleteResult::OpenFailed:
+      return failed_to_open(path, store.open_failure(), EXIT_FAILED);
+    case UndeleteResult::Busy:
+      return in_use(path, EXIT_FAILED);
+    case UndeleteResult::InTheWay:
+      return {EXIT_FAILED, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+    case UndeleteResult::ReadOnly:
+      return {EXIT_FAILED, MessageId::LeftHalfChanged, {path}, std::nullopt};
+    case UndeleteResult::HalfChanged:
+      return about_record(MessageId::UndeleteHalfChanged);
+    case UndeleteResult::NotUpdated:
+    case UndeleteResult::Mismatch:
+      break;
+  }
+  RunOutcome outcome = about_record(MessageId::UndeleteNotUpdated);
+  if (!undeletion.journal_not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), undeletion.journal_not_created}};
+  }
+  return outcome;
+}
+
+RunOutcome run_undelete(const CommandLine& line, Store& store, RunPrinter& printer, OutputSink& standard_error) {
+  if (line.selected_group < 0 || line.selected_type < 0) {
+    return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
+  }
+  const Address a = selected_address(line);
+  Recovery recovery = Recovery::None;
+  const Undeletion undeletion =
+      undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
+  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
+  const SelectionNames names = selected_names(line);
+  printer.addressed_record({a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length});
+  if (writing_of(line) == Writing::DryRun) {
+    const bool would = undeletion.result == UndeleteResult::Restored;
+    return dry_run_outcome(printer, store, would ? &undeletion.plan : nullptr, undeletion_outcome(undeletion, line, store));
+  }
+  return undeletion_outcome(undeletion, line, store);
+}
+
 // Opens a file for a comparison as a view run opens it, under its lock and
 // after what an interrupted deletion left is dealt with: its size taken and
 // its header loaded into its store's cache.
@@ -303,11 +372,13 @@ void announce_file(const CommandLine& line, FileSystem& files, RunPrinter& print
 // system's reason. A reader that went away (a closed pipe, as with | head)
 // is not told, as other tools do not tell it; that a deletion was made is
 // told whatever the failure, for the report that said so is lost and a
-// script that sees status 3 must not delete again.
-void say_output_lost(OutputSink& standard_error, const Output& out, bool deleted) {
+// script that sees status 3 must not delete again. A restore is told so too.
+void say_output_lost(OutputSink& standard_error, const Output& out, std::optional<MessageId> ended_with) {
   const SinkFailure why = out.failure();
-  if (deleted) {
+  if (ended_with == MessageId::Deleted) {
     write_message(standard_error, MessageId::OutputLostAfterDeletion, {why.reason});
+  } else if (ended_with == MessageId::Undeleted) {
+    write_message(standard_error, MessageId::OutputLostAfterRestore, {why.reason});
   } else if (!why.reader_gone) {
     write_message(standard_error, MessageId::OutputLost, {why.reason});
   }
@@ -324,7 +395,7 @@ int print_version(OutputSink& standard_output, OutputSink& standard_error, bool 
     out.write(VERSION_LINE);
   }
   if (out.close()) return EXIT_OK;
-  say_output_lost(standard_error, out, false);
+  say_output_lost(standard_error, out, std::nullopt);
   return EXIT_OUTPUT;
 }
 
@@ -338,6 +409,8 @@ Command command_of(RunMode mode, std::uint16_t flags) {
       return Command::Error;
     case RunMode::Delete:
       return Command::Delete;
+    case RunMode::Undelete:
+      return Command::Undelete;
     case RunMode::Check:
       return Command::Check;
     case RunMode::Compare:
@@ -397,6 +470,10 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       if (long_options.json || (line.option_flags & OPT_DRY_RUN)) announce_file(line, files, printer);
       outcome = run_delete(line, store, printer, standard_error);
       break;
+    case RunMode::Undelete:
+      if (long_options.json) announce_file(line, files, printer);
+      outcome = run_undelete(line, store, printer, standard_error);
+      break;
     case RunMode::View:
       outcome = run_view(line, store, printer, standard_error);
       break;
@@ -420,7 +497,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   err.flush();
   write_suggestions(standard_error, line.suggested_names);
   if (written) return outcome.exit_status;
-  say_output_lost(standard_error, out, outcome.message == MessageId::Deleted);
+  say_output_lost(standard_error, out, outcome.message);
   return EXIT_OUTPUT;
 }
 

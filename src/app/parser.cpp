@@ -89,10 +89,11 @@ using R = RunMode;
 using C = Clash;
 
 // In the order the error line of a clash names the modes.
-constexpr std::array<OptionRow, 10> kOptions = {{
+constexpr std::array<OptionRow, 11> kOptions = {{
     {'?', 0, nullptr, OPT_HELP, R::Help, C::None, false, nullptr},
     {'s', 0, nullptr, OPT_SHOW, R::View, C::Together, false, take_show},
     {'d', 0, nullptr, OPT_DELETE, R::Delete, C::Together, false, nullptr},
+    {'u', 0, nullptr, OPT_UNDELETE, R::Undelete, C::Last, false, nullptr},
     {'l', 0, nullptr, OPT_LIST, R::View, C::Together, false, nullptr},
     {'f', 0, "<other filename>", OPT_COMPARE, R::Compare, C::Alone, false, take_other_file},
     {'c', 0, nullptr, OPT_CHECK, R::Check, C::Alone, false, nullptr},
@@ -103,7 +104,7 @@ constexpr std::array<OptionRow, 10> kOptions = {{
 }};
 
 // The modes a dry run (/n) can stand in for: those that write.
-constexpr char kDryRunModes[] = "d";
+constexpr char kDryRunModes[] = "du";
 
 const OptionRow* find_option(const char* arg) {
   for (const OptionRow& row : kOptions) {
@@ -122,11 +123,16 @@ std::string option_name(const OptionRow& row) { return std::string("/") + row.le
 
 // The modes given that cannot go together, as the error line names them:
 // two or more that clash together, all of them ("/s and /d", "/s, /d, and
-// /l"); otherwise the first mode that stands alone, and the first other mode.
+// /l"); otherwise the first mode that stands alone, and the first other mode;
+// otherwise a mode told last and the other mode given with it.
 std::optional<std::string> clashing_modes(std::uint16_t flags) {
-  std::vector<const OptionRow*> given, together;
+  std::vector<const OptionRow*> given, together, last;
   for (const OptionRow& row : kOptions) {
     if (row.clash == Clash::None || !(flags & row.flag)) continue;
+    if (row.clash == Clash::Last) {
+      last.push_back(&row);
+      continue;
+    }
     given.push_back(&row);
     if (row.clash == Clash::Together) together.push_back(&row);
   }
@@ -143,6 +149,7 @@ std::optional<std::string> clashing_modes(std::uint16_t flags) {
     const OptionRow* other = given[0] == row ? given[1] : given[0];
     return option_name(*row) + " and " + option_name(*other);
   }
+  if (!last.empty() && !given.empty()) return option_name(*last[0]) + " and " + option_name(*given[0]);
   return std::nullopt;
 }
 
@@ -203,6 +210,7 @@ void ask_of_the_mode(CommandLine& line) {
       if (check_selection(line, selected)) line.probes = {line.config_path, line.other_path};
       return;
     case RunMode::Delete:
+    case RunMode::Undelete:
       break;
     case RunMode::View:
       if (line.option_flags & OPT_SHOW) break;
@@ -213,7 +221,7 @@ void ask_of_the_mode(CommandLine& line) {
       line.probes = {line.config_path};
       return;
   }
-  // A record shown or deleted: the whole selection, or, for /s, none.
+  // A record shown, deleted or restored: the whole selection, or, for /s, none.
   if (!check_selection(line, selected) || selected) return;
   if (line.option_flags & OPT_SHOW) {
     line.option_flags |= OPT_FULL_DUMP;

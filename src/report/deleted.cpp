@@ -1,6 +1,8 @@
+#include <map>
 #include <optional>
 
 #include "store/chain.h"
+#include "store/undelete.h"
 #include "report/view.h"
 
 namespace kalvero {
@@ -30,9 +32,8 @@ std::uint64_t distinct_positions(ViewContext& view, std::uint32_t start, std::ui
   return n && *n < limit ? *n : limit;
 }
 
-// The size of the block a deleted record at `position` holds: up to its next
-// link when that comes before the next live record, else up to the next live
-// record, else up to the end of the file.
+// The size of the block a deleted record at `position` holds, the next live
+// record being the first the index holds past it.
 std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std::uint32_t next) {
   std::optional<std::uint32_t> live;
   for (const IndexEntry& e : view.index) {
@@ -41,15 +42,7 @@ std::uint32_t block_length(const ViewContext& view, std::uint32_t position, std:
       break;
     }
   }
-  std::uint32_t end;
-  if (next != 0 && live && *live > next) {
-    end = next;
-  } else if (live) {
-    end = *live;
-  } else {
-    end = static_cast<std::uint32_t>(view.file_size);  // block lengths are 32-bit distances
-  }
-  return end - position;
+  return deleted_block_length(position, next, live, view.file_size);
 }
 
 }  // namespace
@@ -68,11 +61,28 @@ void print_deleted_records(ViewContext& view) {
   std::uint64_t steps = h.record_count;
   if (steps != 0 && h.last_record != 0) steps = distinct_positions(view, h.last_record, steps);
   std::uint32_t position = h.last_record;
+  // Which deleted record an undeletion of each slot would restore, once
+  // asked: a record ID that addresses no slot restores none.
+  UndeletionPlanner planner(view.store, view.handle, false);
+  std::map<RecordId, std::optional<std::uint32_t>> restored;
+  const auto restorable = [&](std::uint32_t at, RecordId id) {
+    const int table = record_id_table(id), slot = record_id_slot(id);
+    if (slot >= SLOT_COUNT || make_record_id(table, slot) != id) return false;
+    const auto [it, first_time] = restored.try_emplace(id);
+    if (first_time) {
+      const Undeletion u = planner.plan(id);
+      if (u.result == UndeleteResult::Restored) it->second = u.offset;
+    }
+    return it->second == at;
+  };
   for (std::uint64_t count = 0; count < steps && position != 0; ++count) {
     const RecordHeaderRead read = read_record_header(view.handle, position);
     if (!read.header_whole()) break;
     const RecordHeader& r = read.header;
-    if (r.status != 0) printer.deleted_record(position, read.header_bytes, block_length(view, position, r.next));
+    if (r.status != 0) {
+      printer.deleted_record(position, read.header_bytes, block_length(view, position, r.next),
+                             restorable(position, r.record_id));
+    }
     position = r.prev;
   }
   printer.deleted_end();

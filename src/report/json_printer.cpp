@@ -42,6 +42,8 @@ const char* command_name(Command c) {
       return "compare";
     case Command::Version:
       return "version";
+    case Command::Undelete:
+      return "undelete";
   }
   return "";
 }
@@ -465,11 +467,12 @@ class JsonPrinter final : public RunPrinter {
 
   void deleted_begin(bool) override { open<"deleted">(Section::Deleted); }
 
-  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override {
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
+                      bool restorable) override {
     open<"deleted">(Section::Deleted);
     // The row's fields in order: the position, the record ID, the status,
     // the next and prev links and the length.
-    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t>) {
+    FieldLines lines([this, restorable](std::span<const Field> f, std::optional<std::uint32_t>) {
       if (f.size() != 6) return;
       w_.begin_object();
       key<"position">();
@@ -484,6 +487,8 @@ class JsonPrinter final : public RunPrinter {
       w_.number(f[4].number);
       key<"length">();
       w_.number(f[5].number);
+      key<"restorable">();
+      w_.boolean(restorable);
       w_.end_object();
     });
     emit_deleted_record(lines, position, header, block_length);

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
+    "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -21,24 +22,26 @@ constexpr const char* kUsage =
     "   /?               Show this help screen.\n"
     "   /c               Check the config file for damage: CRCs, record\n"
     "                    headers, directory slots and the record chain.\n"
-    "   /g <group name>  Specify record with <group name>. Required with /d,\n"
+    "   /g <group name>  Specify record with <group name>. Required with /d and /u,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /u               Restore the newest deleted copy of the record specified\n"
+    "                    with /g <group name> /t <data type>.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
     "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
-    "   /n               With /d: show the changes the run would make, and make\n"
-    "                    none.\n"
+    "   /n               With /d or /u: show the changes the run would make, and\n"
+    "                    make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
     "                    If not specified, output full dump of all records present\n"
     "                    in file.\n"
-    "   /t <data type>   Specify record with <data type>. Required with /d,\n"
+    "   /t <data type>   Specify record with <data type>. Required with /d and /u,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
@@ -83,6 +86,36 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
      "it.\n",
      true},
+    {M::Undeleted, "restored", "Record ID %u, group \"%s\", type \"%s\" restored from offset %lu.\n", false},
+    {M::WouldRestore, "restored", "Record ID %u, group \"%s\", type \"%s\" would be restored from offset %lu.\n",
+     false},
+    {M::UndeleteNoTable, "not-found",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : table %u is not in the file; nothing was "
+     "changed.\n",
+     true},
+    {M::UndeleteCrcFails, "crc-fails",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : the file header or its table fails its CRC; run "
+     "/c.\n",
+     true},
+    {M::UndeleteSlotTaken, "slot-taken",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : a live record holds its slot.\n", true},
+    {M::UndeleteNoCopy, "no-deleted-copy",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : no deleted record of it lies on the chain.\n",
+     true},
+    {M::UndeleteOverlaps, "overlaps",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : the deleted record at offset %lu overlaps "
+     "another structure; nothing was changed.\n",
+     true},
+    {M::UndeleteDataCrc, "crc-fails",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : the deleted record at offset %lu fails its data "
+     "CRC (0x%08lx, expected 0x%08lx); nothing was changed.\n",
+     true},
+    {M::UndeleteNotUpdated, "unchanged",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true},
+    {M::UndeleteHalfChanged, "half-changed",
+     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will "
+     "restore it.\n",
+     true},
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
@@ -97,6 +130,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
     {M::OutputLost, nullptr, "KALVERO: cannot write the output: %s\n", false},
     {M::OutputLostAfterDeletion, nullptr, "KALVERO: cannot write the output (%s); the deletion was made.\n", false},
+    {M::OutputLostAfterRestore, nullptr, "KALVERO: cannot write the output (%s); the record was restored.\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
     {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
     {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},

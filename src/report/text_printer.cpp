@@ -556,7 +556,8 @@ void TextPrinter::deleted_begin(bool any) {
   out_.write(kDeletedColumns);
 }
 
-void TextPrinter::deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) {
+void TextPrinter::deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
+                                 bool) {
   // The row's fields in order: the position, the record ID (shown also in
   // hexadecimal), the status, the next and prev links and the length.
   FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t>) {

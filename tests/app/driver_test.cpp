@@ -44,10 +44,11 @@ const std::string kSep = "\\";
 const std::string kSep = "/";
 #endif
 
-// 32 lines, each ending in a line break.
+// 35 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
+    "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -58,24 +59,26 @@ const std::string kUsage =
     "   /?               Show this help screen.\n"
     "   /c               Check the config file for damage: CRCs, record\n"
     "                    headers, directory slots and the record chain.\n"
-    "   /g <group name>  Specify record with <group name>. Required with /d,\n"
+    "   /g <group name>  Specify record with <group name>. Required with /d and /u,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /u               Restore the newest deleted copy of the record specified\n"
+    "                    with /g <group name> /t <data type>.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
     "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
-    "   /n               With /d: show the changes the run would make, and make\n"
-    "                    none.\n"
+    "   /n               With /d or /u: show the changes the run would make, and\n"
+    "                    make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
     "                    If not specified, output full dump of all records present\n"
     "                    in file.\n"
-    "   /t <data type>   Specify record with <data type>. Required with /d,\n"
+    "   /t <data type>   Specify record with <data type>. Required with /d and /u,\n"
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"

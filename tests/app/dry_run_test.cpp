@@ -1,5 +1,5 @@
-// The dry run, /n with /d: its plan names exactly the bytes the deletion then
-// changes, it leaves the file byte for byte as it was, writes no journal and
+// The dry run, /n with /d or /u: its plan names exactly the bytes the real
+// run then changes, it leaves the file byte for byte as it was, writes no journal and
 // takes only the shared lock, and it ends as the deletion would.
 #include <gtest/gtest.h>
 
@@ -58,9 +58,9 @@ std::vector<std::uint8_t> small_file() {
 std::vector<std::uint8_t> example_file() { return test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"); }
 
 std::vector<std::string> deletion(const std::vector<std::string>& before, const char* group, const char* type,
-                                  const std::string& path) {
+                                  const std::string& path, const char* mode = "/d") {
   std::vector<std::string> args = before;
-  for (const std::string& a : {std::string("/d"), std::string("/g"), std::string(group), std::string("/t"),
+  for (const std::string& a : {std::string(mode), std::string("/g"), std::string(group), std::string("/t"),
                                std::string(type), path}) {
     args.push_back(a);
   }
@@ -100,6 +100,8 @@ struct Target {
   std::vector<std::uint8_t> (*file)();
   const char* group;
   const char* type;
+  const char* mode = "/d";
+  const char* outcome = "deleted";
 };
 
 class DryRunPlan : public DryRunTest, public ::testing::WithParamInterface<Target> {};
@@ -109,7 +111,7 @@ TEST_P(DryRunPlan, NamesExactlyTheBytesTheDeletionThenChanges) {
   put(t.file());
 
   FaultyFileSystem fs;
-  const RunResult dry = run_in_process(deletion({"/j", "/n"}, t.group, t.type, path), &fs);
+  const RunResult dry = run_in_process(deletion({"/j", "/n"}, t.group, t.type, path, t.mode), &fs);
   ASSERT_EQ(dry.status, 0) << dry.out << dry.err;
   EXPECT_EQ(dry.err, "");
   expect_only_read(fs.events());
@@ -117,14 +119,14 @@ TEST_P(DryRunPlan, NamesExactlyTheBytesTheDeletionThenChanges) {
   EXPECT_FALSE(journal_left());
   ASSERT_EQ(test::json_document_problem(dry.out), "") << dry.out;
   const Json doc = Json::parse(dry.out);
-  EXPECT_EQ(doc["result"]["outcome"], "deleted");
+  EXPECT_EQ(doc["result"]["outcome"], t.outcome);
   EXPECT_EQ(doc["result"]["dry_run"], true);
   const Json& plan = doc["plan"];
   EXPECT_EQ(plan["size_before"], original.size());
   EXPECT_EQ(plan["size_after"], original.size());
 
   // The text run shows the same changes, in the same order.
-  const RunResult text = run_in_process(deletion({"/n"}, t.group, t.type, path));
+  const RunResult text = run_in_process(deletion({"/n"}, t.group, t.type, path, t.mode));
   EXPECT_EQ(text.status, 0);
   std::size_t at = text.out.find("change(s)");
   for (const Json& c : plan["changes"]) {
@@ -136,7 +138,7 @@ TEST_P(DryRunPlan, NamesExactlyTheBytesTheDeletionThenChanges) {
   }
   EXPECT_EQ(file(), original);
 
-  const RunResult real = run_in_process(deletion({}, t.group, t.type, path));
+  const RunResult real = run_in_process(deletion({}, t.group, t.type, path, t.mode));
   ASSERT_EQ(real.status, 0) << real.out;
   const std::vector<std::uint8_t> after = file();
   ASSERT_EQ(after.size(), original.size());
@@ -167,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Target{"MailboxWindowPosition", small_file, "Mailbox", "Generic Window Position"},
                       Target{"MobileMailboxPaneInfo", small_file, "Mobile Mailbox", "Generic Pane Info"},
                       Target{"ExampleContentColumnInfo", example_file, "Mailbox", "Content Column Info"},
-                      Target{"ExampleSavePath", example_file, "Options", "Save Path"}),
+                      Target{"ExampleSavePath", example_file, "Options", "Save Path"},
+                      Target{"RestoreOptions7", small_file, "0", "7", "/u", "restored"}),
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 // A dry run that the deletion would end with a failure ends with its line
@@ -179,6 +182,7 @@ struct Failing {
   const char* type;
   bool read_only;  // the file cannot be opened read-write
   const char* outcome;
+  const char* mode = "/d";
 };
 
 class DryRunFailing : public DryRunTest, public ::testing::WithParamInterface<Failing> {};
@@ -195,7 +199,7 @@ TEST_P(DryRunFailing, EndsAsTheDeletionWouldAndWritesNothing) {
   const auto run = [&](const std::vector<std::string>& before) {
     FaultyFileSystem fs;
     if (c.read_only) fs.fail_open(OpenMode::ReadWrite);
-    const RunResult r = run_in_process(deletion(before, c.group, c.type, path), &fs);
+    const RunResult r = run_in_process(deletion(before, c.group, c.type, path, c.mode), &fs);
     if (before.size() > 0 && before.back() == "/n") expect_only_read(fs.events());
     return r;
   };
@@ -232,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Failing{"EmptySlot", small_file, "Options", "Quick Icon", false, "not-found"},
                       Failing{"SlotNamesNoRecord", slot_into_the_header, "Options", "Font", false,
                               "slot-names-no-record"},
-                      Failing{"NotWritable", small_file, "Options", "Font", true, "failed"}),
+                      Failing{"NotWritable", small_file, "Options", "Font", true, "failed"},
+                      Failing{"RestoreSlotTaken", small_file, "Options", "Font", false, "slot-taken", "/u"},
+                      Failing{"RestoreNoDeletedCopy", small_file, "Options", "Quick Icon", false, "no-deleted-copy",
+                              "/u"}),
     [](const ::testing::TestParamInfo<Failing>& i) { return std::string(i.param.name); });
 
 #if !defined(_WIN32)
@@ -275,8 +282,8 @@ TEST_F(DryRunTest, WithoutAModeShowsTheUsageText) {
   for (const char* n : {"/n", "-N"}) {
     const RunResult r = run_in_process({n, path});
     EXPECT_EQ(r.status, 2) << n;
-    EXPECT_NE(r.out.find("   /n               With /d: show the changes the run would make, and make\n"
-                         "                    none.\n"),
+    EXPECT_NE(r.out.find("   /n               With /d or /u: show the changes the run would make, and\n"
+                         "                    make none.\n"),
               std::string::npos)
         << r.out;
   }

@@ -33,11 +33,11 @@ expect() {
 }
 
 # Options in both spellings, in any case; the long options.
-expect "/s|/l|/c|/d|/n|/f|/g|/t|/o|/ov|/j|/?" kalvero /
+expect "/s|/l|/c|/d|/u|/n|/f|/g|/t|/o|/ov|/j|/?" kalvero /
 expect "/o|/ov" kalvero /o
 expect "/l" kalvero /L
 expect "/n" kalvero /N
-expect "-s|-l|-c|-d|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version" kalvero -
+expect "-s|-l|-c|-d|-u|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version" kalvero -
 expect "-ov" kalvero /s -OV
 expect "--help|--version" kalvero --
 expect "--version" kalvero /l --v

@@ -102,17 +102,18 @@ with tempfile.TemporaryDirectory() as tmp:
     # A deletion on a copy, then the same again: the record's slot is empty.
     with open(example, "rb") as f, open(os.path.join(tmp, "dorvel.cfg"), "wb") as out:
         out.write(f.read())
-    for outcome in ("deleted", "not-found"):
-        # The dry run first, as the deletion would end.
-        doc = run(["/n", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
-        check(doc, "/n /d " + outcome)
+    # Then the record restored, and once more: its slot is taken. Each
+    # writing run has its dry run first, which ends as the run would.
+    for mode, outcome in (("/d", "deleted"), ("/d", "not-found"), ("/u", "restored"), ("/u", "slot-taken")):
+        doc = run(["/n", mode, "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, "/n " + mode + " " + outcome)
         if doc["result"]["outcome"] != outcome or not doc["result"].get("dry_run"):
-            print(f"FAIL: /n /d on the copy: {doc['result']}, expected {outcome} and a dry run")
+            print(f"FAIL: /n {mode} on the copy: {doc['result']}, expected {outcome} and a dry run")
             failures += 1
-        doc = run(["/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
-        check(doc, "/d " + outcome)
+        doc = run([mode, "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"], cwd=tmp)
+        check(doc, mode + " " + outcome)
         if doc["result"]["outcome"] != outcome:
-            print(f"FAIL: /d on the copy: {doc['result']['outcome']}, expected {outcome}")
+            print(f"FAIL: {mode} on the copy: {doc['result']['outcome']}, expected {outcome}")
             failures += 1
 
 # Planted faults the schema must refuse.

@@ -71,6 +71,7 @@ struct Scenario {
   const char* group;
   const char* type;
   test::PlanKind kind = test::PlanKind::Deletion;
+  const char* mode = "/d";  // or /u, a restore of the record deleted earlier
 };
 
 const Scenario kScenarios[] = {
@@ -82,6 +83,7 @@ const Scenario kScenarios[] = {
     {"PlanOfTwoDeletionsAfterADeletion", small_file_after_a_deletion, nullptr, nullptr, test::PlanKind::TwoDeletions},
     {"PlanOfOneTable", small_file, nullptr, nullptr, test::PlanKind::OneTable},
     {"PlanThatGrowsTheFile", small_file_after_a_deletion, nullptr, nullptr, test::PlanKind::TableAppended},
+    {"RestoreOfTheRecordDeleted", small_file_after_a_deletion, "Options", "Message Option", test::PlanKind::Deletion, "/u"},
 };
 constexpr std::size_t kTwoDeletions = 4;
 
@@ -102,7 +104,7 @@ class JournalTest : public ::testing::Test {
     dir.write("dorvel.cfg", bytes);
     std::filesystem::remove(journal);
   }
-  std::vector<std::string> delete_args(const Scenario& s) const { return {"/d", "/g", s.group, "/t", s.type, path}; }
+  std::vector<std::string> delete_args(const Scenario& s) const { return {s.mode, "/g", s.group, "/t", s.type, path}; }
   // Makes the scenario's write on `fs`.
   void write(const Scenario& s, FaultyFileSystem& fs) const {
     if (s.group != nullptr) {

@@ -61,6 +61,7 @@ struct Target {
   const char* group;
   const char* type;
   test::PlanKind kind = test::PlanKind::Deletion;
+  const char* mode = "/d";  // or /u, a restore of the record deleted before
 };
 
 const Target kTargets[] = {
@@ -69,6 +70,7 @@ const Target kTargets[] = {
     {"PlanOfTwoDeletions", true, nullptr, nullptr, test::PlanKind::TwoDeletions},
     {"PlanOfOneTable", false, nullptr, nullptr, test::PlanKind::OneTable},
     {"PlanThatGrowsTheFile", false, nullptr, nullptr, test::PlanKind::TableAppended},
+    {"RestoreOfTheRecordDeletedBefore", true, "Options", "Message Option", test::PlanKind::Deletion, "/u"},
 };
 
 const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
@@ -130,7 +132,7 @@ class ProcessTest : public ::testing::Test {
     ADD_FAILURE() << "no write of " << size << " bytes in\n" << text;
     return 0;
   }
-  std::vector<std::string> delete_args(const Target& t) const { return {"/d", "/g", t.group, "/t", t.type, "dorvel.cfg"}; }
+  std::vector<std::string> delete_args(const Target& t) const { return {t.mode, "/g", t.group, "/t", t.type, "dorvel.cfg"}; }
 
   test::TempDir dir;
   std::string path = (dir.path() / "dorvel.cfg").string();
@@ -270,6 +272,43 @@ TEST_F(ProcessTest, TwoWritesAtOnceBothStand) {
   }
   std::printf("[ figures  ] %d races of two writes (%zu pairs)\n", rounds * static_cast<int>(std::size(races)),
               std::size(races));
+}
+
+// A restore and a deletion of another record at once: both stand, in
+// either order, the restore held inside its lock in the first round.
+TEST_F(ProcessTest, ARestoreRacedAgainstADeletionBothStand) {
+  const std::vector<std::uint8_t> original = small_file(true).build();
+  const std::vector<std::string> u = {"/u", "/g", "Options", "/t", "Message Option", "dorvel.cfg"};
+  const std::vector<std::string> d = {"/d", "/g", "Mailbox", "/t", "Generic Window Position", "dorvel.cfg"};
+  std::vector<std::vector<std::uint8_t>> orders;
+  for (const auto* first : {&u, &d}) {
+    put(original);
+    run_binary(*first, dir.path().string());
+    run_binary(first == &u ? d : u, dir.path().string());
+    orders.push_back(file());
+    ASSERT_NE(orders.back(), original);
+  }
+  const std::string cd = "cd " + quote(dir.path().string()) + " || exit 9; ";
+  put(original);
+  const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
+                           std::to_string(write_number(kalvero(u), 776)) + " ";
+  const int rounds = 6;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    put(original);
+    ASSERT_EQ(sh(cd + "{ " + (round == 0 ? slow : "") + kalvero(u) + " >u.out 2>&1; echo $? >u.rc; } & { " +
+                 kalvero(d) + " >d.out 2>&1; echo $? >d.rc; } & wait"),
+              0);
+    const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
+    EXPECT_EQ(text("u.rc"), "0\n") << text("u.out");
+    EXPECT_EQ(text("d.rc"), "0\n") << text("d.out");
+    EXPECT_NE(text("u.out").find("restored from offset"), std::string::npos);
+    const std::vector<std::uint8_t> now = file();
+    EXPECT_TRUE(now == orders[0] || now == orders[1]);
+    EXPECT_EQ(run_binary({"/c", "dorvel.cfg"}, dir.path().string()).status, 0);
+    EXPECT_FALSE(journal_left());
+  }
+  std::printf("[ figures  ] %d races of a restore against a deletion\n", rounds);
 }
 
 TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {

@@ -69,7 +69,7 @@ class RecordingPrinter final : public Printer {
   void table_section(const TableSection&) override {}
   void listing(std::span<const IndexEntry>, std::optional<std::uint64_t>) override {}
   void deleted_begin(bool) override {}
-  void deleted_record(std::uint32_t, RecordHeaderBytes, std::uint32_t) override {}
+  void deleted_record(std::uint32_t, RecordHeaderBytes, std::uint32_t, bool) override {}
   void deleted_end() override {}
   void problem(const Problem& p) override { problems.push_back(p); }
   void check_end() override {}

@@ -22,8 +22,9 @@ inline constexpr std::uint16_t OPT_GROUP_GIVEN = 0x0100;
 inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
 inline constexpr std::uint16_t OPT_CHECK = 0x0400;
 inline constexpr std::uint16_t OPT_COMPARE = 0x0800;
+inline constexpr std::uint16_t OPT_UNDELETE = 0x0010;
 
-enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error };
+enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error, Undelete };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;

@@ -19,6 +19,9 @@ enum class Clash : std::uint8_t {
   None,      // no mode, or /?, which wins over any other
   Together,  // two or more of these given, the error line names them all
   Alone,     // given with any other mode, the error line names it and the first other
+  // Given with any other mode, the error line names it and that mode; told
+  // only after the clashes above.
+  Last,
 };
 
 // One option, written /x or -x in either case.

@@ -42,6 +42,16 @@ enum class MessageId : std::uint8_t {
   DeleteHalfChanged,
   JournalInTheWay,
   LeftHalfChanged,  // also what a view or check run says on standard error of such a file
+  Undeleted,
+  WouldRestore,  // a dry run's: the undeletion's outcome, nothing written
+  UndeleteNoTable,
+  UndeleteCrcFails,
+  UndeleteSlotTaken,
+  UndeleteNoCopy,
+  UndeleteOverlaps,
+  UndeleteDataCrc,
+  UndeleteNotUpdated,
+  UndeleteHalfChanged,
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
@@ -54,6 +64,7 @@ enum class MessageId : std::uint8_t {
   Reason,
   OutputLost,
   OutputLostAfterDeletion,
+  OutputLostAfterRestore,
   NotConfigurationReason,
   EmptyFileReason,
   ShortFileReason,

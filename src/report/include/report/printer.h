@@ -22,7 +22,7 @@
 namespace kalvero {
 
 // What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version };
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version, Undelete };
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
@@ -145,9 +145,11 @@ class Printer : public FieldSink {
   // After the record dumps of a run, whether or not any record was dumped.
   virtual void records_end() = 0;
 
-  // The deleted-records report.
+  // The deleted-records report; `restorable` when an undeletion of the slot
+  // its record ID addresses would restore exactly this record.
   virtual void deleted_begin(bool any) = 0;
-  virtual void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) = 0;
+  virtual void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
+                              bool restorable) = 0;
   virtual void deleted_end() = 0;
 
   // The check.
@@ -175,7 +177,8 @@ class Printer : public FieldSink {
 
 // The record a deletion addressed: its table and slot, the names it was
 // addressed by, and the offset and length its slot gives, when the slot
-// names a record.
+// names a record. For an undeletion: the deleted record chosen, and the
+// length its data proves.
 struct AddressedRecord {
   int table = 0;
   int slot = 0;
@@ -193,7 +196,8 @@ class RunPrinter : public Printer {
   // The file a run works on; its size once it is open.
   virtual void file(std::string_view path) = 0;
   virtual void file_size(std::uint64_t size) = 0;
-  // The record a deletion addressed, once it is done or refused.
+  // The record a deletion or an undeletion addressed, once it is done or
+  // refused.
   virtual void addressed_record(const AddressedRecord& record) = 0;
   // What a dry run would change: the plan, and the file header as the file
   // holds it, which names the tables the plan changes.

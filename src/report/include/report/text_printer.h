@@ -42,7 +42,8 @@ class TextPrinter final : public RunPrinter {
   void records_end() override {}
 
   void deleted_begin(bool any) override;
-  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length) override;
+  void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
+                      bool restorable) override;
   void deleted_end() override;
 
   void problem(const Problem& problem) override;

@@ -1,0 +1,246 @@
+#include "store/undelete.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "store/chain.h"
+#include "store/reader.h"
+
+namespace kalvero {
+
+std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next, std::optional<std::uint32_t> next_live,
+                                   std::uint64_t file_size) {
+  std::uint32_t end;
+  if (next != 0 && next_live && *next_live > next) {
+    end = next;
+  } else if (next_live) {
+    end = *next_live;
+  } else {
+    end = static_cast<std::uint32_t>(file_size);  // block lengths are 32-bit distances
+  }
+  return end - position;
+}
+
+namespace {
+
+template <typename Bytes>
+PlanChange undelete_change(std::uint32_t offset, const Bytes& before, const Bytes& after) {
+  return {.offset = offset,
+          .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
+          .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
+          .operation = "undelete",
+          .code = {},
+          .record = {}};
+}
+
+// The largest length of at least 1 and at most a slot's over whose first
+// bytes of the block's data the CRC verifies, in one pass; *whole gets the
+// CRC over all of the data (over no more than a slot's length reaches when
+// not `whole_wanted`). False when the data cannot be read.
+bool proving_length(File* handle, std::uint32_t data_at, std::uint32_t data_size, std::uint32_t expected,
+                    bool whole_wanted, std::optional<std::uint16_t>* length, std::uint32_t* whole) {
+  if (!whole_wanted) data_size = std::min<std::uint32_t>(data_size, 0xFFFF);
+  std::vector<std::uint8_t> chunk(std::min<std::uint32_t>(data_size, 1u << 16));
+  std::uint32_t crc = 0;
+  for (std::uint32_t done = 0; done < data_size;) {
+    const std::size_t n = std::min<std::size_t>(chunk.size(), data_size - done);
+    if (handle->read_at(std::uint64_t{data_at} + done, chunk.data(), n) != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (done + i >= 0xFFFF) {
+        crc = crc32_update(chunk.data() + i, n - i, crc);
+        break;
+      }
+      crc = crc32_method::bytewise(chunk.data() + i, 1, crc);
+      if (crc == expected) *length = static_cast<std::uint16_t>(done + i + 1);
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  *whole = crc;
+  return true;
+}
+
+}  // namespace
+
+void UndeletionPlanner::walk(std::uint64_t size) {
+  walked_ = true;
+  const FileHeader& header = store_.header();
+  std::unordered_map<std::uint32_t, std::optional<RecordHeaderRead>> headers;
+  const auto read_at = [&](std::uint32_t at) -> const std::optional<RecordHeaderRead>& {
+    const auto [it, first_time] = headers.try_emplace(at);
+    if (first_time && as_signed(at) > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE <= size) {
+      RecordHeaderRead read = read_record_header(handle_, at);
+      if (read.header_whole()) it->second = read;
+    }
+    return it->second;
+  };
+  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
+    const std::optional<RecordHeaderRead>& read = read_at(at);
+    if (!read) return std::nullopt;
+    return read->header;
+  };
+  std::size_t deleted_met = 0;
+  const auto visit = [&](std::uint32_t position, const RecordHeader& h) {
+    if (h.status == 0) return true;
+    if (deleted_met < first_deleted_.size()) first_deleted_[deleted_met++] = position;
+    const int slot = record_id_slot(h.record_id);
+    if (slot >= SLOT_COUNT || make_record_id(record_id_table(h.record_id), slot) != h.record_id) return true;
+    const auto [it, first_time] = copies_.try_emplace(h.record_id, Copy{position, *read_at(position)});
+    if (!first_time && h.version >= it->second.read.header.version) it->second = Copy{position, *read_at(position)};
+    return true;
+  };
+  walk_chain(header.first_record, size, header_at, visit);
+
+  for (const std::uint32_t at : header.group_index) {
+    const TableRead read = read_table(handle_, at);
+    for (int s = 0; s < SLOT_COUNT && read.slot_read(s); ++s) {
+      const TypeSlot& slot = read.table.slots[s];
+      if (slot.offset != 0) live_.push_back({slot.offset, RECORD_HEADER_SIZE + std::uint64_t{slot.length}});
+    }
+  }
+}
+
+Undeletion UndeletionPlanner::plan(RecordId id) {
+  Undeletion u;
+  const int table = record_id_table(id);
+  const int slot = record_id_slot(id);
+  if (handle_ == nullptr || slot >= SLOT_COUNT || !handle_->seek_end()) return u;
+  const std::optional<std::uint64_t> size = handle_->tell();
+  if (!size) return u;
+
+  // The header names the table, and both pass their CRCs; the slot is empty.
+  const bool header_valid = store_.load_header(handle_);
+  const FileHeader header_before = store_.header();
+  const std::uint32_t table_at = header_before.group_index[table];
+  if (as_signed(table_at) <= 0) {
+    u.result = UndeleteResult::NoTable;
+    return u;
+  }
+  const std::optional<GroupTable> table_before = header_valid ? store_.group_table(handle_, table) : std::nullopt;
+  if (!table_before) {
+    u.result = UndeleteResult::CrcFails;
+    return u;
+  }
+  if (table_before->slots[slot].offset != 0) {
+    u.result = UndeleteResult::SlotTaken;
+    return u;
+  }
+
+  // The deleted copy, found on the chain.
+  if (!walked_) walk(*size);
+  const auto copy = copies_.find(make_record_id(table, slot));
+  if (copy == copies_.end()) {
+    u.result = UndeleteResult::NoDeletedCopy;
+    return u;
+  }
+  const std::uint32_t position = copy->second.at;
+  const RecordHeaderRead& read = copy->second.read;
+  const RecordHeader& record = read.header;
+  u.offset = position;
+
+  // Its block, measured as the deleted-records report measures it, inside
+  // the file; then the length its data proves.
+  std::optional<std::uint32_t> next_live;
+  for (const Extent& e : live_) {
+    const auto at = static_cast<std::uint32_t>(e.at);
+    if (as_signed(at) > as_signed(position) && (!next_live || as_signed(at) < as_signed(*next_live))) next_live = at;
+  }
+  const std::uint32_t block = deleted_block_length(position, record.next, next_live, *size);
+  u.result = UndeleteResult::Overlaps;
+  if (block < RECORD_HEADER_SIZE || std::uint64_t{position} + block > *size) return u;
+  const std::uint32_t data_size = block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  std::optional<std::uint16_t> length;
+  u.crc_expected = record.crc;
+  if (!proving_length(handle_, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
+                      failure_crc_, &length, &u.crc_found)) {
+    u.result = UndeleteResult::NotUpdated;
+    return u;
+  }
+
+  // The record, as far as its slot would name it (its whole block when no
+  // length proves itself), clear of every other structure.
+  const Extent extent{position, length ? RECORD_HEADER_SIZE + std::uint64_t{*length} : std::uint64_t{block}};
+  if (extent.overlaps({0, FILE_HEADER_SIZE})) return u;
+  for (const std::uint32_t at : header_before.group_index) {
+    if (as_signed(at) > 0 && extent.overlaps({at, GROUP_TABLE_SIZE})) return u;
+  }
+  for (const Extent& e : live_) {
+    if (extent.overlaps(e)) return u;
+  }
+  if (!length) {
+    u.result = UndeleteResult::DataCrcFails;
+    if (!failure_crc_) u.crc_found = 0;
+    return u;
+  }
+  u.length = length;
+
+  // The status word, the table, then the header.
+  const std::array<std::uint8_t, 2> status_before = {read.header_bytes[6], read.header_bytes[7]};
+  const std::array<std::uint8_t, 2> status_after = {0, 0};
+
+  GroupTable table_after = *table_before;
+  table_after.slots[slot] = TypeSlot{position, *length};
+  table_after.crc = table_after.compute_crc();
+
+  FileHeader header_after = header_before;
+  const std::uint32_t counted = static_cast<std::uint32_t>(RECORD_HEADER_SIZE) + *length;
+  header_after.deleted_size = header_before.deleted_size >= counted ? header_before.deleted_size - counted : 0;
+  if (header_after.first_deleted == position) {
+    header_after.first_deleted = first_deleted_[0] != position ? first_deleted_[0] : first_deleted_[1];
+  }
+  header_after.crc = header_after.compute_crc();
+
+  u.plan.size_before = u.plan.size_after = *size;
+  u.plan.changes = {undelete_change(position + 6, status_before, status_after),
+                    undelete_change(table_at, table_before->encode(), table_after.encode()),
+                    undelete_change(0, header_before.encode(), header_after.encode())};
+  u.plan.changes[0].record = record.record_id;
+  u.result = UndeleteResult::Restored;
+  return u;
+}
+
+Undeletion plan_undeletion(Store& store, File* handle, RecordId id) { return UndeletionPlanner(store, handle).plan(id); }
+
+Undeletion undelete_record(Store& store, File* handle, RecordId id, Writing writing) {
+  Undeletion u = plan_undeletion(store, handle, id);
+  if (u.result != UndeleteResult::Restored) return u;
+  switch (carry_out(store, *handle, u.plan, writing, &u.journal_not_created)) {
+    case Applied::Written:
+      if (writing == Writing::DryRun) return u;
+      break;
+    case Applied::Refused:
+    case Applied::NotWritten:
+      u.result = UndeleteResult::NotUpdated;
+      break;
+    case Applied::HalfChanged:
+      u.result = UndeleteResult::HalfChanged;
+      break;
+  }
+  // What the store held of the header and the table is read again.
+  store.forget(record_id_table(id));
+  return u;
+}
+
+Undeletion undelete_record_by_id(Store& store, RecordId id, Recovery* recovery, Writing writing) {
+  Recovery found = Recovery::None;
+  std::unique_ptr<File> handle = take_file(store, writing, found);
+  if (recovery != nullptr) *recovery = found;
+  Undeletion u;
+  switch (found) {
+    case Recovery::Busy: u.result = UndeleteResult::Busy; return u;
+    case Recovery::InTheWay: u.result = UndeleteResult::InTheWay; return u;
+    case Recovery::Mismatch: u.result = UndeleteResult::Mismatch; return u;
+    case Recovery::ReadOnly: u.result = UndeleteResult::ReadOnly; return u;
+    default: break;
+  }
+  if (!handle) {
+    u.result = UndeleteResult::OpenFailed;
+    return u;
+  }
+  u = undelete_record(store, handle.get(), id, writing);
+  handle->close();
+  return u;
+}
+
+}  // namespace kalvero
