@@ -41,6 +41,11 @@ enum class MessageId : std::uint8_t {
   DeleteHalfChanged,
   JournalInTheWay,
   LeftHalfChanged,  // also what a view or check run says on standard error of such a file
+  StandardInputTooBig,
+  StandardInputNotChangeable,
+  // The last words of a run over several files.
+  FilesChecked,
+  FilesCompared,
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
