@@ -51,7 +51,9 @@ class Progress {
   // Takes the line away, for other words on standard error or at the end.
   void clear() {
     if (!shown_ || drawn_ == 0) return;
-    std::string text = "\r" + std::string(drawn_, ' ') + "\r";
+    std::string text(drawn_ + 2, ' ');
+    text.front() = '\r';
+    text.back() = '\r';
     err_.write(text.data(), text.size());
     err_.flush();
     drawn_ = 0;
