@@ -348,6 +348,14 @@ struct FileSettings {
 // time, and never standard input.
 bool changes_files(RunMode mode) { return mode == RunMode::Delete; }
 
+// The line that ends a run over several files in text: how the files ended,
+// in the words of the mode's counts, for the modes that count.
+std::optional<MessageId> text_summary(RunMode mode) {
+  if (mode == RunMode::Check) return MessageId::FilesChecked;
+  if (mode == RunMode::Compare) return MessageId::FilesCompared;
+  return std::nullopt;
+}
+
 // One configuration file's run, from its probe to its last words, into
 // `out`; standard error gets what the run finds on the way. `whole` is the
 // line, of which the run takes `path` as its configuration file.
@@ -533,7 +541,7 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
                            std::nullopt};
   if (settings.json) {
     write_summary_document(out, summary, outcome);
-  } else if (mode == RunMode::Check || mode == RunMode::Compare) {
+  } else if (text_summary(mode)) {
     if (!names.empty()) out.put('\n');
     out.write(message_words(*outcome.message, outcome.args));
   }
