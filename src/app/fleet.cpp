@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -219,12 +220,17 @@ std::vector<int> run_files(const FleetPlan& plan, const FileRun& run, Output& ou
     for (std::size_t i = 0; i < plan.files; ++i) fleet.run_one(run, i);
   } else {
     std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t i = next++; i < plan.files; i = next++) fleet.run_one(run, i);
+    };
     std::vector<std::thread> workers;
-    for (unsigned j = 0; j < jobs; ++j) {
-      workers.emplace_back([&] {
-        for (std::size_t i = next++; i < plan.files; i = next++) fleet.run_one(run, i);
-      });
+    // The system may give fewer threads than asked for: those it gives,
+    // and this one, do the work.
+    try {
+      for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work);
+    } catch (const std::system_error&) {
     }
+    work();
     for (std::thread& t : workers) t.join();
   }
   fleet.end();
