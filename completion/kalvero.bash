@@ -1,8 +1,9 @@
 # bash completion for kalvero                              -*- shell-script -*-
 # shellcheck shell=bash
 #
-# Completes the options in both spellings (/l and -l), file names for the
-# configuration file and after /o and /f, the group names after /g, and after /t
+# Completes the options in both spellings (/l and -l), the long options,
+# file names for the configuration files, after /o and /f, after
+# --files-from= and after --, the group names after /g, and after /t
 # the types the group already on the line takes: the Options types after
 # /g Options, the plain view types after a mobile group, the view types
 # otherwise. Names with blanks come back quoted. A table number after /g
@@ -162,6 +163,7 @@ _kalvero_view_types=(
 )
 
 _kalvero_options=(/s /l /c /d /u /n /f /g /t /o /ov /j /?)
+_kalvero_long_options=(--help --version -- --files-from= --jobs= --null)
 
 # A word as typed, without its quotes and backslashes.
 _kalvero_unquote() {
@@ -223,6 +225,21 @@ _kalvero() {
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 
+  # After "--" every word is a file name.
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if [[ ${COMP_WORDS[i]} == -- ]]; then
+      _kalvero_files "$cur"
+      return
+    fi
+  done
+  # The list of names --files-from= reads is a file.
+  if [[ $cur == --files-from=* ]]; then
+    _kalvero_files "${cur#--files-from=}"
+    COMPREPLY=("${COMPREPLY[@]/#/--files-from=}")
+    return
+  fi
+
   case ${prev,,} in
     /o | -o | /ov | -ov | /f | -f)
       _kalvero_files "$cur"
@@ -260,13 +277,15 @@ _kalvero() {
   case $cur in
     --*)
       local option
-      for option in --help --version; do
+      for option in "${_kalvero_long_options[@]}"; do
         [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
       done
+      # An option that takes its value after "=" is not ended by a blank.
+      [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;
     -*)
       local option
-      for option in "${_kalvero_options[@]/#\//-}" --help --version; do
+      for option in "${_kalvero_options[@]/#\//-}" "${_kalvero_long_options[@]}"; do
         [[ ${option,,} == "${cur,,}"* ]] && COMPREPLY+=("$option")
       done
       ;;

@@ -1,9 +1,15 @@
 #include "app/driver.h"
 
+#include <algorithm>
+#include <atomic>
+#include <string_view>
+
 #include "app/command_line.h"
+#include "app/fleet.h"
 #include "app/line_files.h"
 #include "app/long_options.h"
 #include "app/parser.h"
+#include "app/standard_input.h"
 #include "app/suggest.h"
 #include "format/catalog.h"
 #include "report/check.h"
@@ -422,33 +428,47 @@ Command command_of(RunMode mode, std::uint16_t flags) {
   return (flags & OPT_FULL_DUMP) ? Command::Dump : Command::Show;
 }
 
-}  // namespace
+// How each file's run goes within the program's run.
+struct FileSettings {
+  bool json = false;
+  bool banner = true;          // the report begins with the banner
+  bool to_output_file = false;  // the report goes to an /o file
+  bool arguments = false;       // the line holds arguments
+};
 
-int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
-                OutputSink& standard_error) {
-  const LongOptions long_options = read_long_options(argc, argv);
-  if (long_options.version) return print_version(standard_output, standard_error, long_options.json);
+// The modes that change the files they are given: they handle them one at a
+// time, and never standard input.
+bool changes_files(RunMode mode) { return mode == RunMode::Delete || mode == RunMode::Undelete; }
 
-  CommandLine line = parse_command_line(long_options.argc(), long_options.argv.data(), default_config_path(files));
-  // The /o file first, then the files the line names, as the line has them.
-  std::unique_ptr<OutputSink> output_file;
-  if (line.output_path) {
-    OutputFile made = create_output_file(line, files);
-    if (made.failure) {
-      write_message(standard_error, *made.failure, {*line.output_path});
-      if (!made.reason.empty()) write_message(standard_error, MessageId::Reason, {*line.output_path, made.reason});
-      return EXIT_OUTPUT;
-    }
-    output_file = std::move(made.sink);
+// The line that ends a run over several files in text: how the files ended,
+// in the words of the mode's counts, for the modes that count.
+std::optional<MessageId> text_summary(RunMode mode) {
+  if (mode == RunMode::Check) return MessageId::FilesChecked;
+  if (mode == RunMode::Compare) return MessageId::FilesCompared;
+  return std::nullopt;
+}
+
+// One configuration file's run, from its probe to its last words, into
+// `out`; standard error gets what the run finds on the way. `whole` is the
+// line, of which the run takes `path` as its configuration file.
+RunOutcome run_file(const CommandLine& whole, const std::string& path, FileSystem& files, Output& out,
+                    OutputSink& standard_error, const FileSettings& settings) {
+  CommandLine line = whole;
+  if (line.config_path != path) {
+    line.config_path = path;
+    if (!line.probes.empty()) line.probes.front() = path;
+  }
+  if (!line.error && changes_files(run_mode(line)) && path == kStandardInputName) {
+    line.error = MessageId::StandardInputNotChangeable;
+    line.error_text = path;
   }
   if (!line.error) probe_files(line, files);
   // The store works on the file the command line names.
   Store store(files, line.config_path);
   const RunMode mode = run_mode(line);
 
-  Output out(output_file ? output_file.get() : &standard_output);
-  TextPrinter text(out);
-  const std::unique_ptr<RunPrinter> json = long_options.json ? make_json_printer(out) : nullptr;
+  TextPrinter text(out, settings.banner);
+  const std::unique_ptr<RunPrinter> json = settings.json ? make_json_printer(out) : nullptr;
   RunPrinter& printer = json ? *json : static_cast<RunPrinter&>(text);
   printer.begin(command_of(mode, line.option_flags));
   RunOutcome outcome;
@@ -459,19 +479,19 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     case RunMode::None:
       // No mode: the usage text; a wrong line unless the line is empty (a
       // file name alone, or /l/c taken for one, must not pass in a script).
-      outcome = argc > 1 ? RunOutcome{EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt}
-                         : RunOutcome{EXIT_OK, MessageId::Usage, {}, std::nullopt};
+      outcome = settings.arguments ? RunOutcome{EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt}
+                                   : RunOutcome{EXIT_OK, MessageId::Usage, {}, std::nullopt};
       break;
     case RunMode::Error:
       outcome = {EXIT_COMMAND_LINE, line.error, {line.error_text}, std::nullopt};
       break;
     case RunMode::Delete:
       // A dry run's text names the file before its plan.
-      if (long_options.json || (line.option_flags & OPT_DRY_RUN)) announce_file(line, files, printer);
+      if (settings.json || (line.option_flags & OPT_DRY_RUN)) announce_file(line, files, printer);
       outcome = run_delete(line, store, printer, standard_error);
       break;
     case RunMode::Undelete:
-      if (long_options.json) announce_file(line, files, printer);
+      if (settings.json || (line.option_flags & OPT_DRY_RUN)) announce_file(line, files, printer);
       outcome = run_undelete(line, store, printer, standard_error);
       break;
     case RunMode::View:
@@ -485,16 +505,190 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
       break;
   }
   printer.end(outcome);
-  const bool written = out.close();
-  // The terminal sees the line that tells of a failure even when the report
-  // goes to an /o file, and why a file cannot be used whatever the report.
+  return outcome;
+}
+
+// What standard error gets once a file's report is out: the terminal sees
+// the line that tells of a failure even when the report goes to an /o file,
+// and why a file cannot be used whatever the report.
+void after_file(OutputSink& standard_error, const RunOutcome& outcome, bool to_output_file) {
   Output err(&standard_error);
-  if (output_file && outcome.message && message_text(*outcome.message).failure) {
+  if (to_output_file && outcome.message && message_text(*outcome.message).failure) {
     err.write(message_words(*outcome.message, outcome.args));
   }
   if (outcome.unusable) err.write(reason_words(*outcome.unusable));
   if (outcome.cause) err.write(message_words(outcome.cause->id, outcome.cause->args));
   err.flush();
+}
+
+// Fails the line with `id` about `text`; false, for the caller to return.
+bool refuse(CommandLine& line, MessageId id, std::string text) {
+  line.error = id;
+  line.error_text = std::move(text);
+  return false;
+}
+
+// The names of a --files-from list: one a line, or each ended by a NUL
+// byte; an empty one is none.
+void add_listed_names(CommandLine& line, std::string_view list, bool null_separated) {
+  const char end = null_separated ? '\0' : '\n';
+  while (!list.empty()) {
+    const std::size_t at = list.find(end);
+    std::string_view name = list.substr(0, at);
+    list.remove_prefix(at == std::string_view::npos ? list.size() : at + 1);
+    if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
+    if (!name.empty()) line.config_paths.emplace_back(name);
+  }
+}
+
+// The whole of a --files-from file.
+bool read_list(CommandLine& line, FileSystem& files, const std::string& path, std::string& list) {
+  OpenResult opened = files.open_file(path, OpenMode::ReadOnly);
+  if (!opened.file) {
+    if (files.exists(path) == false) return refuse(line, MessageId::FileNotFound, path);
+    return refuse(line, MessageId::UnableToOpen, path + " (" + opened.reason + ")");
+  }
+  char chunk[1 << 14];
+  for (std::size_t got; (got = opened.file->read(chunk, sizeof chunk)) != 0;) list.append(chunk, got);
+  opened.file->close();
+  return true;
+}
+
+// The names --files-from adds to the line's, and standard input, read once
+// when the list or a configuration file is "-": `input` then serves it. A
+// list that cannot be read, standard input taken twice or holding too much,
+// make the line's error.
+void gather_names(CommandLine& line, const LongOptions& options, FileSystem& files,
+                  std::unique_ptr<StandardInputFiles>& input) {
+  const bool list_on_input = options.files_from == std::string(kStandardInputName);
+  std::string list;
+  if (options.files_from && !list_on_input) {
+    if (!read_list(line, files, *options.files_from, list)) return;
+    line.other_arguments.push_back(*options.files_from);
+  }
+  const std::size_t line_names = line.config_paths.size();
+  const auto names_input = [&](std::size_t from) {
+    for (std::size_t i = from; i < line.config_paths.size(); ++i) {
+      if (line.config_paths[i] == kStandardInputName) return true;
+    }
+    return false;
+  };
+  if (!list_on_input) add_listed_names(line, list, options.null_separated);
+  const bool file_on_input = line.other_path == kStandardInputName || names_input(0);
+  if (!list_on_input && !file_on_input) return;
+  StandardInput read = files.read_standard_input(kStandardInputLimit);
+  if (read.too_big) {
+    refuse(line, MessageId::StandardInputTooBig, "");
+    return;
+  }
+  if (!read.reason.empty()) {
+    refuse(line, MessageId::UnableToOpen, std::string(kStandardInputName) + " (" + read.reason + ")");
+    return;
+  }
+  if (list_on_input) {
+    add_listed_names(line, read.bytes, options.null_separated);
+    if (file_on_input || names_input(line_names)) {
+      refuse(line, MessageId::IncompatibleArguments, "--files-from=- and -");
+    }
+    return;
+  }
+  input = std::make_unique<StandardInputFiles>(files, std::move(read.bytes));
+}
+
+// A run over several files: the banner once, each file's report in turn
+// with a blank line between two, and the count of how they ended. The
+// status is the highest of any file's (output that could not be written,
+// 3, is the highest).
+int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, Output& out,
+              OutputSink& standard_error, FileSettings settings) {
+  const RunMode mode = run_mode(line);
+  const std::vector<std::string> names = std::move(line.config_paths);
+  line.config_paths.clear();
+  line.other_arguments.clear();
+  settings.banner = false;
+  if (!settings.json) TextPrinter::write_banner(out);
+
+  FleetPlan plan;
+  plan.files = names.size();
+  plan.jobs = changes_files(mode) ? 1 : options.jobs.value_or(usable_cores());
+  plan.between = settings.json ? "" : "\n";
+  plan.progress = names.size() > 1 && standard_error.is_terminal();
+  // The last file a run changed ended with this message (the writing modes
+  // run one file at a time), for the line that says the output was lost.
+  std::atomic<int> changed{-1};
+  const FileRun run = [&](std::size_t i, OutputSink& report, OutputSink& err) {
+    Output file_out(&report);
+    const RunOutcome outcome = run_file(line, names[i], files, file_out, err, settings);
+    file_out.close();
+    after_file(err, outcome, settings.to_output_file);
+    if (outcome.message == MessageId::Deleted || outcome.message == MessageId::Undeleted) {
+      changed = static_cast<int>(*outcome.message);
+    }
+    return outcome.exit_status;
+  };
+  const std::vector<int> statuses = run_files(plan, run, out, standard_error);
+
+  FilesSummary summary;
+  summary.compared = mode == RunMode::Compare;
+  summary.files = names.size();
+  int status = EXIT_OK;
+  for (const int s : statuses) {
+    status = std::max(status, s);
+    ++(s == EXIT_OK ? summary.good : s == EXIT_FAILED ? summary.bad : summary.unreadable);
+  }
+  const RunOutcome outcome{status,
+                           summary.compared ? MessageId::FilesCompared : MessageId::FilesChecked,
+                           {summary.files, summary.good, summary.bad, summary.unreadable},
+                           std::nullopt};
+  if (settings.json) {
+    write_summary_document(out, summary, outcome);
+  } else if (text_summary(mode)) {
+    if (!names.empty()) out.put('\n');
+    out.write(message_words(*outcome.message, outcome.args));
+  }
+  if (out.close()) return status;
+  const int last = changed;
+  say_output_lost(standard_error, out, last < 0 ? std::nullopt : std::optional(static_cast<MessageId>(last)));
+  return EXIT_OUTPUT;
+}
+
+}  // namespace
+
+int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink& standard_output,
+                OutputSink& standard_error) {
+  const LongOptions long_options = read_long_options(argc, argv);
+  if (long_options.version) return print_version(standard_output, standard_error, long_options.json);
+
+  CommandLine line = parse_command_line(long_options.argc(), long_options.argv.data(), default_config_path(files));
+  // Every name, and standard input, before the /o file is made.
+  std::unique_ptr<StandardInputFiles> input;
+  if (!line.error) gather_names(line, long_options, files, input);
+  FileSystem& used = input ? static_cast<FileSystem&>(*input) : files;
+  // The /o file first, then the files the line names, as the line has them.
+  std::unique_ptr<OutputSink> output_file;
+  if (line.output_path) {
+    OutputFile made = create_output_file(line, used);
+    if (made.failure) {
+      write_message(standard_error, *made.failure, {*line.output_path});
+      if (!made.reason.empty()) write_message(standard_error, MessageId::Reason, {*line.output_path, made.reason});
+      return EXIT_OUTPUT;
+    }
+    output_file = std::move(made.sink);
+  }
+  const RunMode mode = run_mode(line);
+  FileSettings settings;
+  settings.json = long_options.json;
+  settings.to_output_file = output_file != nullptr;
+  settings.arguments = argc > 1;
+  Output out(output_file ? output_file.get() : &standard_output);
+  const bool several = line.config_paths.size() > 1 || long_options.files_from;
+  if (several && mode != RunMode::Error && mode != RunMode::Help && mode != RunMode::None) {
+    return run_fleet(line, long_options, used, out, standard_error, settings);
+  }
+
+  const RunOutcome outcome = run_file(line, line.config_path, used, out, standard_error, settings);
+  const bool written = out.close();
+  after_file(standard_error, outcome, settings.to_output_file);
   write_suggestions(standard_error, line.suggested_names);
   if (written) return outcome.exit_status;
   say_output_lost(standard_error, out, outcome.message);

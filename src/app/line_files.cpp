@@ -29,6 +29,9 @@ bool names_a_file_of_the_line(const CommandLine& line, const std::string& name, 
   for (const std::string& argument : line.other_arguments) {
     if (files.same_file(name, argument)) return true;
   }
+  for (const std::string& config : line.config_paths) {
+    if (files.same_file(name, config)) return true;
+  }
   return false;
 }
 
@@ -51,10 +54,14 @@ std::optional<MessageId> why_not_output(const CommandLine& line, const std::stri
   if (has_configuration_signature(files, name)) return MessageId::OutputIsAConfiguration;
   // Nor the journal beside a configuration file of the line, there or not:
   // a run would take it for one cut short and remove it.
-  for (const std::string* config : {&line.config_path, &line.other_path}) {
-    if (config->empty()) continue;
-    const std::string journal = journal_path(*config);
-    if (files.same_file(name, journal) || same_name(name, journal)) return MessageId::OutputIsTheJournal;
+  const auto beside = [&](const std::string& config) {
+    if (config.empty()) return false;
+    const std::string journal = journal_path(config);
+    return files.same_file(name, journal) || same_name(name, journal);
+  };
+  if (beside(line.config_path) || beside(line.other_path)) return MessageId::OutputIsTheJournal;
+  for (const std::string& config : line.config_paths) {
+    if (beside(config)) return MessageId::OutputIsTheJournal;
   }
   // Nor any file that holds binary bytes: a configuration file whose
   // signature is damaged is no less the user's.

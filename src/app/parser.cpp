@@ -26,9 +26,13 @@ namespace {
 
 char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// A name argument after /g or /t, or a file name after /f or /o.
-bool is_name_argument(int i, int argc, const char* const* argv) {
-  return i < argc && argv[i][0] != '\0' && !begins_option(argv[i]);
+bool is_standard_input(const char* arg) { return std::strcmp(arg, kStandardInputName) == 0; }
+
+// A name argument after /g or /t, or a file name after /f or /o; after /f,
+// "-" too, which is standard input.
+bool is_name_argument(int i, int argc, const char* const* argv, bool standard_input = false) {
+  if (i >= argc || argv[i][0] == '\0') return false;
+  return !begins_option(argv[i]) || (standard_input && is_standard_input(argv[i]));
 }
 
 bool fail(CommandLine& line, MessageId error, std::string text) {
@@ -248,9 +252,18 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   std::optional<MessageId> whole_line_error;
   std::string whole_line_text;
   std::vector<int> output_names;  // the arguments that name an /o file
-  bool named_file = false;        // the configuration file is named
+  // After "--" every argument is a configuration file name.
+  int names_from = argc;
+  for (int i = 1; i < argc && names_from == argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) names_from = i;
+  }
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    if (i > names_from) {
+      if (!line.error) line.config_paths.emplace_back(arg);
+      continue;
+    }
+    if (i == names_from) continue;
     const OptionRow* row = begins_option(arg) ? find_option(arg) : nullptr;
     if (row != nullptr && row->whole_line && i >= whole_line_at && !whole_line_error) {
       if (!spelled_right(arg, *row)) {
@@ -272,16 +285,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
       if (i + 1 < argc && argv[i + 1][0] == '\0') ++options_at;
       continue;
     }
-    if (!begins_option(arg)) {
-      // The name of an /o file (seen by the reading above) is none. One
-      // configuration file a run: a second name would be dropped.
+    if (!begins_option(arg) || is_standard_input(arg)) {
+      // The name of an /o file (seen by the reading above) is none.
       if (!output_names.empty() && output_names.back() == i) continue;
-      if (named_file) {
-        fail(line, MessageId::InvalidArgument, arg);
-      } else {
-        line.config_path = arg;
-        named_file = true;
-      }
+      line.config_paths.emplace_back(arg);
       continue;
     }
     if (row == nullptr) {
@@ -299,7 +306,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
     }
     const char* value = nullptr;
     if (row->value != nullptr) {
-      if (!is_name_argument(i + 1, argc, argv)) {
+      if (!is_name_argument(i + 1, argc, argv, row->flag == OPT_COMPARE)) {
         fail(line, MessageId::MissingArgument, row->value);
         continue;
       }
@@ -310,6 +317,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
     const bool last = !(i + 1 < argc && argv[i + 1][0] != '\0');
     if (row->take != nullptr) row->take(line, value, last);
   }
+  if (!line.config_paths.empty()) line.config_path = line.config_paths.front();
   if (whole_line_error) {
     line.error = whole_line_error;
     line.error_text = whole_line_text;

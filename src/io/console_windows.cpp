@@ -23,6 +23,7 @@ std::vector<std::string> command_line(int argc, char** argv) {
 }
 
 void prepare_standard_streams() {
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   // Report text is UTF-8; a console shows it as such only in that code page.

@@ -6,6 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kalvero {
 
 FileSink::~FileSink() {
@@ -18,6 +24,14 @@ bool FileSink::failed() {
     failure_ = SinkFailure{std::generic_category().message(error != 0 ? error : EIO), error == EPIPE};
   }
   return false;
+}
+
+bool FileSink::is_terminal() const {
+#if defined(_WIN32)
+  return file_ != nullptr && _isatty(_fileno(file_)) != 0;
+#else
+  return file_ != nullptr && isatty(fileno(file_)) != 0;
+#endif
 }
 
 bool FileSink::write(const char* data, std::size_t size) {

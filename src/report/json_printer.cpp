@@ -775,4 +775,52 @@ void append_utf8_repaired(std::string& out, std::string_view bytes) {
 
 std::unique_ptr<RunPrinter> make_json_printer(Output& out) { return std::make_unique<JsonPrinter>(out); }
 
+void write_summary_document(Output& out, const FilesSummary& summary, const RunOutcome& outcome) {
+  JsonWriter w(out);
+  w.begin_object();
+  w.key<"schema">();
+  w.plain(kJsonFormat);
+  w.key<"program">();
+  w.begin_object();
+  w.key<"name">();
+  w.plain("KALVERO");
+  w.key<"version">();
+  w.plain(kProgramVersion);
+  w.end_object();
+  w.key<"command">();
+  w.plain("summary");
+  w.key<"file">();
+  w.null();
+  w.key<"files">();
+  w.number(summary.files);
+  if (summary.compared) {
+    w.key<"same">();
+    w.number(summary.good);
+    w.key<"different">();
+    w.number(summary.bad);
+  } else {
+    w.key<"without_problems">();
+    w.number(summary.good);
+    w.key<"with_problems">();
+    w.number(summary.bad);
+  }
+  w.key<"unreadable">();
+  w.number(summary.unreadable);
+  w.key<"result">();
+  w.begin_object();
+  w.key<"outcome">();
+  w.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
+  w.key<"exit">();
+  w.number(outcome.exit_status);
+  if (outcome.message) {
+    std::string message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    w.key<"message">();
+    w.string(message);
+  }
+  w.end_object();
+  w.end_object();
+  out.put('\n');
+}
+
 }  // namespace kalvero

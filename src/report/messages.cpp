@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
     "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
-    "        [/j] [/o <output filename>][<configuration filename>]\n"
+    "        [/j] [/o <output filename>][<configuration filename> ...]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
     "records to use with the /s or /d option.\n"
@@ -45,7 +45,12 @@ constexpr const char* kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
-    "                    current working directory.\n";
+    "                    current working directory.\n"
+    "                    Several names: each file in turn. - reads standard input.\n"
+    "   --               Every later argument is a file name.\n"
+    "   --files-from=F   Read file names from F, one a line (- standard input).\n"
+    "   --jobs=N         Handle up to N files at once (default: one per core).\n"
+    "   --null           With --files-from: each name ends with a NUL byte.\n";
 
 using M = MessageId;
 
@@ -116,6 +121,11 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      "Unable to restore record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will "
      "restore it.\n",
      true},
+    {M::StandardInputTooBig, "usage-error", "ERROR: Standard input holds more than 1 GiB.\n", true},
+    {M::StandardInputNotChangeable, "usage-error", "ERROR: Standard input cannot be changed: %s.\n", true},
+    {M::FilesChecked, "summary", "%lu file(s): %lu without problems, %lu with problems, %lu could not be read.\n",
+     false},
+    {M::FilesCompared, "summary", "%lu file(s): %lu the same, %lu different, %lu could not be read.\n", false},
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},

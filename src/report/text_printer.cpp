@@ -362,13 +362,20 @@ void TextPrinter::begin_group(GroupKind kind, std::uint32_t index) {
 
 // --- The run -------------------------------------------------------------------------------
 
+void TextPrinter::write_banner(Output& out) { out.write(kBanner); }
+
 void TextPrinter::begin(Command command) {
   command_ = command;
-  out_.write(kBanner);
+  if (banner_) out_.write(kBanner);
+}
+
+// A file as its report names it: standard input has no name of its own.
+static std::string file_name(std::string_view path) {
+  return path == "-" ? std::string("(standard input)") : shown_name(path);
 }
 
 void TextPrinter::file(std::string_view path) {
-  path_ = shown_name(path);
+  path_ = file_name(path);
   out_.printf(command_ == Command::Check ? kChecking : kViewing, path_.c_str());
 }
 
@@ -600,7 +607,7 @@ void TextPrinter::write_compared_value(const Field& f) {
 
 void TextPrinter::comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                             std::optional<std::uint64_t>) {
-  const std::string a = shown_name(first), b = shown_name(second);
+  const std::string a = file_name(first), b = file_name(second);
   out_.printf(kComparing, a.c_str(), b.c_str());
 }
 

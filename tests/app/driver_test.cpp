@@ -44,13 +44,13 @@ const std::string kSep = "\\";
 const std::string kSep = "/";
 #endif
 
-// 35 lines, each ending in a line break.
+// 38 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
     "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
-    "        [/j] [/o <output filename>][<configuration filename>]\n"
+    "        [/j] [/o <output filename>][<configuration filename> ...]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
     "records to use with the /s or /d option.\n"
@@ -82,7 +82,12 @@ const std::string kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
-    "                    current working directory.\n";
+    "                    current working directory.\n"
+    "                    Several names: each file in turn. - reads standard input.\n"
+    "   --               Every later argument is a file name.\n"
+    "   --files-from=F   Read file names from F, one a line (- standard input).\n"
+    "   --jobs=N         Handle up to N files at once (default: one per core).\n"
+    "   --null           With --files-from: each name ends with a NUL byte.\n";
 
 // The host's files, seen from a chosen current directory. With opens_fail
 // no file is opened at all, and the paths asked for are kept.
@@ -233,12 +238,12 @@ TEST(DriverHelp, ArgumentsWithoutAModeAreAnError) {
       {{"@/good.cfg"}, kUsage},
       {{"/g", "Options", "/t", "Font"}, kUsage},
       {{"/g", "Mailbox", "/t", "Font"}, kUsage},
-      {{"@/good.cfg", "@/dorvel.cfg"}, "ERROR: Invalid command line argument: @/dorvel.cfg.\n"},
+      {{"@/good.cfg", "@/dorvel.cfg"}, kUsage},
 #if !defined(_WIN32)
       // "/l/c" is a path on POSIX: the typo names a file that is not there,
-      // and with a file name after it, two files.
+      // and with a file name after it, the first of two.
       {{"/l/c"}, "ERROR: File not found: /l/c.\n"},
-      {{"/l/c", "@/good.cfg"}, "ERROR: Invalid command line argument: @/good.cfg.\n"},
+      {{"/l/c", "@/good.cfg"}, "ERROR: File not found: /l/c.\n"},
 #endif
   };
   expect_wrong_lines(cases, d);
@@ -269,7 +274,11 @@ TEST(DriverErrors, OneErrorLineAndStatus2) {
       {{"--HELP"}, "ERROR: Invalid command line argument: --HELP.\n"},
       {{"--helpx"}, "ERROR: Invalid command line argument: --helpx.\n"},
       {{"--version=1"}, "ERROR: Invalid command line argument: --version=1.\n"},
-      {{"--"}, "ERROR: Invalid command line argument: --.\n"},
+      {{"--jobs=0", "/c"}, "ERROR: Invalid command line argument: --jobs=0.\n"},
+      {{"--jobs=x", "/c"}, "ERROR: Invalid command line argument: --jobs=x.\n"},
+      {{"--files-from=", "/c"}, "ERROR: Invalid command line argument: --files-from=.\n"},
+      {{"--nul", "/c"}, "ERROR: Invalid command line argument: --nul.\n"},
+      {{"/c", "--files-from=@/none.txt"}, "ERROR: File not found: @/none.txt.\n"},
       {{"--help", "/x"}, "ERROR: Invalid command line argument: /x.\n"},
       {{"/s", "/g", "--help"}, "ERROR: Missing command line argument: <group name>.\n"},
       {{"/s", "/gMailbox"}, "ERROR: Invalid command line argument: /gMailbox.\n"},

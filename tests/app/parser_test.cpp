@@ -165,18 +165,29 @@ const ParseCase kCases[] = {
 
     // File names and POSIX absolute paths.
     // A second file name is an error, not a name that replaces the first.
-    {"file_name_twice", {"/l", "@/none.cfg", "@/other.cfg"}, CfgFile::Missing, L, -1, -1, Invalid, "@/other.cfg",
+    // Several names: the first is the file a run of one file would take,
+    // probed first; the others follow it in turn.
+    {"file_name_twice", {"/l", "@/none.cfg", "@/other.cfg"}, CfgFile::Valid, L, -1, -1, NotFound, "@/none.cfg",
      "@/none.cfg"},
-    {"file_name_twice_around_the_mode", {"@/other.cfg", "/l", "@/none.cfg"}, CfgFile::Valid, L, -1, -1, Invalid,
-     "@/none.cfg", "@/other.cfg"},
-    {"file_name_twice_without_a_mode", {"@/other.cfg", "@/dorvel.cfg"}, CfgFile::Valid, 0, -1, -1, Invalid,
-     "@/dorvel.cfg", "@/other.cfg"},
-    {"file_name_twice_same_name", {"/c", "@/dorvel.cfg", "@/dorvel.cfg"}, CfgFile::Valid, C, -1, -1, Invalid,
+    {"file_name_twice_around_the_mode", {"@/other.cfg", "/l", "@/none.cfg"}, CfgFile::Valid, L, -1, -1, 0, "",
+     "@/other.cfg"},
+    {"file_name_twice_without_a_mode", {"@/other.cfg", "@/dorvel.cfg"}, CfgFile::Valid, 0, -1, -1, 0, "",
+     "@/other.cfg"},
+    {"file_name_twice_same_name", {"/c", "@/dorvel.cfg", "@/dorvel.cfg"}, CfgFile::Valid, C, -1, -1, 0, "",
      "@/dorvel.cfg"},
-    // An unquoted name of two words: its second word is taken for the file,
-    // so the file named after it is a second name, and nothing is deleted.
+    // An unquoted name of two words: its second word is taken for a file
+    // name, the first of the two.
     {"unquoted_type_then_file_name", {"/d", "/g", "Options", "/t", "Font", "Option", "@/dorvel.cfg"},
-     CfgFile::Valid, D | G | T, 0, 0, Invalid, "@/dorvel.cfg", "Option"},
+     CfgFile::Valid, D | G | T, 0, 0, 0, "", "Option"},
+    // "--" ends the options: every later argument is a file name.
+    {"dashes_end_the_options", {"/l", "--", "/s"}, CfgFile::Valid, L, -1, -1, NotFound, "/s", "/s"},
+    {"dashes_then_dash_name", {"/c", "--", "-x"}, CfgFile::Valid, C, -1, -1, 0, "", "-x"},
+    {"dashes_then_redirection_is_a_name", {"/c", "--", ">out"}, CfgFile::Valid, C, -1, -1, 0, "", ">out"},
+    {"dashes_alone", {"--"}, CfgFile::Valid, 0, -1, -1, 0, ""},
+    {"dashes_then_help_is_a_name", {"/l", "--", "/?"}, CfgFile::Valid, L, -1, -1, NotFound, "/?", "/?"},
+    // "-" names standard input, as a file and as the other file of /f.
+    {"dash_is_standard_input", {"/c", "-"}, CfgFile::Valid, C, -1, -1, 0, "", "-"},
+    {"compare_with_standard_input", {"/f", "-"}, CfgFile::Valid, Cmp, -1, -1, NotFound, "-"},
     // The /o file's name is no configuration file name.
     {"output_name_is_no_second_file_name", {"/l", "@/other.cfg", "/o", "@/out.txt"}, CfgFile::Valid, L, -1, -1, 0,
      "", "@/other.cfg", true},
@@ -366,7 +377,7 @@ const ParseCase kCases[] = {
      "@/dorvel.cfg", true},
     {"invalid_then_bad_output", {"/x", "/oops"}, CfgFile::Valid, 0, -1, -1, Invalid, "/oops"},
     {"lone_slash", {"/"}, CfgFile::Valid, 0, -1, -1, Invalid, "/"},
-    {"lone_dash", {"-"}, CfgFile::Valid, 0, -1, -1, Invalid, "-"},
+    {"lone_dash", {"-"}, CfgFile::Valid, 0, -1, -1, NotFound, "-", "-"},
 
     // Redirection and pipe characters that reach the program are skipped
     // with the argument after them.

@@ -65,6 +65,11 @@ TEST(ShownName, EveryEchoOfANameIsShownSafely) {
   const std::vector<std::uint8_t> cfg =
       Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 0)}).build();
   const std::string missing = "KALVERO: " + shown + ": No such file or directory\n";
+  const std::string listing =
+      "\n\nSorted by occurrence:\n\n"
+      "Group                    Type                              offset  length\n"
+      "-----------------------  --------------------------------  ------  ------\n"
+      "Options                  Font                              892     50  +20\n\f";
   const struct {
     std::vector<std::string> args;
     bool there;  // the file of that name holds a configuration file
@@ -79,7 +84,8 @@ TEST(ShownName, EveryEchoOfANameIsShownSafely) {
        "Viewing: " + shown + "\n\n" + "Record ID 0, group \"Options\", type \"Font\" not found.\n", ""},
       {{"/f", good, raw}, true, "Comparing: " + shown + "\n     with: " + good + "\n\nNo differences.\n", ""},
       {{"/f", raw, good}, true, "Comparing: " + good + "\n     with: " + shown + "\n\nNo differences.\n", ""},
-      {{"/l", good, raw}, true, "ERROR: Invalid command line argument: " + shown + ".\n", ""},
+      // Each of several files is named as it is alone.
+      {{"/l", good, raw}, true, "Viewing: " + good + listing + "\n\nViewing: " + shown + listing, ""},
       {{"/x\x1b[31m"}, false, "ERROR: Invalid command line argument: /x^[[31m.\n", ""},
       {{"/s", "/g", "Opt\x9b" "ions", "/t", "Font"}, false, "ERROR: Invalid command line argument: Opt<9b>ions.\n",
        "KALVERO: did you mean \"Options\"?\n"},

@@ -37,10 +37,15 @@ expect "/s|/l|/c|/d|/u|/n|/f|/g|/t|/o|/ov|/j|/?" kalvero /
 expect "/o|/ov" kalvero /o
 expect "/l" kalvero /L
 expect "/n" kalvero /N
-expect "-s|-l|-c|-d|-u|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version" kalvero -
+expect "-s|-l|-c|-d|-u|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version|--|--files-from=|--jobs=|--null" kalvero -
 expect "-ov" kalvero /s -OV
-expect "--help|--version" kalvero --
+expect "--help|--version|--|--files-from=|--jobs=|--null" kalvero --
 expect "--version" kalvero /l --v
+expect "--jobs=" kalvero /c --j
+expect "--files-from=dorvel.cfg|--files-from=dump.txt" kalvero /c --files-from=d
+# After "--" an option's spelling is a file name.
+expect "" kalvero /c -- -s
+expect "sub/other.cfg" kalvero /c -- sub/o
 
 # File names: the configuration file, after /o and /f, and a path that begins with /.
 expect "dorvel.cfg|dump.txt" kalvero /l d

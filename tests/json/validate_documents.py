@@ -116,6 +116,29 @@ with tempfile.TemporaryDirectory() as tmp:
             print(f"FAIL: {mode} on the copy: {doc['result']['outcome']}, expected {outcome}")
             failures += 1
 
+# Runs over several files write JSON Lines: each line a document of its own,
+# the last the summary; standard input is one of the files.
+seed_paths = [os.path.join(seeds, seed) for seed in sorted(os.listdir(seeds)) if "-pick" not in seed][:6]
+with tempfile.TemporaryDirectory() as tmp:
+    missing = os.path.join(tmp, "missing.cfg")
+    with open(example, "rb") as f:
+        example_input = f.read()
+    for mode in (["/c"], ["/l"], ["/s"], ["/f", example]):
+        args = [binary, "/j", *mode, *seed_paths, missing, "-"]
+        out = subprocess.run(args, input=example_input, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        lines = out.decode("utf-8").split("\n")
+        if lines[-1] != "" or len(lines) != len(seed_paths) + 4:
+            print(f"FAIL: {' '.join(mode)} over {len(seed_paths) + 2} files: {len(lines) - 1} lines")
+            failures += 1
+            continue
+        docs = [json.loads(line) for line in lines[:-1]]
+        for doc in docs:
+            check(doc, f"JSON Lines {' '.join(mode)} {doc['command']}")
+        summary = docs[-1]
+        if summary["command"] != "summary" or summary["files"] != len(docs) - 1 or docs[-2]["file"]["path"] != "-":
+            print(f"FAIL: JSON Lines {' '.join(mode)}: the last lines are {docs[-2:]}")
+            failures += 1
+
 # Planted faults the schema must refuse.
 with open(os.path.join(golden, "dump.json"), encoding="utf-8") as f:
     dump = json.load(f)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,8 +38,14 @@ class MemoryFileSystem final : public FileSystem {
   // Names that exist but cannot be opened (nor created, as an /o file or a
   // journal), with the system's reason.
   std::map<std::string, std::string> refused;
+  // What standard input holds, or that it holds more than a run takes.
+  std::string standard_input;
+  bool standard_input_too_big = false;
+  // How many times standard input was read.
+  int standard_input_reads = 0;
 
   OpenResult open_file(const std::string& path, OpenMode mode) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     auto it = files.find(path);
     if (it == files.end()) return {nullptr, "No such file or directory"};
@@ -46,18 +53,21 @@ class MemoryFileSystem final : public FileSystem {
     return {std::make_unique<MemoryFile>(it->second, mode == OpenMode::ReadWrite, writes[path]), ""};
   }
   OpenResult create_file(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     if (files.count(path) != 0) return {nullptr, "File exists"};
     ++writes[path];
     return {std::make_unique<MemoryFile>(files[path], true, writes[path]), ""};
   }
   bool remove(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     if (files.erase(path) == 0) return false;
     ++writes[path];
     return true;
   }
   bool sync_directory(const std::string&) override { return true; }
   OutputResult create_output(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     outputs[path].clear();
     return {std::make_unique<Sink>(outputs[path]), ""};
@@ -65,17 +75,39 @@ class MemoryFileSystem final : public FileSystem {
   // Two names of one file that is there: the same path once "." and ".."
   // are taken out of them.
   bool same_file(const std::string& a, const std::string& b) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     const auto there = [&](const std::string& p) { return files.count(p) != 0 || outputs.count(p) != 0; };
     return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() &&
            (there(a) || there(b));
   }
   std::optional<std::string> current_directory() override { return std::string("/mem"); }
   std::optional<bool> exists(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
     return files.count(path) != 0 || outputs.count(path) != 0 || refused.count(path) != 0;
   }
-  bool is_regular_file(const std::string& path) override { return files.count(path) != 0 || outputs.count(path) != 0; }
+  bool is_regular_file(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
+    return files.count(path) != 0 || outputs.count(path) != 0;
+  }
+  StandardInput read_standard_input(std::size_t) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
+    ++standard_input_reads;
+    StandardInput input;
+    input.too_big = standard_input_too_big;
+    if (!input.too_big) input.bytes = standard_input;
+    return input;
+  }
 
  private:
+  // Several files of one run are opened at once. A copy of the file system
+  // has a lock of its own.
+  struct Lock {
+    Lock() = default;
+    Lock(const Lock&) {}
+    Lock& operator=(const Lock&) { return *this; }
+    std::mutex mutex;
+  };
+  Lock lock_;
   class MemoryFile final : public File {
    public:
     MemoryFile(std::vector<std::uint8_t>& bytes, bool writable, std::size_t& writes)

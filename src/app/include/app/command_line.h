@@ -32,8 +32,15 @@ inline constexpr int EXIT_FAILED = 1;         // the operation failed after a va
 inline constexpr int EXIT_COMMAND_LINE = 2;   // an "ERROR: " line
 inline constexpr int EXIT_OUTPUT = 3;         // output could not be written
 
+// The name that stands for standard input, read once into memory.
+inline constexpr const char* kStandardInputName = "-";
+
 struct CommandLine {
+  // The configuration file of the run, or of one file's run when the line
+  // names several: then `config_paths` holds them all, in order (the line's,
+  // then those of --files-from). Empty when the line names none.
   std::string config_path;
+  std::vector<std::string> config_paths;
   std::string other_path;  // the file /f compares with
   std::uint16_t option_flags = 0;
   std::int16_t selected_group = -1;
@@ -58,7 +65,8 @@ struct CommandLine {
   std::vector<std::string> other_arguments;
   // The configuration files that must exist, open and be configuration
   // files before the run starts, in the order they are tried; the first that
-  // is not makes the line's error.
+  // is not makes the line's error. When there are any, the first is
+  // config_path.
   std::vector<std::string> probes;
 };
 

@@ -66,6 +66,14 @@ struct OutputResult {
   std::string reason;  // empty when the file is created
 };
 
+// What reading standard input gave: its bytes, or that it holds more than
+// the limit, or the system's reason it could not be read.
+struct StandardInput {
+  std::string bytes;
+  bool too_big = false;
+  std::string reason;  // empty when it was read
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -96,6 +104,9 @@ class FileSystem {
   // True for an existing regular file (after symbolic links), the only kind
   // read without a risk of waiting: never a directory, device or FIFO.
   virtual bool is_regular_file(const std::string& path) = 0;
+  // Reads standard input to its end, up to `limit` bytes. A file system
+  // that has none gives no bytes.
+  virtual StandardInput read_standard_input(std::size_t) { return {}; }
 };
 
 // The real platform: stdio streams and std::filesystem; on POSIX
@@ -112,6 +123,7 @@ class HostFileSystem final : public FileSystem {
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;
   bool is_regular_file(const std::string& path) override;
+  StandardInput read_standard_input(std::size_t limit) override;
 };
 
 }  // namespace kalvero

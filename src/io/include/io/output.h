@@ -33,6 +33,9 @@ class OutputSink {
   // Why the first write, flush or close that failed did; nothing when none
   // did, or when the sink cannot tell.
   virtual std::optional<SinkFailure> failure() const { return std::nullopt; }
+  // True when the bytes go to a terminal, which may be shown a line that is
+  // drawn again in place.
+  virtual bool is_terminal() const { return false; }
 };
 
 // A stdio stream. Text is written byte for byte; newline translation, where a
@@ -50,6 +53,7 @@ class FileSink final : public OutputSink {
   bool flush() override;
   bool close() override;
   std::optional<SinkFailure> failure() const override { return failure_; }
+  bool is_terminal() const override;
 
  private:
   // Keeps the reason of the first failure, from errno.

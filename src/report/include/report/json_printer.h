@@ -3,6 +3,7 @@
 // holds no more of it than the current field.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,19 @@ namespace kalvero {
 inline constexpr const char* kJsonFormat = "kalvero/1";
 
 std::unique_ptr<RunPrinter> make_json_printer(Output& out);
+
+// The counts of a run over several files: how many files, and how many of
+// them ended each way (a comparison: the same, different, not read).
+struct FilesSummary {
+  bool compared = false;
+  std::uint64_t files = 0;
+  std::uint64_t good = 0;
+  std::uint64_t bad = 0;
+  std::uint64_t unreadable = 0;
+};
+// The last line of such a run with /j: a document of its own, on one line,
+// whose result is `outcome` (the summary's message and the run's status).
+void write_summary_document(Output& out, const FilesSummary& summary, const RunOutcome& outcome);
 
 // Appends the bytes of a text from the file, read as Windows-1252 (every byte
 // is a character: 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for the C1 controls

@@ -52,6 +52,11 @@ enum class MessageId : std::uint8_t {
   UndeleteDataCrc,
   UndeleteNotUpdated,
   UndeleteHalfChanged,
+  StandardInputTooBig,
+  StandardInputNotChangeable,
+  // The last words of a run over several files.
+  FilesChecked,
+  FilesCompared,
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,

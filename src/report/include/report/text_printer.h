@@ -14,13 +14,17 @@ namespace kalvero {
 
 class TextPrinter final : public RunPrinter {
  public:
-  explicit TextPrinter(Output& out) : out_(out) {}
+  // `banner`: the run begins with the program's banner; a run over several
+  // files has it once, before the first file's report.
+  explicit TextPrinter(Output& out, bool banner = true) : out_(out), banner_(banner) {}
 
   void field(const Field& f) override;
   void begin_group(GroupKind kind, std::uint32_t index) override;
   void end_group() override {}
 
   void begin(Command command) override;
+  // The banner alone, once before the reports of a run over several files.
+  static void write_banner(Output& out);
   void file(std::string_view path) override;
   void file_size(std::uint64_t) override {}
   // The deletion's last words name the record.
@@ -83,6 +87,7 @@ class TextPrinter final : public RunPrinter {
   void write_compared_value(const Field& f);
 
   Output& out_;
+  bool banner_ = true;
   Command command_ = Command::Help;
   std::string path_;  // the file's name as file() showed it
   bool text_shown_ = false;  // a control text of the current record is out
