@@ -161,7 +161,7 @@ _kalvero_view_types=(
   "Fake Mobile Srch Coll. Row"
 )
 
-_kalvero_options=(/s /l /c /d /f /g /t /o /ov /j /?)
+_kalvero_options=(/s /l /c /d /f /g /t /o /ov /j /? /r /y /n)
 
 # A word as typed, without its quotes and backslashes.
 _kalvero_unquote() {

@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 #include "app/line_files.h"
 #include "app/long_options.h"
@@ -10,10 +12,12 @@
 #include "report/compare.h"
 #include "report/json_printer.h"
 #include "report/messages.h"
+#include "report/repair.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
 #include "store/journal.h"
+#include "store/repair.h"
 #include "store/store.h"
 
 namespace kalvero {
@@ -166,6 +170,97 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   return counted(problems, MessageId::NoProblems, MessageId::Problems);
 }
 
+// Whether the check of the repaired file finds only what the repair left.
+bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  for (const Problem& p : after) {
+    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
+      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
+             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
+    });
+    if (!was_left) return false;
+  }
+  return true;
+}
+
+// The exit statuses of a repair: 0 no problem, 1 every problem repaired and
+// the file checks clean, 4 problems left (also when the plan could not be
+// written, or the check of the result finds more), 2 a file that cannot be
+// opened or is in use. With /n: the status the real run would end with.
+RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, RunPrinter& printer,
+                      OutputSink& standard_error) {
+  const std::string& path = line.config_path;
+  const bool yes = line.option_flags & OPT_YES;
+  const bool dry_run = line.option_flags & OPT_DRY_RUN;
+  printer.file(path);
+  Guarded guarded = open_guarded(files, path, dry_run ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_COMMAND_LINE);
+  if (guarded.recovery == Recovery::InTheWay) {
+    return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+  }
+  report_recovery(standard_error, path, guarded.recovery);
+  std::unique_ptr<File> file = std::move(guarded.file);
+  std::optional<std::uint64_t> size;
+  if (file && file->seek_end()) size = file->tell();
+  if (!size) {
+    return failed_to_open(path,
+                          file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
+                               : failure_to_open(files, path, guarded.reason),
+                          EXIT_COMMAND_LINE);
+  }
+  printer.file_size(*size);
+  const std::vector<Problem> problems = find_problems(*file, *size);
+  RunOutcome outcome;
+  outcome.dry_run = dry_run;
+  if (problems.empty()) {
+    file->close();
+    printer.repair_plan(path, WritePlan{}, false);
+    outcome.exit_status = EXIT_OK;
+    outcome.message = MessageId::RepairClean;
+    return outcome;
+  }
+  const Repair repair = plan_repair(*file, *size, yes);
+  PlanFate fate = dry_run ? PlanFate::Shown : PlanFate::Written;
+  std::string not_created;
+  if (!dry_run && !repair.plan.changes.empty() &&
+      apply_plan(store, *file, repair.plan, &not_created) != Applied::Written) {
+    fate = PlanFate::NotWritten;
+  }
+  const RepairCounts counts = report_repair(printer, problems, repair, yes, fate);
+  outcome.changed_file = fate == PlanFate::Written && !repair.plan.changes.empty();
+  // The file as written, checked as /c checks it: it holds no problem but
+  // those the repair left.
+  bool as_planned = true;
+  if (outcome.changed_file) {
+    std::vector<Problem> left;
+    for (const Problem& p : problems) {
+      const bool of_slot = p.subject.kind == StructureKind::Record;
+      const RepairItem* item = repair_item_for(repair, p.offset, problem_text(p.code).code,
+                                               of_slot ? p.subject.table : -1, of_slot ? p.subject.slot : -1);
+      if (item == nullptr || !item->planned) left.push_back(p);
+    }
+    std::optional<std::uint64_t> now;
+    if (file->seek_end()) now = file->tell();
+    as_planned = now && only_left(find_problems(*file, *now), left);
+  }
+  printer.repair_plan(path, repair.plan, dry_run);
+  file->close();
+  outcome.args = {counts.repaired, counts.left};
+  if (!as_planned) {
+    outcome.exit_status = EXIT_PROBLEMS_LEFT;
+    outcome.message = MessageId::RepairStillProblems;
+  } else if (counts.left != 0) {
+    outcome.exit_status = EXIT_PROBLEMS_LEFT;
+    outcome.message = MessageId::RepairProblemsLeft;
+  } else {
+    outcome.exit_status = EXIT_FAILED;
+    outcome.message = MessageId::Repaired;
+  }
+  if (!not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), not_created}};
+  }
+  return outcome;
+}
+
 // How a deletion ends: the one place its result becomes words.
 RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, Store& store) {
   const std::string& path = line.config_path;
@@ -285,9 +380,11 @@ void announce_file(const CommandLine& line, FileSystem& files, RunPrinter& print
 // is not told, as other tools do not tell it; that a deletion was made is
 // told whatever the failure, for the report that said so is lost and a
 // script that sees status 3 must not delete again.
-void say_output_lost(OutputSink& standard_error, const Output& out, bool deleted) {
+void say_output_lost(OutputSink& standard_error, const Output& out, bool deleted, bool repaired = false) {
   const SinkFailure why = out.failure();
-  if (deleted) {
+  if (repaired) {
+    write_message(standard_error, MessageId::OutputLostAfterRepair, {why.reason});
+  } else if (deleted) {
     write_message(standard_error, MessageId::OutputLostAfterDeletion, {why.reason});
   } else if (!why.reader_gone) {
     write_message(standard_error, MessageId::OutputLost, {why.reason});
@@ -323,6 +420,8 @@ Command command_of(RunMode mode, std::uint16_t flags) {
       return Command::Check;
     case RunMode::Compare:
       return Command::Compare;
+    case RunMode::Repair:
+      return Command::Repair;
     case RunMode::View:
       break;
   }
@@ -386,6 +485,9 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
     case RunMode::Compare:
       outcome = run_compare(line, files, store, printer, standard_error);
       break;
+    case RunMode::Repair:
+      outcome = run_repair(line, files, store, printer, standard_error);
+      break;
   }
   printer.end(outcome);
   const bool written = out.close();
@@ -400,7 +502,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   err.flush();
   write_suggestions(standard_error, line.suggested_names);
   if (written) return outcome.exit_status;
-  say_output_lost(standard_error, out, outcome.message == MessageId::Deleted);
+  say_output_lost(standard_error, out, outcome.message == MessageId::Deleted, outcome.changed_file);
   return EXIT_OUTPUT;
 }
 

@@ -9,6 +9,7 @@
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
 #include "report/json_writer.h"
+#include "report/repair.h"
 
 namespace kalvero {
 
@@ -41,6 +42,8 @@ const char* command_name(Command c) {
       return "compare";
     case Command::Version:
       return "version";
+    case Command::Repair:
+      return "repair";
   }
   return "";
 }
@@ -71,7 +74,7 @@ std::string_view group_head(GroupKind kind) {
 }
 
 // The top-level arrays a walk fills as it goes.
-enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences };
+enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences, Repairs };
 
 class JsonPrinter final : public RunPrinter {
  public:
@@ -232,6 +235,10 @@ class JsonPrinter final : public RunPrinter {
     w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
     key<"exit">();
     w_.number(outcome.exit_status);
+    if (outcome.dry_run) {
+      key<"dry_run">();
+      w_.boolean(true);
+    }
     if (!message.empty()) {
       key<"message">();
       scratch_.clear();
@@ -447,6 +454,74 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void deleted_end() override { close_section(); }
+
+  // --- The repair -----------------------------------------------------------------------------
+
+  void repair(const Problem& p, const RepairLine& line) override {
+    open<"repairs">(Section::Repairs);
+    w_.begin_object();
+    key<"offset">();
+    w_.number(p.offset);
+    key<"code">();
+    w_.plain(problem_text(p.code).code);
+    structure(p.subject);
+    key<"message">();
+    string(problem_words(p));
+    key<"action">();
+    if (line.action.empty()) {
+      w_.null();
+    } else {
+      string(line.action);
+    }
+    key<"state">();
+    w_.plain(line.state == RepairState::Repaired      ? "repaired"
+             : line.state == RepairState::WouldRepair ? "would-repair"
+                                                      : "left");
+    key<"reason">();
+    if (line.reason.empty()) {
+      w_.null();
+    } else {
+      string(line.reason);
+    }
+    w_.end_object();
+  }
+
+  void repair_plan(std::string_view, const WritePlan& plan, bool) override {
+    member_start();
+    close_section();
+    key<"plan">();
+    w_.begin_object();
+    key<"size_before">();
+    w_.number(plan.size_before);
+    key<"size_after">();
+    w_.number(plan.size_after);
+    key<"changes">();
+    w_.begin_array();
+    for (const PlanChange& c : plan.changes) {
+      w_.begin_object();
+      key<"offset">();
+      w_.number(c.offset);
+      key<"length">();
+      w_.number(c.new_bytes.size());
+      key<"what">();
+      string(plan_change_what(c));
+      key<"reason">();
+      string(plan_change_reason(c));
+      key<"code">();
+      if (c.code.empty()) {
+        w_.null();
+      } else {
+        w_.plain(c.code);
+      }
+      key<"old">();
+      w_.hex(c.old_bytes);
+      key<"new">();
+      w_.hex(c.new_bytes);
+      w_.end_object();
+    }
+    w_.end_array();
+    w_.end_object();
+  }
 
   // --- The check ------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
+    "         /r [/y]  |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename>]\n"
     "\n"
@@ -25,12 +26,16 @@ constexpr const char* kUsage =
     "                    optional with /s.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
+    "   /r               Repair what /c finds and the file itself proves; with /y\n"
+    "                    also set aside records that cannot be read.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
     "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
+    "   /n               With /d, /u or /r: show the changes the run would make,\n"
+    "                    and make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
@@ -80,6 +85,11 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
      "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
      "it.\n",
      true},
+    {M::RepairClean, "clean", "No problems found.\n", false},
+    {M::Repaired, "repaired", "%lu repaired, %lu left.\n", false},
+    {M::RepairProblemsLeft, "problems-left", "%lu repaired, %lu left.\n", false},
+    {M::RepairStillProblems, "problems-left",
+     "%lu repaired, %lu left.\nWARNING: the repaired file still has problems; run /c.\n", false},
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
@@ -94,6 +104,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::Reason, nullptr, "KALVERO: %s: %s\n", false},
     {M::OutputLost, nullptr, "KALVERO: cannot write the output: %s\n", false},
     {M::OutputLostAfterDeletion, nullptr, "KALVERO: cannot write the output (%s); the deletion was made.\n", false},
+    {M::OutputLostAfterRepair, nullptr, "KALVERO: cannot write the output (%s); the repairs were made.\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
     {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
     {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},

@@ -8,6 +8,7 @@
 #include "format/catalog.h"
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
+#include "report/repair.h"
 #include "report/text_style.h"
 
 namespace kalvero {
@@ -22,6 +23,7 @@ constexpr const char* kDigitPairs = output_detail::kPairs;
 constexpr const char* kBanner = "KALVERO version " KALVERO_VERSION " - Dorvel configuration file utility\n\n";
 constexpr const char* kViewing = "Viewing: %s\n\n";
 constexpr const char* kChecking = "Checking: %s\n\n";
+constexpr const char* kRepairing = "Repairing: %s\n\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -137,6 +139,29 @@ constexpr const char* kBlock = "(%u bytes)";
 // --- The check ------------------------------------------------------------------------
 
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
+constexpr const char* kRepairedLine = "           repaired: %s\n";
+constexpr const char* kWouldRepairLine = "           would be repaired: %s\n";
+constexpr const char* kLeftLine = "           left: %s\n";
+
+// --- A plan -------------------------------------------------------------------------
+
+constexpr const char* kPlanHead = "\nPlan for %s: %lu change(s), %lu byte(s)\n\n";
+constexpr const char* kPlanChange = "  %-8lu %-5lu %s: %s\n";
+constexpr const char* kPlanOld = "           old %s\n";
+constexpr const char* kPlanNew = "           new %s\n";
+constexpr std::size_t kPlanBytesShown = 16;
+
+// The first bytes in lower-case hexadecimal, "..." after them when there
+// are more.
+std::string plan_bytes(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && i < kPlanBytesShown; ++i) {
+    text.push_back("0123456789abcdef"[bytes[i] >> 4]);
+    text.push_back("0123456789abcdef"[bytes[i] & 0xF]);
+  }
+  if (bytes.size() > kPlanBytesShown) text += "...";
+  return text;
+}
 
 // True when every byte of the text is printable ASCII, so it goes out as it is.
 bool printable_ascii(std::string_view text) {
@@ -362,11 +387,12 @@ void TextPrinter::begin(Command command) {
 
 void TextPrinter::file(std::string_view path) {
   const std::string p = shown_name(path);
-  out_.printf(command_ == Command::Check ? kChecking : kViewing, p.c_str());
+  out_.printf(command_ == Command::Check ? kChecking : command_ == Command::Repair ? kRepairing : kViewing, p.c_str());
 }
 
 void TextPrinter::end(const RunOutcome& outcome) {
   if (outcome.message) out_.write(message_words(*outcome.message, outcome.args));
+  out_.write(plan_text_);
 }
 
 // --- The structure report ---------------------------------------------------------------
@@ -556,6 +582,42 @@ void TextPrinter::problem(const Problem& p) {
   const std::string structure = structure_words(p.subject);
   const std::string words = problem_words(p);
   out_.printf(kProblemLine, static_cast<unsigned long>(p.offset), structure.c_str(), words.c_str());
+}
+
+void TextPrinter::repair(const Problem& p, const RepairLine& line) {
+  problem(p);
+  switch (line.state) {
+    case RepairState::Repaired:
+      out_.printf(kRepairedLine, line.action.c_str());
+      break;
+    case RepairState::WouldRepair:
+      out_.printf(kWouldRepairLine, line.action.c_str());
+      break;
+    case RepairState::Left:
+      out_.printf(kLeftLine, line.reason.c_str());
+      break;
+  }
+}
+
+void TextPrinter::repair_plan(std::string_view path, const WritePlan& plan, bool shown) {
+  if (!shown) return;
+  std::size_t bytes = 0;
+  for (const PlanChange& c : plan.changes) bytes += c.new_bytes.size();
+  char line[256];
+  const std::string p = shown_name(path);
+  std::snprintf(line, sizeof line, kPlanHead, p.c_str(), static_cast<unsigned long>(plan.changes.size()),
+                static_cast<unsigned long>(bytes));
+  plan_text_ = line;
+  for (const PlanChange& c : plan.changes) {
+    const std::string what = plan_change_what(c), why = plan_change_reason(c);
+    std::snprintf(line, sizeof line, kPlanChange, static_cast<unsigned long>(c.offset),
+                  static_cast<unsigned long>(c.new_bytes.size()), what.c_str(), why.c_str());
+    plan_text_ += line;
+    std::snprintf(line, sizeof line, kPlanOld, plan_bytes(c.old_bytes).c_str());
+    plan_text_ += line;
+    std::snprintf(line, sizeof line, kPlanNew, plan_bytes(c.new_bytes).c_str());
+    plan_text_ += line;
+  }
 }
 
 // --- The comparison --------------------------------------------------------------------------

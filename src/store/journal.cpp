@@ -58,7 +58,8 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
   if (get_u32(data + end) != crc32_update(data, end, 0)) return JournalState::Damaged;
   const std::uint16_t count = get_u16(data + 10);
   const std::uint16_t version = get_u16(data + 8);
-  if ((version != JOURNAL_VERSION && version != JOURNAL_VERSION_1) || count == 0 || count > JOURNAL_MAX_REGIONS) {
+  if ((version != JOURNAL_VERSION && version != JOURNAL_VERSION_1) || count == 0 ||
+      count > (version == JOURNAL_VERSION ? JOURNAL_MAX_REPAIR_REGIONS : JOURNAL_MAX_REGIONS)) {
     return JournalState::Damaged;
   }
 
@@ -173,6 +174,54 @@ bool journal_is_record_deletion(const Journal& j) {
   return j.size_after == j.size_before && journal_is_deletion(j);
 }
 
+bool journal_is_repair(const Journal& j) {
+  if (j.operation != "repair" || j.size_after != j.size_before || j.regions.empty()) return false;
+  const JournalRegion* header = nullptr;
+  for (const JournalRegion& r : j.regions) {
+    if (r.updated.size() != r.original.size() || r.original.empty()) return false;
+    if (std::uint64_t{r.offset} + r.original.size() > j.size_before) return false;
+    if (r.offset == 0) {
+      if (header != nullptr || r.original.size() != FILE_HEADER_SIZE) return false;
+      header = &r;
+    } else if (r.original.size() != GROUP_TABLE_SIZE && r.original.size() != 2 && r.original.size() != 10) {
+      return false;
+    } else if (overlap(r.offset, r.original.size(), 0, FILE_HEADER_SIZE)) {
+      return false;
+    }
+  }
+  for (std::size_t a = 0; a < j.regions.size(); ++a) {
+    for (std::size_t b = a + 1; b < j.regions.size(); ++b) {
+      if (overlap(j.regions[a].offset, j.regions[a].original.size(), j.regions[b].offset,
+                  j.regions[b].original.size())) {
+        return false;
+      }
+    }
+  }
+  FileHeader before, after;
+  if (header != nullptr) {
+    FileHeader::Bytes hb{}, ha{};
+    std::copy(header->original.begin(), header->original.end(), hb.begin());
+    std::copy(header->updated.begin(), header->updated.end(), ha.begin());
+    before = FileHeader::decode(hb);
+    after = FileHeader::decode(ha);
+    if (before.signature != FILE_SIGNATURE || before.version != FILE_VERSION || after.signature != before.signature ||
+        after.version != before.version) {
+      return false;
+    }
+  }
+  for (const JournalRegion& r : j.regions) {
+    if (r.original.size() != GROUP_TABLE_SIZE) continue;
+    // With the header's bytes the journal shows the table is one the header
+    // names; without them, the write's own check said so.
+    if (header == nullptr) continue;
+    const auto named = [&r](const FileHeader& h) {
+      return std::find(h.group_index.begin(), h.group_index.end(), r.offset) != h.group_index.end();
+    };
+    if (!named(before) && !named(after)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 std::optional<std::uint64_t> size_of(File& file) {
@@ -235,7 +284,7 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
                                const Journal& journal, std::string* not_created) {
   // Only a record's deletion is written: never a journal the next run would
   // not roll back, nor the file under it.
-  if (!journal_is_record_deletion(journal) || journal.version != JOURNAL_VERSION || journal.operation.empty() ||
+  if (!(journal_is_record_deletion(journal) || journal_is_repair(journal)) || journal.version != JOURNAL_VERSION || journal.operation.empty() ||
       journal.operation.size() > JOURNAL_MAX_OPERATION) {
     return JournaledWrite::NotWritten;
   }
@@ -305,7 +354,7 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
       break;
   }
   const std::optional<std::uint64_t> size = size_of(file);
-  if (!journal_is_deletion(journal) || !size || !fits(journal, file, *size)) return Recovery::Mismatch;
+  if (!(journal_is_deletion(journal) || journal_is_repair(journal)) || !size || !fits(journal, file, *size)) return Recovery::Mismatch;
 
   std::unique_ptr<File> own;
   File* target = &file;

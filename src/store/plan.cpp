@@ -37,6 +37,9 @@ OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std
 
 namespace {
 
+// A record header's status word and its next and prev links: bytes 6 to 15.
+constexpr std::size_t kRecordWordsSize = 10;
+
 bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
   return a < b + b_size && b < a + a_size;
 }
@@ -78,6 +81,32 @@ bool status_change_keeps_rules(const PlanChange& c, File& file, const FileHeader
   const RecordHeaderRead read = read_record_header(&file, at);
   if (!read.header_whole() || read.header.record_id != *c.record) return false;
   return on_chain(&file, header, size, at, read.header) == OnChain::Yes;
+}
+
+// Whether a record header can lie at `at`: wholly inside the file, clear of
+// the file header and of every table the header names, and read in full.
+bool whole_record_header_at(File& file, const FileHeader& header, std::uint64_t size, std::uint32_t at) {
+  if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return false;
+  if (overlap(at, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
+  for (const std::uint32_t table : header.group_index) {
+    if (as_signed(table) > 0 && overlap(at, RECORD_HEADER_SIZE, table, GROUP_TABLE_SIZE)) return false;
+  }
+  return read_record_header(&file, at).header_whole();
+}
+
+// Bytes 6 to 15 of a record header: its status word and its next and prev
+// links, written as one change where the status word may be written, each
+// link naming 0 or a whole record header inside the file.
+bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size) {
+  if (c.new_bytes.size() != kRecordWordsSize) return false;
+  PlanChange status = c;
+  status.old_bytes.resize(2);
+  status.new_bytes.resize(2);
+  if (!status_change_keeps_rules(status, file, header, size)) return false;
+  for (const std::uint32_t link : {get_u32(c.new_bytes.data() + 2), get_u32(c.new_bytes.data() + 6)}) {
+    if (link != 0 && !whole_record_header_at(file, header, size, link)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,8 +151,9 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
   }
   for (const PlanChange& c : plan.changes) {
     if (c.offset == 0) continue;
-    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE ? table_change_keeps_rules(c, before, after)
-                                                              : status_change_keeps_rules(c, file, before, *size);
+    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE   ? table_change_keeps_rules(c, before, after)
+                       : c.new_bytes.size() == kRecordWordsSize ? links_change_keeps_rules(c, file, before, *size)
+                                                                : status_change_keeps_rules(c, file, before, *size);
     if (!keeps) return PlanCheck::Breaks;
   }
   return PlanCheck::Keeps;

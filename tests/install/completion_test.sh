@@ -33,10 +33,10 @@ expect() {
 }
 
 # Options in both spellings, in any case; the long options.
-expect "/s|/l|/c|/d|/f|/g|/t|/o|/ov|/j|/?" kalvero /
+expect "/s|/l|/c|/d|/f|/g|/t|/o|/ov|/j|/?|/r|/y|/n" kalvero /
 expect "/o|/ov" kalvero /o
 expect "/l" kalvero /L
-expect "-s|-l|-c|-d|-f|-g|-t|-o|-ov|-j|-?|--help|--version" kalvero -
+expect "-s|-l|-c|-d|-f|-g|-t|-o|-ov|-j|-?|-r|-y|-n|--help|--version" kalvero -
 expect "-ov" kalvero /s -OV
 expect "--help|--version" kalvero --
 expect "--version" kalvero /l --v

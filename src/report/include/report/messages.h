@@ -41,6 +41,10 @@ enum class MessageId : std::uint8_t {
   DeleteHalfChanged,
   JournalInTheWay,
   LeftHalfChanged,  // also what a view or check run says on standard error of such a file
+  RepairClean,
+  Repaired,
+  RepairProblemsLeft,
+  RepairStillProblems,  // written, but the check of the result finds what the plan did not leave
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
@@ -53,6 +57,7 @@ enum class MessageId : std::uint8_t {
   Reason,
   OutputLost,
   OutputLostAfterDeletion,
+  OutputLostAfterRepair,
   NotConfigurationReason,
   EmptyFileReason,
   ShortFileReason,
@@ -112,6 +117,10 @@ struct RunOutcome {
   std::vector<MessageArg> args;
   std::optional<Unusable> unusable;
   std::optional<MessageLine> cause = std::nullopt;
+  // A run that showed what it would change and changed nothing (/n).
+  bool dry_run = false;
+  // The run changed the file: a report lost on the way must say so.
+  bool changed_file = false;
 };
 
 }  // namespace kalvero

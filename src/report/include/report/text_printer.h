@@ -46,6 +46,8 @@ class TextPrinter final : public RunPrinter {
 
   void problem(const Problem& problem) override;
   void check_end() override {}
+  void repair(const Problem& problem, const RepairLine& line) override;
+  void repair_plan(std::string_view path, const WritePlan& plan, bool shown) override;
 
   void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                  std::optional<std::uint64_t>) override;
@@ -82,6 +84,8 @@ class TextPrinter final : public RunPrinter {
 
   Output& out_;
   Command command_ = Command::Help;
+  // The plan a repair shows after its last words.
+  std::string plan_text_;
   bool text_shown_ = false;  // a control text of the current record is out
   bool header_differs_ = false;  // the file header section of a comparison is open
   // Where a compared value is formatted before its trailing blanks go.

@@ -43,8 +43,10 @@ inline constexpr std::uint16_t JOURNAL_VERSION_1 = 1;  // no operation recorded
 inline constexpr std::size_t JOURNAL_MAX_OPERATION = 32;
 inline constexpr std::size_t JOURNAL_HEAD_SIZE = 32;
 inline constexpr std::size_t JOURNAL_MAX_REGIONS = 3;    // a status word, a table, the header
+// A repair's: the header, its tables and the words of its record headers.
+inline constexpr std::size_t JOURNAL_MAX_REPAIR_REGIONS = 64;
 inline constexpr std::size_t JOURNAL_MAX_REGION = 776;   // a table
-inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 1 + JOURNAL_MAX_OPERATION + 4;
+inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REPAIR_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 1 + JOURNAL_MAX_OPERATION + 4;
 
 struct JournalRegion {
   std::uint32_t offset = 0;
@@ -78,6 +80,12 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
 // table that names the record, the record's status word going to 0xFFFF,
 // the file's size unchanged. The only journal a run writes.
 bool journal_is_record_deletion(const Journal& journal);
+// True when the regions are those of a repair (operation "repair", the
+// file's size unchanged): at most one header change, as a whole with its
+// signature and version kept; tables the header names, as wholes; record
+// header words (a status word, or bytes 6 to 15) clear of the header; none
+// overlapping.
+bool journal_is_repair(const Journal& journal);
 
 // True for a journal a run rolls back: a record's deletion, or the header
 // and an empty table appended at the old end of the file, which version 1.0

@@ -57,8 +57,11 @@ enum class PlanCheck {
 // header is changed only as a whole, its signature and version unchanged
 // and its CRC right; a table only as a whole, at an offset the header names
 // before or after, its CRC right; a record's status word only where the
-// walk of the chain meets a record header with the change's record ID.
-// Anything else is no change a plan may make.
+// walk of the chain meets a record header with the change's record ID;
+// bytes 6 to 15 of a record header (its status word, next and prev links)
+// only as one change where its status word may be written, each new link 0
+// or a whole record header inside the file, clear of the header and the
+// tables. Anything else is no change a plan may make.
 PlanCheck check_plan(const WritePlan& plan, File& file);
 
 enum class Applied {
