@@ -21,6 +21,7 @@ constexpr const char* kActionWords[] = {
     "its slot set to it, length %lu",
     "the slot of record ID %lu cleared",
     "marked deleted; its bytes stay in the file",
+    "the slot cleared; the record's own slot, of record ID %lu, set to it",
 };
 
 // In the order of RepairLeft; NotMended's words depend on the problem.

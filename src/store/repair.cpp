@@ -52,6 +52,7 @@ class Planner {
   void decide();
   void decide_orphans();
   void decide_slots();
+  void rehome_unnamed();
   void decide_tables();
   void decide_header();
   void decide_links();
@@ -247,6 +248,7 @@ void Planner::decide() {
   header_wanted_ = false;
   decide_orphans();
   decide_slots();
+  rehome_unnamed();
   decide_tables();
   decide_header();
   decide_links();
@@ -361,6 +363,61 @@ void Planner::decide_slots() {
       touched_[t] = true;
       item(slot.offset, code, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared,
            make_record_id(t, s), t, s);
+    }
+  }
+}
+
+// A live record of the chain whose only slot was cleared (the slot carries
+// another ID) must not become an orphan: it gets its own slot when that is
+// free and its data CRC verifies, is set aside when its data CRC fails, and
+// otherwise its slot stays as it was.
+void Planner::rehome_unnamed() {
+  std::unordered_set<std::uint32_t> named;
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (!table_read_[t]) continue;
+    for (const TypeSlot& slot : after_[t].slots) {
+      if (slot.offset != 0) named.insert(slot.offset);
+    }
+  }
+  for (const std::uint32_t at : chain_) {
+    if (!live_after(at) || named.count(at) != 0 || slot_offsets_.count(at) == 0) continue;
+    const RecordHeader h = *headers_.at(at);
+    const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
+    const std::optional<std::uint16_t> length = proved_length(at, h);
+    const bool own_slot = make_record_id(t, s) == h.record_id && s < SLOT_COUNT && table_read_[t] && !locked_[t];
+    // The items of the slots cleared say where the record went.
+    const auto retell = [&](RepairStep step, std::uint64_t value) {
+      for (RepairItem& i : items_) {
+        if (i.planned && i.offset == at && i.table >= 0 && tables_[i.table].slots[i.slot].offset == at) {
+          const bool same = i.table == t && i.slot == s;
+          i.step = step == RepairStep::SlotFilled && !same ? RepairStep::SlotMoved : step;
+          i.value = i.step == RepairStep::SlotMoved ? make_record_id(t, s) : value;
+        }
+      }
+    };
+    if (length && own_slot && after_[t].slots[s].offset == 0 &&
+        clear_of_others(at, RECORD_HEADER_SIZE + *length, t, s)) {
+      after_[t].slots[s] = TypeSlot{at, *length};
+      touched_[t] = true;
+      retell(RepairStep::SlotFilled, *length);
+      continue;
+    }
+    if (!length && can_mark()) {
+      mark(at);
+      retell(RepairStep::MarkedDeleted, 0);
+      continue;
+    }
+    for (int ct = 0; ct < TABLE_COUNT; ++ct) {
+      if (!table_read_[ct]) continue;
+      for (int cs = 0; cs < SLOT_COUNT; ++cs) {
+        if (tables_[ct].slots[cs].offset != at || after_[ct].slots[cs].offset != 0) continue;
+        after_[ct].slots[cs] = tables_[ct].slots[cs];
+        for (RepairItem& i : items_) {
+          if (i.table == ct && i.slot == cs && i.offset == at && i.planned) {
+            i = RepairItem{i.offset, i.code, ct, cs, false, RepairStep::HeaderCrc, RepairLeft::NotMended, 0};
+          }
+        }
+      }
     }
   }
 }

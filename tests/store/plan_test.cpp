@@ -109,6 +109,32 @@ TEST(Plan, ADeletionsPlanIsWrittenWhole) {
   EXPECT_FALSE(r.journal);
 }
 
+// The words 6 to 15 of a record header as one change: written where the
+// chain meets the record and each link names 0 or a whole record header.
+TEST(Plan, ARecordsStatusAndLinksAreWrittenAsOneChange) {
+  test::TempDir dir;
+  const Fixture f = three_records();
+  const Bytes original = f.build();
+  const std::string path = dir.write("dorvel.cfg", original);
+  WritePlan plan = deletion_plan(f, original);
+  PlanChange& c = plan.changes[0];
+  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
+  c.old_bytes = slice(original, c.offset, 10);
+  c.new_bytes = c.old_bytes;
+  c.new_bytes[0] = status[0];
+  c.new_bytes[1] = status[1];
+  put_u32(c.new_bytes.data() + 2, 0);                  // next: none
+  put_u32(c.new_bytes.data() + 6, f.record_offset(2));  // prev: another record
+  for (PlanChange& change : plan.changes) change.operation = "repair";
+  Bytes expected = original;
+  for (const PlanChange& change : plan.changes) {
+    std::copy(change.new_bytes.begin(), change.new_bytes.end(), expected.begin() + change.offset);
+  }
+  const Applying r = apply_to(path, plan);
+  EXPECT_EQ(r.applied, Applied::Written);
+  EXPECT_EQ(r.file, expected);
+}
+
 struct BadPlan {
   const char* name;
   // Spoils the good plan; `file` is the file's bytes, `f` its fixture.
@@ -125,6 +151,17 @@ void recrc_header(PlanChange& c, const std::function<void(FileHeader&)>& edit) {
   edit(h);
   h.crc = h.compute_crc();
   c.new_bytes = vec(h.encode());
+}
+
+// Makes the status word's change one of the record header's bytes 6 to 15:
+// the status as the change had it, the next link kept, the prev link `prev`.
+void with_record_words(PlanChange& c, const Bytes& file, std::uint32_t prev) {
+  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
+  c.old_bytes = slice(file, c.offset, 10);
+  c.new_bytes = c.old_bytes;
+  c.new_bytes[0] = status[0];
+  c.new_bytes[1] = status[1];
+  put_u32(c.new_bytes.data() + 6, prev);
 }
 
 const BadPlan kBadPlans[] = {
@@ -184,6 +221,39 @@ const BadPlan kBadPlans[] = {
     {"AStatusWordOfAnotherRecordID",
      [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record = make_record_id(0, 0); }},
     {"AStatusWordWithoutARecordID", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].record.reset(); }},
+    // A record header's words 6 to 15 (status, next and prev) in place of
+    // the status word: refused where the status word would be, and where a
+    // link names no whole record header inside the file.
+    {"RecordWordsWithALinkPastTheEnd",
+     [](WritePlan& p, const Bytes& file, const Fixture&) {
+       with_record_words(p.changes[kStatus], file, static_cast<std::uint32_t>(file.size()));
+     }},
+    {"RecordWordsWithALinkIntoTheHeader",
+     [](WritePlan& p, const Bytes& file, const Fixture&) { with_record_words(p.changes[kStatus], file, 100); }},
+    {"RecordWordsWithALinkIntoATable",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       with_record_words(p.changes[kStatus], file, f.table_offset(kTable) + 4);
+     }},
+    {"RecordWordsWithANegativeLink",
+     [](WritePlan& p, const Bytes& file, const Fixture&) { with_record_words(p.changes[kStatus], file, 0x80000000u); }},
+    {"RecordWordsOfAnotherRecordID",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       with_record_words(p.changes[kStatus], file, f.record_offset(0));
+       p.changes[kStatus].record = make_record_id(3, 8);
+     }},
+    {"RecordWordsInARecordsData",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange& c = p.changes[kStatus];
+       c.offset = f.record_offset(1) + RECORD_HEADER_SIZE + 6;
+       c.old_bytes = slice(file, c.offset, 10);
+       c.new_bytes = c.old_bytes;
+     }},
+    {"RecordWordsAndTheStatusWordOfOneRecord",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange words = p.changes[kStatus];
+       with_record_words(words, file, f.record_offset(0));
+       p.changes.push_back(words);
+     }},
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {
        const std::uint32_t at = f.record_offset(1) + 8;  // the next link

@@ -30,7 +30,8 @@ enum class RepairStep : std::uint8_t {
   PrevLink,      // a record's prev link set to `value`
   SlotFilled,    // the record's slot set to it, its length `value`
   SlotCleared,   // the slot cleared
-  MarkedDeleted, // the record marked deleted (and its slot cleared, if any)
+  MarkedDeleted,  // the record marked deleted (and its slot cleared, if any)
+  SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
 };
 
 // Why a problem is left as it is.
