@@ -85,6 +85,33 @@ TEST(RepairMode, StatusesOfCleanRepairedLeftAndUnopenable) {
   EXPECT_EQ(r.status, 2);
 }
 
+// Without /y only derived data changes: what would change which records
+// the file holds is left with the reason, status 4, and /y then does it.
+TEST(RepairMode, WithoutYesOnlyDerivedDataChanges) {
+  TempDir dir;
+  Fixture f;
+  f.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+  f.record({.table = 1, .slot = 1, .data = std::vector<std::uint8_t>(18, 2), .crc = 0xDEADBEEF});
+  f.record({.table = 1, .slot = 2, .data = std::vector<std::uint8_t>(18, 3), .prev = 5});
+  f.edit_table(0, [](GroupTable& t) { t.slots[9] = {0x7FFF0000, 4}; });
+  const std::vector<std::uint8_t> image = Fixture(f).damage(wrong_table_crc(f.table_offset(1))).build();
+  const std::string path = dir.write("dorvel.cfg", image);
+  RunResult r = run_in_process({"/r", path});
+  EXPECT_EQ(r.status, 4);
+  for (const char* line : {"           left: needs /y: the record's data CRC fails\n",
+                           "           left: needs /y: the slot leads to no record\n",
+                           "           repaired: prev set to ",
+                           "  892      table 1 (Mailbox): CRC 0x",
+                           "1 repaired, 4 left.\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  EXPECT_NE(read_file(path), image);
+  r = run_in_process({"/r", "/y", path});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("\n4 repaired, 0 left.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(run_in_process({"/c", path}).status, 0);
+}
+
 TEST(RepairMode, TheDocumentNamesEveryRepairAndThePlan) {
   TempDir dir;
   const Fixture f = two_records();

@@ -23,6 +23,7 @@
 #include "format/format.h"
 #include "io/file_api.h"
 #include "store/reader.h"
+#include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/run.h"
 
@@ -280,6 +281,47 @@ INSTANTIATE_TEST_SUITE_P(Repair, RepairCase, ::testing::ValuesIn(case_names()),
                            for (char& c : n) c = c == '-' ? '_' : c;
                            return n;
                          });
+
+// A repair of a file with several problems stopped after each step of its
+// run with each loss of what was not yet durable: the run after (a check,
+// which rolls back as every run does) finds the file as it was or repaired,
+// with no journal left, and from the journal's durable removal on, repaired.
+TEST(RepairCrash, EveryStopPointAndLossEndsOriginalOrRepaired) {
+  TempDir dir;
+  const std::string path = (dir.path() / "dorvel.cfg").string();
+  const Bytes original = kImages.at("several")();
+  dir.write("dorvel.cfg", original);
+  FaultyFileSystem counter;
+  run_in_process({"/r", "/y", path}, &counter);
+  const Bytes done = read_file(path);
+  ASSERT_NE(done, original);
+  const std::vector<FileEvent> events = counter.events();
+  std::size_t committed = 0, seen = 0;
+  for (std::size_t n = 0; n < events.size(); ++n) {
+    if (events[n].describe() == "sync_dir dorvel.cfg-journal" && ++seen == 2) committed = n + 1;
+  }
+  ASSERT_NE(committed, 0u);
+  std::size_t runs = 0;
+  for (std::size_t n = 1; n <= events.size(); ++n) {
+    for (const Loss loss : {Loss::Kept, Loss::Dropped, Loss::Torn, Loss::Reordered}) {
+      SCOPED_TRACE("stop after " + std::to_string(n) + " (" + events[n - 1].describe() + "), " + loss_name(loss));
+      dir.write("dorvel.cfg", original);
+      FaultyFileSystem fs;
+      fs.stop_after(n, loss);
+      run_in_process({"/r", "/y", path}, &fs);
+      fs.settle();
+      run_in_process({"/c", path});
+      const Bytes now = read_file(path);
+      EXPECT_TRUE(now == original || now == done);
+      if (n >= committed) {
+        EXPECT_EQ(now, done);
+      }
+      EXPECT_FALSE(fs::exists(path + "-journal"));
+      ++runs;
+    }
+  }
+  std::printf("[ figures  ] %zu simulated crashes of a repair\n", runs);
+}
 
 // Every directory is a case with its builder, and every builder has its
 // directory.
