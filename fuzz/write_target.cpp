@@ -1,20 +1,24 @@
-// The writes: a deletion, and the roll-back of a deletion cut off.
+// The writes: a deletion, a repair, and the roll-back of a write cut off.
 //
 // Without a journal the input's file is given to /d of the picked record
 // (by its names, or with the pick's bit 2 set by its table and slot
 // numbers). The deletion leaves no journal, keeps the file's size, changes
 // no byte outside the regions a deletion writes, changes nothing when it
-// fails, and leaves a file the check reads to its end.
+// fails, and leaves a file the check reads to its end. The same file is then
+// given to /r /y: it leaves no journal, keeps the file's size, changes only
+// the regions of its plan, writes nothing when it ends with 0, and a file it
+// ends with 1 for passes /c.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
 // right. A run may write the file only to roll back a journal that is
-// whole, is one a deletion writes and fits the file, and then only the
+// whole, is one a deletion or a repair writes and fits the file, and then only the
 // journal's original bytes; it removes a journal cut short, and leaves any
 // other. The pick's low two bits choose that first run (/c, /l, /s or /f).
 // A /d after it writes nothing beside a journal that stays.
 #include "fuzz_support.h"
 #include "store/journal.h"
+#include "store/repair.h"
 
 namespace kalvero::fuzz {
 namespace {
@@ -52,6 +56,31 @@ void fuzz_deletion(std::uint8_t pick, const Bytes& file) {
   run(fs, {"/c"});
 }
 
+void fuzz_repair(const Bytes& file) {
+  test::MemoryFileSystem fs;
+  fs.files[kPath] = file;
+  Repair repair;
+  {
+    std::unique_ptr<File> f = fs.open(kPath, OpenMode::ReadOnly);
+    require(f != nullptr);
+    repair = plan_repair(*f, file.size(), true);
+  }
+  const Outcome o = run(fs, {"/r", "/y"});
+  require(fs.files.size() == 1);
+  const Bytes& after = fs.files[kPath];
+  require(after.size() == file.size());
+  require(o.status == 0 || o.status == 1 || o.status == 4);
+  if (o.status == 0) require(after == file);
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == after[i]) continue;
+    const bool planned = std::any_of(repair.plan.changes.begin(), repair.plan.changes.end(), [i](const PlanChange& c) {
+      return i >= c.offset && i - c.offset < c.new_bytes.size();
+    });
+    require(planned);
+  }
+  if (o.status == 1) require(run(fs, {"/c"}).status == 0);
+}
+
 // The file a roll-back of `j` must leave, worked out here without the
 // store; false when the file does not fit the journal.
 bool rolled_back(const Journal& j, const Bytes& file, Bytes* result) {
@@ -81,7 +110,8 @@ void fuzz_roll_back(std::uint8_t pick, const Bytes& file, const Bytes& journal) 
   Journal j;
   const JournalState state = parse_journal(journal.data(), journal.size(), &j);
   if (state == JournalState::CutShort) journal_stays = false;
-  if (state == JournalState::Complete && journal_is_deletion(j) && rolled_back(j, file, &expected)) {
+  if (state == JournalState::Complete && (journal_is_deletion(j) || journal_is_repair(j)) &&
+      rolled_back(j, file, &expected)) {
     journal_stays = false;
   }
   Outcome first;
@@ -123,6 +153,7 @@ int fuzz_write(const std::uint8_t* data, std::size_t size) {
   const auto magic = std::search(in.file.begin(), in.file.end(), JOURNAL_MAGIC.begin(), JOURNAL_MAGIC.end());
   if (magic == in.file.end()) {
     fuzz_deletion(in.pick, in.file);
+    fuzz_repair(in.file);
     return 0;
   }
   const Bytes file(in.file.begin(), magic);
