@@ -22,6 +22,7 @@ constexpr const char* kActionWords[] = {
     "the slot of record ID %lu cleared",
     "marked deleted; its bytes stay in the file",
     "the slot cleared; the record's own slot, of record ID %lu, set to it",
+    "the chain rebuilt through %lu records in file order",
 };
 
 // In the order of RepairLeft; NotMended's words depend on the problem.
@@ -54,12 +55,13 @@ const char* not_mended_words(ProblemCode code, bool yes) {
     case ProblemCode::Overlap:
       return "nothing the file holds proves which structure owns the bytes";
     case ProblemCode::NotOnChain:
+      return "the record is not on the chain";
     case ProblemCode::ChainFirstOutside:
     case ProblemCode::ChainNextOutside:
     case ProblemCode::ChainLoop:
     case ProblemCode::ChainBroken:
     case ProblemCode::ChainBrokenNoWayBack:
-      return yes ? "the chain is broken, and this version does not rebuild it" : "needs /y: the chain is broken";
+      return yes ? "the chain is broken and cannot be rebuilt from what the file proves" : "needs /y: the chain is broken";
     default:
       return "nothing the file holds proves a mend";
   }

@@ -1,7 +1,9 @@
 #include "store/plan.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/chain.h"
 #include "store/reader.h"
@@ -97,16 +99,50 @@ bool whole_record_header_at(File& file, const FileHeader& header, std::uint64_t 
 // Bytes 6 to 15 of a record header: its status word and its next and prev
 // links, written as one change where the status word may be written, each
 // link naming 0 or a whole record header inside the file.
-bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size) {
-  if (c.new_bytes.size() != kRecordWordsSize) return false;
-  PlanChange status = c;
-  status.old_bytes.resize(2);
-  status.new_bytes.resize(2);
-  if (!status_change_keeps_rules(status, file, header, size)) return false;
+// The positions the walk of the chain meets once the plan is made: from the
+// first record the new header names, along the next links the plan leaves.
+std::unordered_set<std::uint32_t> chain_after(const WritePlan& plan, File& file, const FileHeader& after,
+                                              std::uint64_t size) {
+  std::unordered_map<std::uint32_t, const PlanChange*> words;
+  for (const PlanChange& c : plan.changes) {
+    if (c.new_bytes.size() == kRecordWordsSize && c.offset >= 6) words.emplace(c.offset - 6, &c);
+  }
+  std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers;
+  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
+    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
+    const auto [it, first_time] = headers.try_emplace(at);
+    if (first_time) {
+      RecordHeaderRead read = read_record_header(&file, at);
+      if (read.header_whole()) {
+        if (const auto w = words.find(at); w != words.end()) {
+          std::copy(w->second->new_bytes.begin(), w->second->new_bytes.end(), read.header_bytes.begin() + 6);
+        }
+        it->second = RecordHeader::decode(read.header_bytes);
+      }
+    }
+    return it->second;
+  };
+  std::unordered_set<std::uint32_t> met;
+  walk_chain(after.first_record, size, header_at, [&met](std::uint32_t position, const RecordHeader&) {
+    met.insert(position);
+    return true;
+  });
+  return met;
+}
+
+bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size,
+                              const std::function<bool(std::uint32_t)>& on_chain_after) {
+  if (c.new_bytes.size() != kRecordWordsSize || !c.record || c.offset < 6) return false;
+  const std::uint32_t at = c.offset - 6;
+  if (!whole_record_header_at(file, header, size, at)) return false;
+  const RecordHeaderRead read = read_record_header(&file, at);
+  if (read.header.record_id != *c.record) return false;
   for (const std::uint32_t link : {get_u32(c.new_bytes.data() + 2), get_u32(c.new_bytes.data() + 6)}) {
     if (link != 0 && !whole_record_header_at(file, header, size, link)) return false;
   }
-  return true;
+  // Met by the walk of the chain as it is, or as the plan leaves it (a
+  // chain rebuilt).
+  return on_chain(&file, header, size, at, read.header) == OnChain::Yes || on_chain_after(at);
 }
 
 }  // namespace
@@ -149,11 +185,17 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
     if (!header_change_keeps_rules(c)) return PlanCheck::Breaks;
     after = FileHeader::decode(as_array<FileHeader::Bytes>(c.new_bytes));
   }
+  std::optional<std::unordered_set<std::uint32_t>> after_walk;
+  const auto on_chain_after = [&](std::uint32_t at) {
+    if (!after_walk) after_walk = chain_after(plan, file, after, *size);
+    return after_walk->count(at) != 0;
+  };
   for (const PlanChange& c : plan.changes) {
     if (c.offset == 0) continue;
-    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE   ? table_change_keeps_rules(c, before, after)
-                       : c.new_bytes.size() == kRecordWordsSize ? links_change_keeps_rules(c, file, before, *size)
-                                                                : status_change_keeps_rules(c, file, before, *size);
+    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE ? table_change_keeps_rules(c, before, after)
+                       : c.new_bytes.size() == kRecordWordsSize
+                           ? links_change_keeps_rules(c, file, before, *size, on_chain_after)
+                           : status_change_keeps_rules(c, file, before, *size);
     if (!keeps) return PlanCheck::Breaks;
   }
   return PlanCheck::Keeps;

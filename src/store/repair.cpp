@@ -43,11 +43,18 @@ class Planner {
   std::optional<std::uint16_t> proved_length(std::uint32_t at, const RecordHeader& h);
   SlotLeads leads(int table, int slot, const TypeSlot& s);
   bool on_chain(std::uint32_t at) const { return chain_index_.count(at) != 0; }
+  // Whether a record header at `at` lies clear of the file header and of
+  // every table the header names: only there may its words be written.
+  bool header_clear(std::uint32_t at) const;
   bool live_after(std::uint32_t at) const;
   bool clear_of_others(std::uint32_t at, std::uint64_t span, int table, int slot) const;
   bool table_proved(int t);
 
   void survey();
+  // With /y, a chain that is not whole is rebuilt through every whole record
+  // header found, in file order; false when none is found.
+  bool rebuild_chain();
+  void use_chain(std::vector<std::uint32_t> chain, bool whole);
   // One pass of the decisions, given which structures may be rewritten.
   void decide();
   void decide_orphans();
@@ -82,9 +89,12 @@ class Planner {
   std::array<GroupTable, TABLE_COUNT> tables_{};
   std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers_;
   std::unordered_map<std::uint32_t, RecordHeader::Bytes> header_bytes_at_;
-  std::vector<std::uint32_t> chain_;
+  std::vector<std::uint32_t> chain_;  // the chain the plan leaves: walked, or rebuilt
   std::unordered_map<std::uint32_t, std::size_t> chain_index_;
   bool whole_ = false;
+  std::vector<std::uint32_t> walked_;  // the walk from the first record, as the check takes it
+  ChainEnd walk_end_ = ChainEnd::Last;
+  bool rebuilt_ = false;
   std::unordered_set<std::uint32_t> slot_offsets_;  // every offset a slot of a table read names
   std::set<std::uint32_t> starts_;                  // where a structure begins: tables, chain, slots
 
@@ -98,6 +108,7 @@ class Planner {
   std::array<bool, TABLE_COUNT> touched_{};
   std::map<std::uint32_t, std::uint16_t> status_after_;
   std::map<std::uint32_t, std::uint32_t> prev_after_;
+  std::map<std::uint32_t, std::uint32_t> next_after_;
   std::uint32_t deleted_added_ = 0;
   std::array<bool, TABLE_COUNT> table_written_{};
   bool header_written_ = false;
@@ -182,6 +193,16 @@ bool Planner::clear_of_others(std::uint32_t at, std::uint64_t span, int table, i
   return true;
 }
 
+bool Planner::header_clear(std::uint32_t at) const {
+  if (at < FILE_HEADER_SIZE) return false;
+  for (const std::uint32_t table : header_.group_index) {
+    if (as_signed(table) > 0 && at < std::uint64_t{table} + GROUP_TABLE_SIZE && table < at + RECORD_HEADER_SIZE) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Planner::mark(std::uint32_t at) {
   status_after_[at] = kDeletedStatus;
 }
@@ -208,12 +229,76 @@ void Planner::survey() {
   }
   const auto at = [this](std::uint32_t p) { return header_at(p); };
   const auto visit = [this](std::uint32_t position, const RecordHeader&) {
-    chain_index_.emplace(position, chain_.size());
-    chain_.push_back(position);
+    walked_.push_back(position);
     starts_.insert(position);
     return true;
   };
-  whole_ = walk_chain(header_.first_record, size_, at, visit) == ChainEnd::Last;
+  walk_end_ = walk_chain(header_.first_record, size_, at, visit);
+  // A chain through the file header or a table is no chain whose words may
+  // be written: it is rebuilt, or left.
+  const bool clear = std::all_of(walked_.begin(), walked_.end(), [this](std::uint32_t p) { return header_clear(p); });
+  use_chain(walked_, walk_end_ == ChainEnd::Last && clear);
+}
+
+void Planner::use_chain(std::vector<std::uint32_t> chain, bool whole) {
+  chain_ = std::move(chain);
+  chain_index_.clear();
+  for (std::size_t i = 0; i < chain_.size(); ++i) chain_index_.emplace(chain_[i], i);
+  whole_ = whole;
+}
+
+bool Planner::rebuild_chain() {
+  // Where record headers may be: the chain as walked, the walk back from the
+  // last record, every slot, and the links of every header found, until no
+  // new one turns up (bounded: each is a distinct position in the file).
+  std::set<std::uint32_t> seen;
+  std::vector<std::uint32_t> todo(walked_.begin(), walked_.end());
+  for (std::uint32_t back = header_.last_record, steps = 0; back != 0 && steps <= size_ / RECORD_HEADER_SIZE;
+       ++steps) {
+    todo.push_back(back);
+    const std::optional<RecordHeader> h = header_at(back);
+    if (!h || seen.count(h->prev) != 0) break;
+    seen.insert(back);
+    back = h->prev;
+  }
+  seen.clear();
+  todo.insert(todo.end(), slot_offsets_.begin(), slot_offsets_.end());
+  std::set<std::uint32_t> found;
+  while (!todo.empty() && seen.size() <= size_ / RECORD_HEADER_SIZE + 1) {
+    const std::uint32_t at = todo.back();
+    todo.pop_back();
+    if (!seen.insert(at).second) continue;
+    const std::optional<RecordHeader> h = header_at(at);
+    if (!h || !header_clear(at)) continue;
+    const int t = record_id_table(h->record_id), s = record_id_slot(h->record_id);
+    if (make_record_id(t, s) != h->record_id || s >= SLOT_COUNT) continue;
+    found.insert(at);
+    todo.push_back(h->next);
+    todo.push_back(h->prev);
+  }
+  // In file order, none overlapping the one before: a header, or the record
+  // a slot names in full.
+  const auto span_of = [this](std::uint32_t at) -> std::uint64_t {
+    for (int t = 0; t < TABLE_COUNT; ++t) {
+      if (!table_read_[t]) continue;
+      for (const TypeSlot& slot : tables_[t].slots) {
+        if (slot.offset == at && inside(at, RECORD_HEADER_SIZE + slot.length)) return RECORD_HEADER_SIZE + slot.length;
+      }
+    }
+    return RECORD_HEADER_SIZE;
+  };
+  std::vector<std::uint32_t> chain;
+  std::uint64_t end = 0;
+  for (const std::uint32_t at : found) {
+    if (at < end) continue;
+    chain.push_back(at);
+    end = std::uint64_t{at} + span_of(at);
+    starts_.insert(at);
+  }
+  if (chain.empty()) return false;
+  use_chain(std::move(chain), true);
+  rebuilt_ = true;
+  return true;
 }
 
 // A table may have its CRC recomputed when every occupied slot, as the plan
@@ -241,6 +326,7 @@ void Planner::decide() {
   touched_ = {};
   status_after_.clear();
   prev_after_.clear();
+  next_after_.clear();
   deleted_added_ = 0;
   table_written_ = {};
   header_written_ = false;
@@ -260,6 +346,10 @@ void Planner::decide_orphans() {
   for (const std::uint32_t at : chain_) {
     const RecordHeader h = *headers_.at(at);
     if (h.status != 0 || slot_offsets_.count(at) != 0) continue;
+    if (!header_clear(at)) {
+      left(at, "chain-orphan", RepairLeft::NotMended);
+      continue;
+    }
     const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
     const std::optional<std::uint16_t> length = proved_length(at, h);
     if (!length) {
@@ -298,7 +388,7 @@ void Planner::decide_orphans() {
         left(at, "chain-orphan", RepairLeft::TwoCopies);
         continue;
       }
-      const bool set_aside = other == SlotLeads::DataCrc && on_chain(taken.offset);
+      const bool set_aside = other == SlotLeads::DataCrc && on_chain(taken.offset) && header_clear(taken.offset);
       if (set_aside && !can_mark()) {
         left(at, "chain-orphan", whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
         continue;
@@ -353,7 +443,8 @@ void Planner::decide_slots() {
         left(slot.offset, code, RepairLeft::TableUnproved, t, s);
         continue;
       }
-      const bool set_aside = !second && to == SlotLeads::DataCrc && on_chain(slot.offset) && live_after(slot.offset);
+      const bool set_aside = !second && to == SlotLeads::DataCrc && on_chain(slot.offset) &&
+                             live_after(slot.offset) && header_clear(slot.offset);
       if (set_aside && !can_mark()) {
         left(slot.offset, code, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken, t, s);
         continue;
@@ -402,7 +493,7 @@ void Planner::rehome_unnamed() {
       retell(RepairStep::SlotFilled, *length);
       continue;
     }
-    if (!length && can_mark()) {
+    if (!length && can_mark() && header_clear(at)) {
       mark(at);
       retell(RepairStep::MarkedDeleted, 0);
       continue;
@@ -449,7 +540,7 @@ void Planner::decide_header() {
   // The header's fields as the chain proves them.
   const auto first_deleted_code = [this]() -> const char* {
     bool any = false, named = false;
-    for (const std::uint32_t at : chain_) {
+    for (const std::uint32_t at : walked_) {
       if (headers_.at(at)->status == 0) continue;
       any = true;
       named = named || at == header_.first_deleted;
@@ -463,7 +554,7 @@ void Planner::decide_header() {
   header_after_ = header_;
   if (!whole_) {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
-    if (chain_.size() != header_.record_count) left(0, "chain-count", RepairLeft::ChainBroken);
+    if (walked_.size() != header_.record_count) left(0, "chain-count", RepairLeft::ChainBroken);
   } else {
     std::optional<std::uint32_t> first_deleted;
     bool keeps = false;
@@ -475,6 +566,7 @@ void Planner::decide_header() {
     header_after_.first_deleted = keeps ? header_.first_deleted : first_deleted.value_or(0);
     header_after_.record_count = static_cast<std::uint32_t>(chain_.size());
     header_after_.last_record = chain_.empty() ? 0 : chain_.back();
+    header_after_.first_record = chain_.empty() ? 0 : chain_.front();
     for (const auto& [at, status] : status_after_) {
       if (status == 0 || headers_.at(at)->status != 0) continue;
       // A record set aside counts as a deletion does: its header and its
@@ -503,6 +595,7 @@ void Planner::decide_header() {
   const bool fields_change = header_after_.first_deleted != header_.first_deleted ||
                              header_after_.record_count != header_.record_count ||
                              header_after_.last_record != header_.last_record ||
+                             header_after_.first_record != header_.first_record ||
                              header_after_.deleted_size != header_.deleted_size;
   header_wanted_ = fields_change || !header_crc_ok_;
   bool writable = header_crc_ok_;
@@ -538,6 +631,16 @@ void Planner::decide_header() {
   if (first_deleted_problem) field(first_deleted_problem, RepairStep::FirstDeleted, header_after_.first_deleted);
   if (header_after_.record_count != header_.record_count) {
     field("chain-count", RepairStep::RecordCount, header_after_.record_count);
+  } else if (walked_.size() != header_.record_count) {
+    item(0, "chain-count", RepairStep::ChainRebuilt, chain_.size());
+  }
+  if (rebuilt_) {
+    // Every problem of the chain as walked is mended by the rebuild.
+    const std::uint32_t last = walked_.empty() ? 0 : walked_.back();
+    for (const char* code : {"chain-next-outside", "chain-loop", "chain-broken", "chain-broken-no-way-back"}) {
+      item(last, code, RepairStep::ChainRebuilt, chain_.size());
+    }
+    item(0, "chain-first-outside", RepairStep::ChainRebuilt, chain_.size());
   }
   if (header_after_.last_record != header_.last_record) {
     field("chain-end", RepairStep::LastRecord, header_after_.last_record);
@@ -548,6 +651,16 @@ void Planner::decide_links() {
   for (std::size_t i = 0; i < chain_.size(); ++i) {
     const std::uint32_t at = chain_[i];
     const std::uint32_t expected = i == 0 ? 0 : chain_[i - 1];
+    if (rebuilt_) {
+      const std::uint32_t next = i + 1 == chain_.size() ? 0 : chain_[i + 1];
+      if (headers_.at(at)->next != next) next_after_[at] = next;
+      if (headers_.at(at)->prev != expected) prev_after_[at] = expected;
+      // The problems the walk found at this record, and a slot's record the
+      // walk did not reach, are mended by the rebuild.
+      item(at, "chain-prev", RepairStep::ChainRebuilt, chain_.size());
+      item(at, "not-on-chain", RepairStep::ChainRebuilt, chain_.size());
+      continue;
+    }
     if (headers_.at(at)->prev == expected) continue;
     if (!whole_) {
       left(at, "chain-prev", yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
@@ -572,20 +685,24 @@ WritePlan Planner::build_plan() const {
   std::set<std::uint32_t> records;
   for (const auto& entry : status_after_) records.insert(entry.first);
   for (const auto& entry : prev_after_) records.insert(entry.first);
+  for (const auto& entry : next_after_) records.insert(entry.first);
   for (const std::uint32_t at : records) {
     const RecordHeader before = *headers_.at(at);
     RecordHeader after = before;
     if (const auto it = status_after_.find(at); it != status_after_.end()) after.status = it->second;
     if (const auto it = prev_after_.find(at); it != prev_after_.end()) after.prev = it->second;
+    if (const auto it = next_after_.find(at); it != next_after_.end()) after.next = it->second;
     const RecordHeader::Bytes old_bytes = header_bytes_at_.at(at);
     const RecordHeader::Bytes new_bytes = after.encode();
-    const std::size_t n = prev_after_.count(at) != 0 ? 10 : 2;
+    // A rebuilt chain's records change as wholes: none of them need be on
+    // the chain as it was walked.
+    const std::size_t n = rebuilt_ || prev_after_.count(at) != 0 || next_after_.count(at) != 0 ? 10 : 2;
     PlanChange c;
     c.offset = at + 6;
     c.old_bytes.assign(old_bytes.begin() + 6, old_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
     c.new_bytes.assign(new_bytes.begin() + 6, new_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
     c.operation = "repair";
-    c.code = prev_after_.count(at) != 0 ? "chain-prev" : code_of(at, -1);
+    c.code = rebuilt_ ? "chain-broken" : prev_after_.count(at) != 0 ? "chain-prev" : code_of(at, -1);
     c.record = before.record_id;
     plan.changes.push_back(std::move(c));
   }
@@ -623,6 +740,7 @@ Repair Planner::run() {
   const FileHeaderRead read = read_file_header(&file_);
   if (!read.whole() || read.header.signature != FILE_SIGNATURE || read.header.version != FILE_VERSION) return repair;
   survey();
+  if (yes_ && !whole_) rebuild_chain();
   // The decisions depend on what may be rewritten, and what may be rewritten
   // on the decisions: a table whose CRC fails may be rewritten only once its
   // slots are proved, the header once every table it names is. A pass that
@@ -641,6 +759,13 @@ Repair Planner::run() {
                                    [](const auto& entry) { return entry.second != 0; });
     if (!again && header_writable_ && marks && !header_written_) {
       header_writable_ = false;
+      again = true;
+    }
+    if (!again && rebuilt_ && header_wanted_ && !header_written_) {
+      // A rebuilt chain needs the header rewritten: without it, the chain
+      // stays as it is.
+      use_chain(walked_, false);
+      rebuilt_ = false;
       again = true;
     }
     if (!again) break;

@@ -163,6 +163,44 @@ const std::map<std::string, std::function<Bytes()>> kImages = {
        f.record({.table = 2, .slot = 3, .data = data(10, 7)});
        return build(f);
      }},
+    {"chain-loop",
+     [] {
+       Fixture f = three_records();
+       f.record({.table = 2, .slot = 2, .data = data(10, 6)});
+       f.record({.table = 2, .slot = 3, .data = data(10, 7)});
+       return build(f.damage(put_u32_at(f.record_offset(3) + 8, f.record_offset(1))));
+     }},
+    {"chain-first-outside",
+     [] { return build(with_deleted().edit_header([](FileHeader& h) { h.first_record = 0x7FFFFFF0; })); }},
+    {"broken-chain-behind-it-a-record-that-fails",
+     [] {
+       Fixture f = three_records();
+       f.record({.table = 2, .slot = 2, .data = data(10, 6), .next = 0x7FFFFF00});
+       f.record({.table = 2, .slot = 3, .data = data(10, 7), .crc = 0x11111111});
+       f.record({.table = 2, .slot = 4, .data = data(15, 8), .in_slot = false});
+       f.record({.table = 2, .slot = 5, .data = data(10, 9), .status = 0xFFFF, .in_slot = false});
+       return build(f);
+     }},
+    {"overlap",
+     [] {
+       Fixture f = three_records();
+       const std::uint32_t at = f.record_offset(2);
+       return build(f.edit_table(1, [at](GroupTable& t) { t.slots[9] = {at, 40}; })
+                        .edit_table(2, [at](GroupTable& t) { t.slots[7] = {at + 8, 10}; }));
+     }},
+    {"not-on-chain",
+     [] {
+       Fixture f = three_records();
+       f.record({.table = 2, .slot = 2, .data = data(10, 6), .on_chain = false});
+       return build(f);
+     }},
+    {"version", [] { return build(three_records().damage(resealed_version(2003))); }},
+    {"header-short", [] { return build(three_records().damage(truncate_to(100))); }},
+    {"table-past-the-end",
+     [] {
+       Fixture f = three_records();
+       return build(f.edit_header([](FileHeader& h) { h.group_index[5] = 0x00100000; }));
+     }},
     {"signature", [] { return build(three_records().damage(resealed_signature(0x4444))); }},
     {"several",
      [] {
@@ -198,7 +236,9 @@ std::set<int> verified_slots(const std::string& path) {
   std::unique_ptr<File> f = files.open(path, OpenMode::ReadOnly);
   if (!f) return slots;
   const FileHeaderRead header = read_file_header(f.get());
-  if (!header.whole() || header.header.signature != FILE_SIGNATURE) return slots;
+  if (!header.whole() || header.header.signature != FILE_SIGNATURE || header.header.version != FILE_VERSION) {
+    return slots;
+  }
   for (int t = 0; t < TABLE_COUNT; ++t) {
     const std::uint32_t at = header.header.group_index[t];
     if (as_signed(at) <= 0) continue;
@@ -231,6 +271,7 @@ TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
   const std::set<int> verified = verified_slots(original);
 
   // The plan /n shows, laid over the original, is the file /r writes.
+  if (std::getenv("KALVERO_SHOW_PLAN") != nullptr) std::printf("%s", run_in_process({"/r", "/y", "/n", path}).out.c_str());
   const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", "/n", path}).out);
   EXPECT_EQ(read_file(path), image);
   Bytes planned = image;

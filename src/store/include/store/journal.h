@@ -44,7 +44,7 @@ inline constexpr std::size_t JOURNAL_MAX_OPERATION = 32;
 inline constexpr std::size_t JOURNAL_HEAD_SIZE = 32;
 inline constexpr std::size_t JOURNAL_MAX_REGIONS = 3;    // a status word, a table, the header
 // A repair's: the header, its tables and the words of its record headers.
-inline constexpr std::size_t JOURNAL_MAX_REPAIR_REGIONS = 64;
+inline constexpr std::size_t JOURNAL_MAX_REPAIR_REGIONS = 512;
 inline constexpr std::size_t JOURNAL_MAX_REGION = 776;   // a table
 inline constexpr std::size_t JOURNAL_MAX_SIZE = JOURNAL_HEAD_SIZE + JOURNAL_MAX_REPAIR_REGIONS * (8 + 2 * JOURNAL_MAX_REGION) + 1 + JOURNAL_MAX_OPERATION + 4;
 

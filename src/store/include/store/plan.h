@@ -59,9 +59,11 @@ enum class PlanCheck {
 // before or after, its CRC right; a record's status word only where the
 // walk of the chain meets a record header with the change's record ID;
 // bytes 6 to 15 of a record header (its status word, next and prev links)
-// only as one change where its status word may be written, each new link 0
-// or a whole record header inside the file, clear of the header and the
-// tables. Anything else is no change a plan may make.
+// only as one change, at a whole record header clear of the file header and
+// the tables that carries the change's record ID and that the walk of the
+// chain meets as it is or as the plan leaves it (a chain rebuilt), each new
+// link 0 or such a header inside the file. Anything else is no change a plan
+// may make.
 PlanCheck check_plan(const WritePlan& plan, File& file);
 
 enum class Applied {

@@ -32,6 +32,7 @@ enum class RepairStep : std::uint8_t {
   SlotCleared,   // the slot cleared
   MarkedDeleted,  // the record marked deleted (and its slot cleared, if any)
   SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
+  ChainRebuilt,   // the chain rebuilt through `value` records in file order
 };
 
 // Why a problem is left as it is.
