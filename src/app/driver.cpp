@@ -146,6 +146,23 @@ RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, 
   return outcome;
 }
 
+// The size of a file the check or the repair opened as it is (`file`, or
+// nullptr and the system's reason). A file that cannot be read at all is no
+// file with problems: missing, unreadable or no regular file, status 2.
+std::optional<RunOutcome> size_as_is(FileSystem& files, const std::string& path, File* file,
+                                     const std::string& reason, std::uint64_t& size) {
+  std::optional<std::uint64_t> end;
+  if (file != nullptr && file->seek_end()) end = file->tell();
+  if (end) {
+    size = *end;
+    return std::nullopt;
+  }
+  return failed_to_open(path,
+                        file != nullptr ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
+                                        : failure_to_open(files, path, reason),
+                        EXIT_COMMAND_LINE);
+}
+
 RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& printer, OutputSink& standard_error) {
   const std::string& path = line.config_path;
   printer.file(path);
@@ -154,18 +171,10 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
   const std::uint64_t left_over = report_recovery(standard_error, path, guarded.recovery) ? 1 : 0;
   std::unique_ptr<File> file = std::move(guarded.file);
-  std::optional<std::uint64_t> size;
-  if (file && file->seek_end()) size = file->tell();
-  // A file that cannot be read at all is no file with problems (status 1):
-  // it is missing, unreadable or no regular file.
-  if (!size) {
-    return failed_to_open(path,
-                          file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
-                               : failure_to_open(files, path, guarded.reason),
-                          EXIT_COMMAND_LINE);
-  }
-  printer.file_size(*size);
-  const std::uint64_t problems = check_file(printer, *file, *size) + left_over;
+  std::uint64_t size = 0;
+  if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
+  printer.file_size(size);
+  const std::uint64_t problems = check_file(printer, *file, size) + left_over;
   file->close();
   return counted(problems, MessageId::NoProblems, MessageId::Problems);
 }
@@ -199,16 +208,10 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
   }
   report_recovery(standard_error, path, guarded.recovery);
   std::unique_ptr<File> file = std::move(guarded.file);
-  std::optional<std::uint64_t> size;
-  if (file && file->seek_end()) size = file->tell();
-  if (!size) {
-    return failed_to_open(path,
-                          file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
-                               : failure_to_open(files, path, guarded.reason),
-                          EXIT_COMMAND_LINE);
-  }
-  printer.file_size(*size);
-  const std::vector<Problem> problems = find_problems(*file, *size);
+  std::uint64_t size = 0;
+  if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
+  printer.file_size(size);
+  const std::vector<Problem> problems = find_problems(*file, size);
   RunOutcome outcome;
   outcome.dry_run = dry_run;
   if (problems.empty()) {
@@ -218,7 +221,7 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
     outcome.message = MessageId::RepairClean;
     return outcome;
   }
-  const Repair repair = plan_repair(*file, *size, yes);
+  const Repair repair = plan_repair(*file, size, yes);
   PlanFate fate = dry_run ? PlanFate::Shown : PlanFate::Written;
   std::string not_created;
   if (!dry_run && !repair.plan.changes.empty() &&

@@ -567,8 +567,9 @@ void Planner::decide_header() {
     header_after_.record_count = static_cast<std::uint32_t>(chain_.size());
     header_after_.last_record = chain_.empty() ? 0 : chain_.back();
     header_after_.first_record = chain_.empty() ? 0 : chain_.front();
-    for (const auto& [at, status] : status_after_) {
-      if (status == 0 || headers_.at(at)->status != 0) continue;
+    for (const auto& entry : status_after_) {
+      const std::uint32_t at = entry.first;
+      if (entry.second == 0 || headers_.at(at)->status != 0) continue;
       // A record set aside counts as a deletion does: its header and its
       // block's data.
       const std::optional<std::uint16_t> length = [&]() -> std::optional<std::uint16_t> {

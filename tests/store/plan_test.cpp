@@ -93,20 +93,33 @@ Applying apply_to(const std::string& path, const WritePlan& plan) {
   return r;
 }
 
+// The file with the plan's new bytes in place.
+Bytes laid_over(Bytes file, const WritePlan& plan) {
+  for (const PlanChange& c : plan.changes) std::copy(c.new_bytes.begin(), c.new_bytes.end(), file.begin() + c.offset);
+  return file;
+}
+
 TEST(Plan, ADeletionsPlanIsWrittenWhole) {
   test::TempDir dir;
   const Fixture f = three_records();
   const Bytes original = f.build();
   const std::string path = dir.write("dorvel.cfg", original);
   const WritePlan plan = deletion_plan(f, original);
-  Bytes expected = original;
-  for (const PlanChange& c : plan.changes) {
-    std::copy(c.new_bytes.begin(), c.new_bytes.end(), expected.begin() + c.offset);
-  }
   const Applying r = apply_to(path, plan);
   EXPECT_EQ(r.applied, Applied::Written);
-  EXPECT_EQ(r.file, expected);
+  EXPECT_EQ(r.file, laid_over(original, plan));
   EXPECT_FALSE(r.journal);
+}
+
+// Makes the status word's change one of the record header's bytes 6 to 15:
+// the status as the change had it, the next link kept, the prev link `prev`.
+void with_record_words(PlanChange& c, const Bytes& file, std::uint32_t prev) {
+  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
+  c.old_bytes = slice(file, c.offset, 10);
+  c.new_bytes = c.old_bytes;
+  c.new_bytes[0] = status[0];
+  c.new_bytes[1] = status[1];
+  put_u32(c.new_bytes.data() + 6, prev);
 }
 
 // The words 6 to 15 of a record header as one change: written where the
@@ -118,21 +131,12 @@ TEST(Plan, ARecordsStatusAndLinksAreWrittenAsOneChange) {
   const std::string path = dir.write("dorvel.cfg", original);
   WritePlan plan = deletion_plan(f, original);
   PlanChange& c = plan.changes[0];
-  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
-  c.old_bytes = slice(original, c.offset, 10);
-  c.new_bytes = c.old_bytes;
-  c.new_bytes[0] = status[0];
-  c.new_bytes[1] = status[1];
+  with_record_words(c, original, f.record_offset(2));  // prev: another record
   put_u32(c.new_bytes.data() + 2, 0);                  // next: none
-  put_u32(c.new_bytes.data() + 6, f.record_offset(2));  // prev: another record
   for (PlanChange& change : plan.changes) change.operation = "repair";
-  Bytes expected = original;
-  for (const PlanChange& change : plan.changes) {
-    std::copy(change.new_bytes.begin(), change.new_bytes.end(), expected.begin() + change.offset);
-  }
   const Applying r = apply_to(path, plan);
   EXPECT_EQ(r.applied, Applied::Written);
-  EXPECT_EQ(r.file, expected);
+  EXPECT_EQ(r.file, laid_over(original, plan));
 }
 
 struct BadPlan {
@@ -151,17 +155,6 @@ void recrc_header(PlanChange& c, const std::function<void(FileHeader&)>& edit) {
   edit(h);
   h.crc = h.compute_crc();
   c.new_bytes = vec(h.encode());
-}
-
-// Makes the status word's change one of the record header's bytes 6 to 15:
-// the status as the change had it, the next link kept, the prev link `prev`.
-void with_record_words(PlanChange& c, const Bytes& file, std::uint32_t prev) {
-  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
-  c.old_bytes = slice(file, c.offset, 10);
-  c.new_bytes = c.old_bytes;
-  c.new_bytes[0] = status[0];
-  c.new_bytes[1] = status[1];
-  put_u32(c.new_bytes.data() + 6, prev);
 }
 
 const BadPlan kBadPlans[] = {
