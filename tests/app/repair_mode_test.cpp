@@ -2,6 +2,13 @@
 // lines, its exit statuses, and its document.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "support/fixture.h"
@@ -110,6 +117,26 @@ TEST(RepairMode, WithoutYesOnlyDerivedDataChanges) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("\n4 repaired, 0 left.\n"), std::string::npos) << r.out;
   EXPECT_EQ(run_in_process({"/c", path}).status, 0);
+}
+
+// A report lost on the way says the repairs were made, so that a script
+// that sees status 3 knows the file changed; a pass with nothing to write
+// says only that the output was lost.
+TEST(RepairMode, ALostReportSaysTheRepairsWereMade) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device that refuses every write";
+#else
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  const std::string path = dir.write("damaged.cfg", two_records().damage(wrong_header_crc()).build());
+  const std::string err = (dir.path() / "err.txt").string();
+  const std::string cmd = "'" KALVERO_BINARY "' /r '" + path + "' >/dev/full 2>'" + err + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
+  EXPECT_EQ(read_text_file(err), "KALVERO: cannot write the output (No space left on device); the repairs were made.\n");
+  EXPECT_EQ(run_in_process({"/c", path}).status, 0);
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 3);
+  EXPECT_EQ(read_text_file(err), "KALVERO: cannot write the output: No space left on device\n");
+#endif
 }
 
 TEST(RepairMode, TheDocumentNamesEveryRepairAndThePlan) {

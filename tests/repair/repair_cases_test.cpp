@@ -9,6 +9,7 @@
 // KALVERO_UPDATE_REPAIR_CASES=1 writes the expected files afresh.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
