@@ -154,8 +154,6 @@ std::optional<std::string> repair_clash(std::uint16_t flags) {
   for (const auto& [own, own_name] : kOwn) {
     if (!(flags & own)) continue;
     for (const auto& [other, other_name] : kOthers) {
-      // /n goes with /d.
-      if (own == OPT_DRY_RUN && other == OPT_DELETE) continue;
       if (flags & other) return std::string(own_name) + " and " + other_name;
     }
   }

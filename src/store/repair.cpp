@@ -72,9 +72,10 @@ class Planner {
   void left(std::uint64_t offset, std::string code, RepairLeft why, int table = -1, int slot = -1) {
     items_.push_back({offset, std::move(code), table, slot, false, RepairStep::HeaderCrc, why, 0});
   }
-  // Marks the chain record at `at` deleted; false when the header may not
-  // be rewritten or the chain is not whole.
+  // Whether a record may be marked deleted: the header, which counts it,
+  // may be rewritten and the chain is whole.
   bool can_mark() const { return header_writable_ && whole_; }
+  // Marks the chain record at `at` deleted.
   void mark(std::uint32_t at);
 
   File& file_;
@@ -93,7 +94,6 @@ class Planner {
   std::unordered_map<std::uint32_t, std::size_t> chain_index_;
   bool whole_ = false;
   std::vector<std::uint32_t> walked_;  // the walk from the first record, as the check takes it
-  ChainEnd walk_end_ = ChainEnd::Last;
   bool rebuilt_ = false;
   std::unordered_set<std::uint32_t> slot_offsets_;  // every offset a slot of a table read names
   std::set<std::uint32_t> starts_;                  // where a structure begins: tables, chain, slots
@@ -114,7 +114,6 @@ class Planner {
   bool header_written_ = false;
   FileHeader header_after_;
   bool header_wanted_ = false;  // a pass wanted the header rewritten
-  std::array<bool, TABLE_COUNT> table_wanted_{};
 };
 
 std::optional<RecordHeader> Planner::header_at(std::uint32_t at) {
@@ -233,11 +232,11 @@ void Planner::survey() {
     starts_.insert(position);
     return true;
   };
-  walk_end_ = walk_chain(header_.first_record, size_, at, visit);
+  const ChainEnd end = walk_chain(header_.first_record, size_, at, visit);
   // A chain through the file header or a table is no chain whose words may
   // be written: it is rebuilt, or left.
   const bool clear = std::all_of(walked_.begin(), walked_.end(), [this](std::uint32_t p) { return header_clear(p); });
-  use_chain(walked_, walk_end_ == ChainEnd::Last && clear);
+  use_chain(walked_, end == ChainEnd::Last && clear);
 }
 
 void Planner::use_chain(std::vector<std::uint32_t> chain, bool whole) {
@@ -330,7 +329,6 @@ void Planner::decide() {
   deleted_added_ = 0;
   table_written_ = {};
   header_written_ = false;
-  table_wanted_ = {};
   header_wanted_ = false;
   decide_orphans();
   decide_slots();
@@ -531,8 +529,7 @@ void Planner::decide_tables() {
       }
     }
     const bool writable = table_crc_ok_[t] || proved;
-    table_wanted_[t] = touched_[t] || !table_crc_ok_[t];
-    table_written_[t] = writable && table_wanted_[t];
+    table_written_[t] = writable && (touched_[t] || !table_crc_ok_[t]);
   }
 }
 

@@ -41,6 +41,8 @@ TEST(RepairCommandLine, ClashesAndMissingMode) {
       {{"/y", "/c"}, "ERROR: Incompatible command line arguments: /y and /c.\n"},
       {{"/y", "/s"}, "ERROR: Incompatible command line arguments: /y and /s.\n"},
       {{"/n", "/l"}, "ERROR: Incompatible command line arguments: /n and /l.\n"},
+      // A deletion shown without being made is not had yet: never made.
+      {{"/d", "/n", "/g", "Options", "/t", "Font"}, "ERROR: Incompatible command line arguments: /n and /d.\n"},
       {{"-Y"}, "ERROR: Missing command line argument: /r.\n"},
       {{"/y", "/n"}, "ERROR: Missing command line argument: /r.\n"},
   };
