@@ -272,7 +272,6 @@ TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
   const std::set<int> verified = verified_slots(original);
 
   // The plan /n shows, laid over the original, is the file /r writes.
-  if (std::getenv("KALVERO_SHOW_PLAN") != nullptr) std::printf("%s", run_in_process({"/r", "/y", "/n", path}).out.c_str());
   const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", "/n", path}).out);
   EXPECT_EQ(read_file(path), image);
   Bytes planned = image;
