@@ -162,7 +162,7 @@ _kalvero_view_types=(
   "Fake Mobile Srch Coll. Row"
 )
 
-_kalvero_options=(/s /l /c /d /u /n /f /g /t /o /ov /j /?)
+_kalvero_options=(/s /l /c /d /u /r /y /n /f /g /t /o /ov /j /?)
 _kalvero_long_options=(--help --version -- --files-from= --jobs= --null)
 
 # A word as typed, without its quotes and backslashes.

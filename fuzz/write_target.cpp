@@ -1,4 +1,5 @@
-// The writes: a deletion, a restore, and the roll-back of a deletion cut off.
+// The writes: a deletion, a restore, a repair, and the roll-back of a write
+// cut off.
 //
 // Without a journal the input's file is given to /d of the picked record
 // (by its names, or with the pick's bit 2 set by its table and slot
@@ -13,6 +14,9 @@
 // plan the store makes of that file, and nothing when there is none; a
 // record it restored proves itself by its data CRC over the length its slot
 // gets.
+// The input's file is then given to /r /y: it leaves no journal, keeps the
+// file's size, changes only the regions of its plan, writes nothing when it
+// ends with 0, and a file it ends with 1 for passes /c.
 //
 // Bytes from the first journal magic on are a journal planted beside the
 // file; it is tried as given and once more with its length and CRC made
@@ -28,6 +32,7 @@
 #include "store/store.h"
 #include "support/plans.h"
 #include "store/undelete.h"
+#include "store/repair.h"
 
 namespace kalvero::fuzz {
 namespace {
@@ -112,6 +117,31 @@ void fuzz_undeletion(std::uint8_t pick, const Bytes& file) {
   run(fs, {"/c"});
 }
 
+void fuzz_repair(const Bytes& file) {
+  test::MemoryFileSystem fs;
+  fs.files[kPath] = file;
+  Repair repair;
+  {
+    std::unique_ptr<File> f = fs.open(kPath, OpenMode::ReadOnly);
+    require(f != nullptr);
+    repair = plan_repair(*f, file.size(), true);
+  }
+  const Outcome o = run(fs, {"/r", "/y"});
+  require(fs.files.size() == 1);
+  const Bytes& after = fs.files[kPath];
+  require(after.size() == file.size());
+  require(o.status == 0 || o.status == 1 || o.status == 4);
+  if (o.status == 0) require(after == file);
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == after[i]) continue;
+    const bool planned = std::any_of(repair.plan.changes.begin(), repair.plan.changes.end(), [i](const PlanChange& c) {
+      return i >= c.offset && i - c.offset < c.new_bytes.size();
+    });
+    require(planned);
+  }
+  if (o.status == 1) require(run(fs, {"/c"}).status == 0);
+}
+
 // The file a roll-back of `j` must leave, worked out here without the
 // store; false when the file does not fit the journal.
 bool rolled_back(const Journal& j, const Bytes& file, Bytes* result) {
@@ -192,6 +222,7 @@ int fuzz_write(const std::uint8_t* data, std::size_t size) {
   if (magic == in.file.end()) {
     const Bytes deleted = fuzz_deletion(in.pick, in.file);
     fuzz_undeletion(in.pick, (in.pick & 1) != 0 ? deleted : in.file);
+    fuzz_repair(in.file);
     return 0;
   }
   const Bytes file(in.file.begin(), magic);

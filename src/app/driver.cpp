@@ -16,10 +16,12 @@
 #include "report/compare.h"
 #include "report/json_printer.h"
 #include "report/messages.h"
+#include "report/repair.h"
 #include "report/text_printer.h"
 #include "report/view.h"
 #include "store/delete.h"
 #include "store/journal.h"
+#include "store/repair.h"
 #include "store/store.h"
 #include "store/undelete.h"
 
@@ -149,6 +151,23 @@ RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, 
   return outcome;
 }
 
+// The size of a file the check or the repair opened as it is (`file`, or
+// nullptr and the system's reason). A file that cannot be read at all is no
+// file with problems: missing, unreadable or no regular file, status 2.
+std::optional<RunOutcome> size_as_is(FileSystem& files, const std::string& path, File* file,
+                                     const std::string& reason, std::uint64_t& size) {
+  std::optional<std::uint64_t> end;
+  if (file != nullptr && file->seek_end()) end = file->tell();
+  if (end) {
+    size = *end;
+    return std::nullopt;
+  }
+  return failed_to_open(path,
+                        file != nullptr ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
+                                        : failure_to_open(files, path, reason),
+                        EXIT_COMMAND_LINE);
+}
+
 RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& printer, OutputSink& standard_error) {
   const std::string& path = line.config_path;
   printer.file(path);
@@ -157,20 +176,99 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
   const std::uint64_t left_over = report_recovery(standard_error, path, guarded.recovery) ? 1 : 0;
   std::unique_ptr<File> file = std::move(guarded.file);
-  std::optional<std::uint64_t> size;
-  if (file && file->seek_end()) size = file->tell();
-  // A file that cannot be read at all is no file with problems (status 1):
-  // it is missing, unreadable or no regular file.
-  if (!size) {
-    return failed_to_open(path,
-                          file ? OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}
-                               : failure_to_open(files, path, guarded.reason),
-                          EXIT_COMMAND_LINE);
-  }
-  printer.file_size(*size);
-  const std::uint64_t problems = check_file(printer, *file, *size) + left_over;
+  std::uint64_t size = 0;
+  if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
+  printer.file_size(size);
+  const std::uint64_t problems = check_file(printer, *file, size) + left_over;
   file->close();
   return counted(problems, MessageId::NoProblems, MessageId::Problems);
+}
+
+// Whether the check of the repaired file finds only what the repair left.
+bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  for (const Problem& p : after) {
+    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
+      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
+             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
+    });
+    if (!was_left) return false;
+  }
+  return true;
+}
+
+// The exit statuses of a repair: 0 no problem, 1 every problem repaired and
+// the file checks clean, 4 problems left (also when the plan could not be
+// written, or the check of the result finds more), 2 a file that cannot be
+// opened or is in use. With /n: the status the real run would end with.
+RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, RunPrinter& printer,
+                      OutputSink& standard_error) {
+  const std::string& path = line.config_path;
+  const bool yes = line.option_flags & OPT_YES;
+  const bool dry_run = line.option_flags & OPT_DRY_RUN;
+  printer.file(path);
+  Guarded guarded = open_guarded(files, path, dry_run ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_COMMAND_LINE);
+  if (guarded.recovery == Recovery::InTheWay) {
+    return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+  }
+  report_recovery(standard_error, path, guarded.recovery);
+  std::unique_ptr<File> file = std::move(guarded.file);
+  std::uint64_t size = 0;
+  if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
+  printer.file_size(size);
+  const std::vector<Problem> problems = find_problems(*file, size);
+  RunOutcome outcome;
+  outcome.dry_run = dry_run;
+  if (problems.empty()) {
+    file->close();
+    printer.repair_plan(WritePlan{}, FileHeader{}, false);
+    outcome.exit_status = EXIT_OK;
+    outcome.message = MessageId::RepairClean;
+    return outcome;
+  }
+  const Repair repair = plan_repair(*file, size, yes);
+  // The header as the file held it, which names the tables the plan changes.
+  const FileHeader header_before = read_file_header(file.get()).header;
+  PlanFate fate = dry_run ? PlanFate::Shown : PlanFate::Written;
+  std::string not_created;
+  if (!dry_run && !repair.plan.changes.empty() &&
+      apply_plan(store, *file, repair.plan, &not_created) != Applied::Written) {
+    fate = PlanFate::NotWritten;
+  }
+  const RepairCounts counts = report_repair(printer, problems, repair, yes, fate);
+  outcome.changed_file = fate == PlanFate::Written && !repair.plan.changes.empty();
+  // The file as written, checked as /c checks it: it holds no problem but
+  // those the repair left.
+  bool as_planned = true;
+  if (outcome.changed_file) {
+    std::vector<Problem> left;
+    for (const Problem& p : problems) {
+      const bool of_slot = p.subject.kind == StructureKind::Record;
+      const RepairItem* item = repair_item_for(repair, p.offset, problem_text(p.code).code,
+                                               of_slot ? p.subject.table : -1, of_slot ? p.subject.slot : -1);
+      if (item == nullptr || !item->planned) left.push_back(p);
+    }
+    std::optional<std::uint64_t> now;
+    if (file->seek_end()) now = file->tell();
+    as_planned = now && only_left(find_problems(*file, *now), left);
+  }
+  printer.repair_plan(repair.plan, header_before, dry_run);
+  file->close();
+  outcome.args = {counts.repaired, counts.left};
+  if (!as_planned) {
+    outcome.exit_status = EXIT_PROBLEMS_LEFT;
+    outcome.message = MessageId::RepairStillProblems;
+  } else if (counts.left != 0) {
+    outcome.exit_status = EXIT_PROBLEMS_LEFT;
+    outcome.message = MessageId::RepairProblemsLeft;
+  } else {
+    outcome.exit_status = EXIT_FAILED;
+    outcome.message = MessageId::Repaired;
+  }
+  if (!not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), not_created}};
+  }
+  return outcome;
 }
 
 // How a deletion ends: the one place its result becomes words.
@@ -378,10 +476,14 @@ void announce_file(const CommandLine& line, FileSystem& files, RunPrinter& print
 // system's reason. A reader that went away (a closed pipe, as with | head)
 // is not told, as other tools do not tell it; that a deletion was made is
 // told whatever the failure, for the report that said so is lost and a
-// script that sees status 3 must not delete again. A restore is told so too.
-void say_output_lost(OutputSink& standard_error, const Output& out, std::optional<MessageId> ended_with) {
+// script that sees status 3 must not delete again. A restore and a repair
+// are told so too.
+void say_output_lost(OutputSink& standard_error, const Output& out, std::optional<MessageId> ended_with,
+                     bool repaired = false) {
   const SinkFailure why = out.failure();
-  if (ended_with == MessageId::Deleted) {
+  if (repaired) {
+    write_message(standard_error, MessageId::OutputLostAfterRepair, {why.reason});
+  } else if (ended_with == MessageId::Deleted) {
     write_message(standard_error, MessageId::OutputLostAfterDeletion, {why.reason});
   } else if (ended_with == MessageId::Undeleted) {
     write_message(standard_error, MessageId::OutputLostAfterRestore, {why.reason});
@@ -421,6 +523,8 @@ Command command_of(RunMode mode, std::uint16_t flags) {
       return Command::Check;
     case RunMode::Compare:
       return Command::Compare;
+    case RunMode::Repair:
+      return Command::Repair;
     case RunMode::View:
       break;
   }
@@ -438,12 +542,14 @@ struct FileSettings {
 
 // The modes that change the files they are given: they handle them one at a
 // time, and never standard input.
-bool changes_files(RunMode mode) { return mode == RunMode::Delete || mode == RunMode::Undelete; }
+bool changes_files(RunMode mode) {
+  return mode == RunMode::Delete || mode == RunMode::Undelete || mode == RunMode::Repair;
+}
 
 // The line that ends a run over several files in text: how the files ended,
 // in the words of the mode's counts, for the modes that count.
 std::optional<MessageId> text_summary(RunMode mode) {
-  if (mode == RunMode::Check) return MessageId::FilesChecked;
+  if (mode == RunMode::Check || mode == RunMode::Repair) return MessageId::FilesChecked;
   if (mode == RunMode::Compare) return MessageId::FilesCompared;
   return std::nullopt;
 }
@@ -502,6 +608,9 @@ RunOutcome run_file(const CommandLine& whole, const std::string& path, FileSyste
       break;
     case RunMode::Compare:
       outcome = run_compare(line, files, store, printer, standard_error);
+      break;
+    case RunMode::Repair:
+      outcome = run_repair(line, files, store, printer, standard_error);
       break;
   }
   printer.end(outcome);
@@ -616,6 +725,7 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
   // The last file a run changed ended with this message (the writing modes
   // run one file at a time), for the line that says the output was lost.
   std::atomic<int> changed{-1};
+  std::atomic<bool> repaired{false};
   const FileRun run = [&](std::size_t i, OutputSink& report, OutputSink& err) {
     Output file_out(&report);
     const RunOutcome outcome = run_file(line, names[i], files, file_out, err, settings);
@@ -624,6 +734,7 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
     if (outcome.message == MessageId::Deleted || outcome.message == MessageId::Undeleted) {
       changed = static_cast<int>(*outcome.message);
     }
+    if (outcome.changed_file) repaired = true;
     return outcome.exit_status;
   };
   const std::vector<int> statuses = run_files(plan, run, out, standard_error);
@@ -631,11 +742,20 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
   FilesSummary summary;
   summary.compared = mode == RunMode::Compare;
   summary.files = names.size();
+  // A file a repair leaves clean (0, or 1: repaired) is without problems;
+  // one it leaves problems in (4) is with problems. Output that could not be
+  // written (3) wins over every other status.
+  const bool repair = mode == RunMode::Repair;
   int status = EXIT_OK;
+  bool output_lost = false;
   for (const int s : statuses) {
     status = std::max(status, s);
-    ++(s == EXIT_OK ? summary.good : s == EXIT_FAILED ? summary.bad : summary.unreadable);
+    output_lost = output_lost || s == EXIT_OUTPUT;
+    const bool good = s == EXIT_OK || (repair && s == EXIT_FAILED);
+    const bool bad = repair ? s == EXIT_PROBLEMS_LEFT : s == EXIT_FAILED;
+    ++(good ? summary.good : bad ? summary.bad : summary.unreadable);
   }
+  if (output_lost) status = EXIT_OUTPUT;
   const RunOutcome outcome{status,
                            summary.compared ? MessageId::FilesCompared : MessageId::FilesChecked,
                            {summary.files, summary.good, summary.bad, summary.unreadable},
@@ -648,7 +768,8 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
   }
   if (out.close()) return status;
   const int last = changed;
-  say_output_lost(standard_error, out, last < 0 ? std::nullopt : std::optional(static_cast<MessageId>(last)));
+  say_output_lost(standard_error, out, last < 0 ? std::nullopt : std::optional(static_cast<MessageId>(last)),
+                  repaired);
   return EXIT_OUTPUT;
 }
 
@@ -691,7 +812,7 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   after_file(standard_error, outcome, settings.to_output_file);
   write_suggestions(standard_error, line.suggested_names);
   if (written) return outcome.exit_status;
-  say_output_lost(standard_error, out, outcome.message);
+  say_output_lost(standard_error, out, outcome.message, outcome.changed_file);
   return EXIT_OUTPUT;
 }
 

@@ -93,7 +93,7 @@ using R = RunMode;
 using C = Clash;
 
 // In the order the error line of a clash names the modes.
-constexpr std::array<OptionRow, 11> kOptions = {{
+constexpr std::array<OptionRow, 13> kOptions = {{
     {'?', 0, nullptr, OPT_HELP, R::Help, C::None, false, nullptr},
     {'s', 0, nullptr, OPT_SHOW, R::View, C::Together, false, take_show},
     {'d', 0, nullptr, OPT_DELETE, R::Delete, C::Together, false, nullptr},
@@ -101,6 +101,8 @@ constexpr std::array<OptionRow, 11> kOptions = {{
     {'l', 0, nullptr, OPT_LIST, R::View, C::Together, false, nullptr},
     {'f', 0, "<other filename>", OPT_COMPARE, R::Compare, C::Alone, false, take_other_file},
     {'c', 0, nullptr, OPT_CHECK, R::Check, C::Alone, false, nullptr},
+    {'r', 0, nullptr, OPT_REPAIR, R::Repair, C::None, false, nullptr},
+    {'y', 0, nullptr, OPT_YES, R::None, C::None, false, nullptr},
     {'g', 0, "<group name>", OPT_GROUP_GIVEN, R::None, C::None, false, take_group},
     {'t', 0, "<data type>", OPT_TYPE_GIVEN, R::None, C::None, false, take_type},
     {'o', 'v', "output filename", 0, R::None, C::None, true, nullptr},
@@ -108,7 +110,7 @@ constexpr std::array<OptionRow, 11> kOptions = {{
 }};
 
 // The modes a dry run (/n) can stand in for: those that write.
-constexpr char kDryRunModes[] = "du";
+constexpr char kDryRunModes[] = "dur";
 
 const OptionRow* find_option(const char* arg) {
   for (const OptionRow& row : kOptions) {
@@ -167,6 +169,22 @@ std::optional<std::string> dry_run_clash(std::uint16_t flags) {
   return std::nullopt;
 }
 
+// The modes a repair's options (/r, /y) cannot go with, checked after the
+// clashes above: the option and the first of these the line gives.
+std::optional<std::string> repair_clash(std::uint16_t flags) {
+  constexpr std::pair<std::uint16_t, const char*> kOthers[] = {
+      {OPT_SHOW, "/s"}, {OPT_LIST, "/l"}, {OPT_CHECK, "/c"}, {OPT_COMPARE, "/f"}, {OPT_DELETE, "/d"},
+      {OPT_UNDELETE, "/u"}};
+  constexpr std::pair<std::uint16_t, const char*> kOwn[] = {{OPT_REPAIR, "/r"}, {OPT_YES, "/y"}};
+  for (const auto& [own, own_name] : kOwn) {
+    if (!(flags & own)) continue;
+    for (const auto& [other, other_name] : kOthers) {
+      if (flags & other) return std::string(own_name) + " and " + other_name;
+    }
+  }
+  return std::nullopt;
+}
+
 // A /g and /t pair: both or neither, names of one family or numbers both.
 // False when they do not agree; `selected` tells whether the pair was given.
 bool check_selection(CommandLine& line, bool& selected) {
@@ -206,8 +224,9 @@ void ask_of_the_mode(CommandLine& line) {
   bool selected = false;
   switch (run_mode(line)) {
     case RunMode::Check:
-      // The check reads any file, even one the other modes reject, so the
-      // file is not probed; the selection plays no part.
+    case RunMode::Repair:
+      // The check and the repair read any file, even one the other modes
+      // reject, so the file is not probed; the selection plays no part.
       return;
     case RunMode::Compare:
       // Both files are probed as a listing probes its file.
@@ -342,6 +361,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   }
   if (const std::optional<std::string> clash = dry_run_clash(line.option_flags)) {
     fail(line, MessageId::IncompatibleArguments, *clash);
+    return line;
+  }
+
+  if (const std::optional<std::string> clash = repair_clash(line.option_flags)) {
+    fail(line, MessageId::IncompatibleArguments, *clash);
+    return line;
+  }
+  if ((line.option_flags & OPT_YES) && !(line.option_flags & OPT_REPAIR)) {
+    fail(line, MessageId::MissingArgument, "/r");
     return line;
   }
 

@@ -313,9 +313,10 @@ void Checker::check_chain() {
 
 }  // namespace
 
+std::vector<Problem> find_problems(File& file, std::uint64_t file_size) { return Checker(file, file_size).run(); }
+
 std::uint64_t check_file(Printer& printer, File& file, std::uint64_t file_size) {
-  Checker checker(file, file_size);
-  const std::vector<Problem> problems = checker.run();
+  const std::vector<Problem> problems = find_problems(file, file_size);
   for (const Problem& p : problems) printer.problem(p);
   printer.check_end();
   return problems.size();

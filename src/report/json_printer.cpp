@@ -10,6 +10,7 @@
 #include "report/field_lines.h"
 #include "report/json_writer.h"
 #include "report/plan_words.h"
+#include "report/repair.h"
 
 namespace kalvero {
 
@@ -44,6 +45,8 @@ const char* command_name(Command c) {
       return "version";
     case Command::Undelete:
       return "undelete";
+    case Command::Repair:
+      return "repair";
   }
   return "";
 }
@@ -74,7 +77,7 @@ std::string_view group_head(GroupKind kind) {
 }
 
 // The top-level arrays a walk fills as it goes.
-enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences };
+enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences, Repairs };
 
 class JsonPrinter final : public RunPrinter {
  public:
@@ -495,6 +498,40 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void deleted_end() override { close_section(); }
+
+  // --- The repair -----------------------------------------------------------------------------
+
+  void repair(const Problem& p, const RepairLine& line) override {
+    open<"repairs">(Section::Repairs);
+    w_.begin_object();
+    key<"offset">();
+    w_.number(p.offset);
+    key<"code">();
+    w_.plain(problem_text(p.code).code);
+    structure(p.subject);
+    key<"message">();
+    string(problem_words(p));
+    key<"action">();
+    if (line.action.empty()) {
+      w_.null();
+    } else {
+      string(line.action);
+    }
+    key<"state">();
+    w_.plain(line.state == RepairState::Repaired      ? "repaired"
+             : line.state == RepairState::WouldRepair ? "would-repair"
+                                                      : "left");
+    key<"reason">();
+    if (line.reason.empty()) {
+      w_.null();
+    } else {
+      string(line.reason);
+    }
+    w_.end_object();
+  }
+
+  // The plan member is always there in a repair's document.
+  void repair_plan(const WritePlan& plan, const FileHeader& header, bool) override { this->plan(plan, header); }
 
   // --- The check ------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
+    "         /r [/y]  |\n"
     "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename> ...]\n"
@@ -28,14 +29,16 @@ constexpr const char* kUsage =
     "                    /t <data type>.\n"
     "   /u               Restore the newest deleted copy of the record specified\n"
     "                    with /g <group name> /t <data type>.\n"
+    "   /r               Repair what /c finds and the file itself proves; with /y\n"
+    "                    also set aside records that cannot be read.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
     "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
-    "   /n               With /d or /u: show the changes the run would make, and\n"
-    "                    make none.\n"
+    "   /n               With /d, /u or /r: show the changes the run would make,\n"
+    "                    and make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
@@ -126,6 +129,11 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::FilesChecked, "summary", "%lu file(s): %lu without problems, %lu with problems, %lu could not be read.\n",
      false},
     {M::FilesCompared, "summary", "%lu file(s): %lu the same, %lu different, %lu could not be read.\n", false},
+    {M::RepairClean, "clean", "No problems found.\n", false},
+    {M::Repaired, "repaired", "%lu repaired, %lu left.\n", false},
+    {M::RepairProblemsLeft, "problems-left", "%lu repaired, %lu left.\n", false},
+    {M::RepairStillProblems, "problems-left",
+     "%lu repaired, %lu left.\nWARNING: the repaired file still has problems; run /c.\n", false},
     {M::OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true},
     {M::OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true},
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
@@ -141,6 +149,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::OutputLost, nullptr, "KALVERO: cannot write the output: %s\n", false},
     {M::OutputLostAfterDeletion, nullptr, "KALVERO: cannot write the output (%s); the deletion was made.\n", false},
     {M::OutputLostAfterRestore, nullptr, "KALVERO: cannot write the output (%s); the record was restored.\n", false},
+    {M::OutputLostAfterRepair, nullptr, "KALVERO: cannot write the output (%s); the repairs were made.\n", false},
     {M::NotConfigurationReason, nullptr, "not a Dorvel configuration file (signature 0x%04x, version %u)", false},
     {M::EmptyFileReason, nullptr, "not a Dorvel configuration file (empty file)", false},
     {M::ShortFileReason, nullptr, "not a Dorvel configuration file (only %lu bytes)", false},

@@ -9,6 +9,7 @@
 #include "format/text_bytes.h"
 #include "report/field_lines.h"
 #include "report/plan_words.h"
+#include "report/repair.h"
 #include "report/text_style.h"
 
 namespace kalvero {
@@ -29,6 +30,7 @@ constexpr const char* kPlanTitle = "Plan for %s: %lu change(s), %lu byte(s)\n\n"
 constexpr const char* kPlanChange = "  %-8lu %-5lu %s: %s\n";
 constexpr const char* kPlanBytes = "           old %s\n           new %s\n";
 constexpr std::size_t kPlanBytesShown = 16;
+constexpr const char* kRepairing = "Repairing: %s\n\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -144,6 +146,9 @@ constexpr const char* kBlock = "(%u bytes)";
 // --- The check ------------------------------------------------------------------------
 
 constexpr const char* kProblemLine = "  %-7lu  %s: %s\n";
+constexpr const char* kRepairedLine = "           repaired: %s\n";
+constexpr const char* kWouldRepairLine = "           would be repaired: %s\n";
+constexpr const char* kLeftLine = "           left: %s\n";
 
 // True when every byte of the text is printable ASCII, so it goes out as it is.
 bool printable_ascii(std::string_view text) {
@@ -376,23 +381,29 @@ static std::string file_name(std::string_view path) {
 
 void TextPrinter::file(std::string_view path) {
   path_ = file_name(path);
-  out_.printf(command_ == Command::Check ? kChecking : kViewing, path_.c_str());
+  out_.printf(command_ == Command::Check ? kChecking : command_ == Command::Repair ? kRepairing : kViewing,
+              path_.c_str());
+}
+
+void TextPrinter::plan_lines(Output& out, const WritePlan& plan, const FileHeader& header) const {
+  out.printf(kPlanTitle, path_.c_str(), static_cast<unsigned long>(plan.changes.size()),
+             static_cast<unsigned long>(plan_bytes(plan)));
+  for (const PlanChange& c : plan.changes) {
+    out.printf(kPlanChange, static_cast<unsigned long>(c.offset), static_cast<unsigned long>(c.new_bytes.size()),
+               change_what(plan, c, header).c_str(), change_reason(c).c_str());
+    out.printf(kPlanBytes, hex_bytes(c.old_bytes, kPlanBytesShown).c_str(),
+               hex_bytes(c.new_bytes, kPlanBytesShown).c_str());
+  }
 }
 
 void TextPrinter::plan(const WritePlan& plan, const FileHeader& header) {
-  out_.printf(kPlanTitle, path_.c_str(), static_cast<unsigned long>(plan.changes.size()),
-              static_cast<unsigned long>(plan_bytes(plan)));
-  for (const PlanChange& c : plan.changes) {
-    out_.printf(kPlanChange, static_cast<unsigned long>(c.offset), static_cast<unsigned long>(c.new_bytes.size()),
-                change_what(plan, c, header).c_str(), change_reason(c).c_str());
-    out_.printf(kPlanBytes, hex_bytes(c.old_bytes, kPlanBytesShown).c_str(),
-                hex_bytes(c.new_bytes, kPlanBytesShown).c_str());
-  }
+  plan_lines(out_, plan, header);
   out_.put('\n');
 }
 
 void TextPrinter::end(const RunOutcome& outcome) {
   if (outcome.message) out_.write(message_words(*outcome.message, outcome.args));
+  out_.write(plan_text_);
 }
 
 // --- The structure report ---------------------------------------------------------------
@@ -583,6 +594,32 @@ void TextPrinter::problem(const Problem& p) {
   const std::string structure = structure_words(p.subject);
   const std::string words = problem_words(p);
   out_.printf(kProblemLine, static_cast<unsigned long>(p.offset), structure.c_str(), words.c_str());
+}
+
+void TextPrinter::repair(const Problem& p, const RepairLine& line) {
+  problem(p);
+  switch (line.state) {
+    case RepairState::Repaired:
+      out_.printf(kRepairedLine, line.action.c_str());
+      break;
+    case RepairState::WouldRepair:
+      out_.printf(kWouldRepairLine, line.action.c_str());
+      break;
+    case RepairState::Left:
+      out_.printf(kLeftLine, line.reason.c_str());
+      break;
+  }
+}
+
+// A repair's plan follows its count line, after a blank line.
+void TextPrinter::repair_plan(const WritePlan& plan, const FileHeader& header, bool shown) {
+  if (!shown) return;
+  StringSink text;
+  Output out(&text);
+  out.put('\n');
+  plan_lines(out, plan, header);
+  out.flush();
+  plan_text_ = std::move(text.text);
 }
 
 // --- The comparison --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "store/chain.h"
 #include "store/reader.h"
@@ -158,6 +159,71 @@ bool status_change_keeps_rules(const PlanChange& c, const FileHeader& header, st
   return read != headers.end() && read->second && (!c.record || read->second->record_id == *c.record);
 }
 
+// A record header's status word and its next and prev links: bytes 6 to 15.
+constexpr std::size_t kRecordWordsSize = 10;
+
+// Whether a record header can lie at `at`: wholly inside the file, clear of
+// the file header and of every table the header names, and read in full.
+bool whole_record_header_at(File& file, const FileHeader& header, std::uint64_t size, std::uint32_t at) {
+  if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return false;
+  if (overlap(at, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
+  for (const std::uint32_t table : header.group_index) {
+    if (as_signed(table) > 0 && overlap(at, RECORD_HEADER_SIZE, table, GROUP_TABLE_SIZE)) return false;
+  }
+  return read_record_header(&file, at).header_whole();
+}
+
+// The positions the walk of the chain meets once the plan is made: from the
+// first record the new header names, along the links the plan leaves.
+std::unordered_set<std::uint32_t> chain_after(const WritePlan& plan, File& file, const FileHeader& after,
+                                              std::uint64_t size) {
+  std::unordered_map<std::uint32_t, const PlanChange*> words;
+  for (const PlanChange& c : plan.changes) {
+    if (c.new_bytes.size() == kRecordWordsSize && c.offset >= 6) words.emplace(c.offset - 6, &c);
+  }
+  HeaderCache headers;
+  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
+    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
+    const auto [it, first_time] = headers.try_emplace(at);
+    if (first_time) {
+      RecordHeaderRead read = read_record_header(&file, at);
+      if (read.header_whole()) {
+        if (const auto w = words.find(at); w != words.end()) {
+          std::copy(w->second->new_bytes.begin(), w->second->new_bytes.end(), read.header_bytes.begin() + 6);
+        }
+        it->second = RecordHeader::decode(read.header_bytes);
+      }
+    }
+    return it->second;
+  };
+  std::unordered_set<std::uint32_t> met;
+  walk_chain(after.first_record, size, header_at, [&met](std::uint32_t position, const RecordHeader&) {
+    met.insert(position);
+    return true;
+  });
+  return met;
+}
+
+// Bytes 6 to 15 of a record header (its status word and its next and prev
+// links) as one change: at a whole record header clear of the file header
+// and the tables, that carries the change's record ID and that the walk of
+// the chain meets as it is or as the plan leaves it (a chain rebuilt); each
+// new link 0 or such a header inside the file.
+template <typename OnChainAfter>
+bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size,
+                              const std::vector<std::uint32_t>& chain, RecordIds ids, OnChainAfter&& on_chain_after) {
+  if (c.new_bytes.size() != kRecordWordsSize || c.offset < 6) return false;
+  if (!c.record && ids == RecordIds::Named) return false;
+  const std::uint32_t at = c.offset - 6;
+  if (!whole_record_header_at(file, header, size, at)) return false;
+  const RecordHeaderRead read = read_record_header(&file, at);
+  if (c.record && read.header.record_id != *c.record) return false;
+  for (const std::uint32_t link : {get_u32(c.new_bytes.data() + 2), get_u32(c.new_bytes.data() + 6)}) {
+    if (link != 0 && !whole_record_header_at(file, header, size, link)) return false;
+  }
+  return std::binary_search(chain.begin(), chain.end(), at) || on_chain_after(at);
+}
+
 // At most one change touches each structure: the header, each table where
 // the header names it before or after, and bytes 6 to 15 of each record
 // header on the chain.
@@ -240,11 +306,21 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
   };
   if (walk_file_chain(&before, header_before, plan.size_before, headers, met)) return false;
   std::sort(chain.begin(), chain.end());
+  std::optional<std::unordered_set<std::uint32_t>> after_walk;
+  const auto on_chain_after = [&](std::uint32_t at) {
+    if (!after_walk) after_walk = chain_after(plan, before, header_after, plan.size_before);
+    return after_walk->count(at) != 0;
+  };
   for (const PlanChange& c : plan.changes) {
     if (c.offset == 0) continue;
-    const bool keeps = c.new_bytes.size() == GROUP_TABLE_SIZE
-                           ? table_change_keeps_rules(c, header_before, header_after)
-                           : status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, ids);
+    bool keeps = false;
+    if (c.new_bytes.size() == GROUP_TABLE_SIZE) {
+      keeps = table_change_keeps_rules(c, header_before, header_after);
+    } else if (c.new_bytes.size() == kRecordWordsSize) {
+      keeps = links_change_keeps_rules(c, before, header_before, plan.size_before, chain, ids, on_chain_after);
+    } else {
+      keeps = status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, ids);
+    }
     if (!keeps) return false;
   }
   return one_change_per_structure(sorted, header_before, header_after, chain);

@@ -44,10 +44,11 @@ const std::string kSep = "\\";
 const std::string kSep = "/";
 #endif
 
-// 38 lines, each ending in a line break.
+// 41 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
+    "         /r [/y]  |\n"
     "         /u  /g <group name> /t <data type>   |\n"
     "         /d  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename> ...]\n"
@@ -65,14 +66,16 @@ const std::string kUsage =
     "                    /t <data type>.\n"
     "   /u               Restore the newest deleted copy of the record specified\n"
     "                    with /g <group name> /t <data type>.\n"
+    "   /r               Repair what /c finds and the file itself proves; with /y\n"
+    "                    also set aside records that cannot be read.\n"
     "   /f <filename>    Compare with another configuration file, record by\n"
     "                    record and field by field.\n"
     "   /j               Write the results as one JSON document instead of text.\n"
     "   /l               List names of all records present in the config\n"
     "                    file.  Use this option to get group and type names of\n"
     "                    existing records to use with /s or /d option.\n"
-    "   /n               With /d or /u: show the changes the run would make, and\n"
-    "                    make none.\n"
+    "   /n               With /d, /u or /r: show the changes the run would make,\n"
+    "                    and make none.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
     "                    output to screen.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"

@@ -282,8 +282,8 @@ TEST_F(DryRunTest, WithoutAModeShowsTheUsageText) {
   for (const char* n : {"/n", "-N"}) {
     const RunResult r = run_in_process({n, path});
     EXPECT_EQ(r.status, 2) << n;
-    EXPECT_NE(r.out.find("   /n               With /d or /u: show the changes the run would make, and\n"
-                         "                    make none.\n"),
+    EXPECT_NE(r.out.find("   /n               With /d, /u or /r: show the changes the run would make,\n"
+                         "                    and make none.\n"),
               std::string::npos)
         << r.out;
   }

@@ -510,7 +510,11 @@ TEST(OptionTable, TheUsageTextAndTheCompletionOfferEveryOption) {
   const std::string offered = " " + completion.substr(list_at + 18, completion.find(')', list_at) - list_at - 18) + " ";
   for (const OptionRow& row : option_table()) {
     std::vector<std::string> spellings{std::string("/") + row.letter};
-    EXPECT_NE(usage.find("   " + spellings[0] + " "), std::string::npos) << spellings[0];
+    // An entry of its own, or, for an option that only goes with another
+    // (/y with /r), the other's entry names it.
+    EXPECT_TRUE(usage.find("   " + spellings[0] + " ") != std::string::npos ||
+                usage.find("with " + spellings[0] + "\n") != std::string::npos)
+        << spellings[0];
     if (row.second != 0) spellings.push_back(spellings[0] + row.second);
     for (const std::string& option : spellings) {
       EXPECT_NE(offered.find(" " + option + " "), std::string::npos) << option << " in" << offered;

@@ -33,11 +33,11 @@ expect() {
 }
 
 # Options in both spellings, in any case; the long options.
-expect "/s|/l|/c|/d|/u|/n|/f|/g|/t|/o|/ov|/j|/?" kalvero /
+expect "/s|/l|/c|/d|/u|/r|/y|/n|/f|/g|/t|/o|/ov|/j|/?" kalvero /
 expect "/o|/ov" kalvero /o
 expect "/l" kalvero /L
 expect "/n" kalvero /N
-expect "-s|-l|-c|-d|-u|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version|--|--files-from=|--jobs=|--null" kalvero -
+expect "-s|-l|-c|-d|-u|-r|-y|-n|-f|-g|-t|-o|-ov|-j|-?|--help|--version|--|--files-from=|--jobs=|--null" kalvero -
 expect "-ov" kalvero /s -OV
 expect "--help|--version|--|--files-from=|--jobs=|--null" kalvero --
 expect "--version" kalvero /l --v

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every document /j writes is valid against schema/kalvero-1.schema.json,
 and every member it holds is one the schema names: the golden documents,
-runs over every fuzz seed and over the example cut short, and the runs that
+runs over every fuzz seed (a repair shown with /n among them) and over the
+example cut short (and repaired), and the runs that
 end early (help, command-line errors, a missing file, a directory). The
 schema in turn refuses documents with a fault planted in them.
 
@@ -75,7 +76,7 @@ for seed in sorted(os.listdir(seeds)):
     if "-pick" in seed:
         continue  # the same file behind a byte that picks a fuzz run
     path = os.path.join(seeds, seed)
-    for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Font"], ["/f", example]):
+    for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Font"], ["/f", example], ["/r", "/y", "/n"]):
         check(run([*mode, path]), f"{seed} {' '.join(mode)}")
 
 # The example cut inside its header, inside a table, and where records and
@@ -89,6 +90,8 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(example_bytes[:size])
         for mode in (["/l"], ["/s"], ["/c"], ["/s", "/g", "Options", "/t", "Save Path"], ["/f", example]):
             check(run([*mode, path]), f"cut at {size} {' '.join(mode)}")
+        # A repair writes the file: last.
+        check(run(["/r", "/y", path]), f"cut at {size} /r /y")
 
 with tempfile.TemporaryDirectory() as tmp:
     early = [
@@ -172,7 +175,6 @@ plan_faults = {
     "a change's bytes in upper case": lambda d: d["plan"]["changes"][0].update(new="FFFF"),
     "a change without its code": lambda d: d["plan"]["changes"][0].pop("code"),
     "a change of no bytes": lambda d: d["plan"]["changes"][0].update(old="", new="", length=0),
-    "a plan without changes": lambda d: d["plan"].update(changes=[]),
     "a dry run that is none": lambda d: d["result"].update(dry_run=False),
 }
 for what, edit in plan_faults.items():

@@ -94,19 +94,21 @@ Applying apply_to(const std::string& path, const WritePlan& plan) {
   return r;
 }
 
+// The file with the plan's new bytes in place.
+Bytes laid_over(Bytes file, const WritePlan& plan) {
+  for (const PlanChange& c : plan.changes) std::copy(c.new_bytes.begin(), c.new_bytes.end(), file.begin() + c.offset);
+  return file;
+}
+
 TEST(Plan, ADeletionsPlanIsWrittenWhole) {
   test::TempDir dir;
   const Fixture f = three_records();
   const Bytes original = f.build();
   const std::string path = dir.write("dorvel.cfg", original);
   const WritePlan plan = deletion_plan(f, original);
-  Bytes expected = original;
-  for (const PlanChange& c : plan.changes) {
-    std::copy(c.new_bytes.begin(), c.new_bytes.end(), expected.begin() + c.offset);
-  }
   const Applying r = apply_to(path, plan);
   EXPECT_EQ(r.applied, Applied::Written);
-  EXPECT_EQ(r.file, expected);
+  EXPECT_EQ(r.file, laid_over(original, plan));
   EXPECT_FALSE(r.journal);
 }
 
@@ -132,6 +134,34 @@ TEST(Plan, PlansOfEveryKindAreWrittenWhole) {
     EXPECT_NE(r.file, original);
     EXPECT_FALSE(r.journal);
   }
+}
+
+// Makes the status word's change one of the record header's bytes 6 to 15:
+// the status as the change had it, the next link kept, the prev link `prev`.
+void with_record_words(PlanChange& c, const Bytes& file, std::uint32_t prev) {
+  const std::uint8_t status[2] = {c.new_bytes[0], c.new_bytes[1]};
+  c.old_bytes = slice(file, c.offset, 10);
+  c.new_bytes = c.old_bytes;
+  c.new_bytes[0] = status[0];
+  c.new_bytes[1] = status[1];
+  put_u32(c.new_bytes.data() + 6, prev);
+}
+
+// The words 6 to 15 of a record header as one change: written where the
+// chain meets the record and each link names 0 or a whole record header.
+TEST(Plan, ARecordsStatusAndLinksAreWrittenAsOneChange) {
+  test::TempDir dir;
+  const Fixture f = three_records();
+  const Bytes original = f.build();
+  const std::string path = dir.write("dorvel.cfg", original);
+  WritePlan plan = deletion_plan(f, original);
+  PlanChange& c = plan.changes[0];
+  with_record_words(c, original, f.record_offset(2));  // prev: another record
+  put_u32(c.new_bytes.data() + 2, 0);                  // next: none
+  for (PlanChange& change : plan.changes) change.operation = "repair";
+  const Applying r = apply_to(path, plan);
+  EXPECT_EQ(r.applied, Applied::Written);
+  EXPECT_EQ(r.file, laid_over(original, plan));
 }
 
 struct BadPlan {
@@ -232,6 +262,39 @@ const BadPlan kBadPlans[] = {
        empty.crc = empty.compute_crc();
        p.changes.push_back({at, old_bytes, vec(empty.encode()), "delete", "", {}});
        recrc_header(p.changes[kHeader], [at](FileHeader& h) { h.group_index[5] = at; });
+     }},
+    // A record header's words 6 to 15 (status, next and prev) in place of
+    // the status word: refused where the status word would be, and where a
+    // link names no whole record header inside the file.
+    {"RecordWordsWithALinkPastTheEnd",
+     [](WritePlan& p, const Bytes& file, const Fixture&) {
+       with_record_words(p.changes[kStatus], file, static_cast<std::uint32_t>(file.size()));
+     }},
+    {"RecordWordsWithALinkIntoTheHeader",
+     [](WritePlan& p, const Bytes& file, const Fixture&) { with_record_words(p.changes[kStatus], file, 100); }},
+    {"RecordWordsWithALinkIntoATable",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       with_record_words(p.changes[kStatus], file, f.table_offset(kTable) + 4);
+     }},
+    {"RecordWordsWithANegativeLink",
+     [](WritePlan& p, const Bytes& file, const Fixture&) { with_record_words(p.changes[kStatus], file, 0x80000000u); }},
+    {"RecordWordsOfAnotherRecordID",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       with_record_words(p.changes[kStatus], file, f.record_offset(0));
+       p.changes[kStatus].record = make_record_id(3, 8);
+     }},
+    {"RecordWordsInARecordsData",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange& c = p.changes[kStatus];
+       c.offset = f.record_offset(1) + RECORD_HEADER_SIZE + 6;
+       c.old_bytes = slice(file, c.offset, 10);
+       c.new_bytes = c.old_bytes;
+     }},
+    {"RecordWordsAndTheStatusWordOfOneRecord",
+     [](WritePlan& p, const Bytes& file, const Fixture& f) {
+       PlanChange words = p.changes[kStatus];
+       with_record_words(words, file, f.record_offset(0));
+       p.changes.push_back(words);
      }},
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {

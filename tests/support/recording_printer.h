@@ -73,6 +73,8 @@ class RecordingPrinter final : public Printer {
   void deleted_end() override {}
   void problem(const Problem& p) override { problems.push_back(p); }
   void check_end() override {}
+  void repair(const Problem&, const RepairLine&) override {}
+  void repair_plan(const WritePlan&, const FileHeader&, bool) override {}
   void comparing(std::string_view, std::optional<std::uint64_t>, std::string_view, std::optional<std::uint64_t>) override {}
   void compare_header(const Field&, const Field&) override {}
   void compare_record(const IndexEntry*, const IndexEntry*) override {}

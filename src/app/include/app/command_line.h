@@ -23,14 +23,17 @@ inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
 inline constexpr std::uint16_t OPT_CHECK = 0x0400;
 inline constexpr std::uint16_t OPT_COMPARE = 0x0800;
 inline constexpr std::uint16_t OPT_UNDELETE = 0x0010;
+inline constexpr std::uint16_t OPT_REPAIR = 0x1000;
+inline constexpr std::uint16_t OPT_YES = 0x2000;
 
-enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error, Undelete };
+enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error, Undelete, Repair };
 
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;         // the operation failed after a valid command line
 inline constexpr int EXIT_COMMAND_LINE = 2;   // an "ERROR: " line
 inline constexpr int EXIT_OUTPUT = 3;         // output could not be written
+inline constexpr int EXIT_PROBLEMS_LEFT = 4;  // a repair left problems in the file
 
 // The name that stands for standard input, read once into memory.
 inline constexpr const char* kStandardInputName = "-";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "io/file_api.h"
 #include "report/printer.h"
@@ -13,5 +14,8 @@ namespace kalvero {
 // Hands every problem to the printer, in ascending file offset, and returns
 // how many were found.
 std::uint64_t check_file(Printer& printer, File& file, std::uint64_t file_size);
+
+// The problems alone, in the order check_file hands them to the printer.
+std::vector<Problem> find_problems(File& file, std::uint64_t file_size);
 
 }  // namespace kalvero

@@ -57,6 +57,10 @@ enum class MessageId : std::uint8_t {
   // The last words of a run over several files.
   FilesChecked,
   FilesCompared,
+  RepairClean,
+  Repaired,
+  RepairProblemsLeft,
+  RepairStillProblems,  // written, but the check of the result finds what the plan did not leave
   // Standard error only.
   OutputIsTheConfiguration,
   OutputIsAConfiguration,
@@ -70,6 +74,7 @@ enum class MessageId : std::uint8_t {
   OutputLost,
   OutputLostAfterDeletion,
   OutputLostAfterRestore,
+  OutputLostAfterRepair,
   NotConfigurationReason,
   EmptyFileReason,
   ShortFileReason,
@@ -130,7 +135,10 @@ struct RunOutcome {
   std::vector<MessageArg> args;
   std::optional<Unusable> unusable;
   std::optional<MessageLine> cause = std::nullopt;
+  // A run that showed what it would change and changed nothing (/n).
   bool dry_run = false;
+  // The run changed the file: a report lost on the way must say so.
+  bool changed_file = false;
 };
 
 }  // namespace kalvero

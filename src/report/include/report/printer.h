@@ -22,7 +22,7 @@
 namespace kalvero {
 
 // What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version, Undelete };
+enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version, Undelete, Repair };
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
@@ -107,6 +107,15 @@ struct ProblemText {
   int expected;
 };
 const ProblemText& problem_text(ProblemCode code);
+// What a repair does with a problem of the check, in the report's words:
+// what it did or would do, or why the problem is left.
+enum class RepairState : std::uint8_t { Repaired, WouldRepair, Left };
+struct RepairLine {
+  RepairState state = RepairState::Left;
+  std::string action;  // what the plan does; empty for a problem left
+  std::string reason;  // why it is left; empty otherwise
+};
+
 // A structure of the check in the report's words.
 std::string structure_words(const Structure& s);
 // A problem's message in the report's words.
@@ -156,6 +165,12 @@ class Printer : public FieldSink {
   virtual void problem(const Problem& problem) = 0;
   // After the last problem, whether or not any was found.
   virtual void check_end() = 0;
+
+  // The repair: each problem of the check, in ascending offset, with what
+  // the repair does with it; then the plan of all its changes (none when
+  // it has none), once.
+  virtual void repair(const Problem& problem, const RepairLine& line) = 0;
+  virtual void repair_plan(const WritePlan& plan, const FileHeader& header, bool shown) = 0;
 
   // A comparison of two files: their paths and sizes (none for a file that
   // cannot be opened); the header fields that differ (compared_header_rows);

@@ -52,6 +52,10 @@ class TextPrinter final : public RunPrinter {
 
   void problem(const Problem& problem) override;
   void check_end() override {}
+  void repair(const Problem& problem, const RepairLine& line) override;
+  void repair_plan(const WritePlan& plan, const FileHeader& header, bool shown) override;
+  // A plan's title and its changes, each with the bytes it finds and leaves.
+  void plan_lines(Output& out, const WritePlan& plan, const FileHeader& header) const;
 
   void comparing(std::string_view first, std::optional<std::uint64_t>, std::string_view second,
                  std::optional<std::uint64_t>) override;
@@ -90,6 +94,8 @@ class TextPrinter final : public RunPrinter {
   bool banner_ = true;
   Command command_ = Command::Help;
   std::string path_;  // the file's name as file() showed it
+  // The plan a repair shows after its last words.
+  std::string plan_text_;
   bool text_shown_ = false;  // a control text of the current record is out
   bool header_differs_ = false;  // the file header section of a comparison is open
   // Where a compared value is formatted before its trailing blanks go.

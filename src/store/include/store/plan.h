@@ -77,7 +77,12 @@ enum class RecordIds { Named, AsTheFileHolds };
 // whole, its signature and version unchanged and its CRC right; a table
 // only as a whole, at an offset the header names before or after, its CRC
 // right; a record's status word only where the walk of the chain meets a
-// record header with the right record ID. At most one change touches each
+// record header with the right record ID; bytes 6 to 15 of a record header
+// (its status word, next and prev links) only as one change, at a whole
+// record header clear of the file header and the tables that carries the
+// right record ID and that the walk of the chain meets as it is or as the
+// plan leaves it (a chain rebuilt), each new link 0 or such a header inside
+// the file. At most one change touches each
 // structure: the header, each table (where the header names it before or
 // after), and bytes 6 to 15 of each record header met on the chain.
 // Anything else is no change a plan may make.

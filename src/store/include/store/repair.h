@@ -1,0 +1,84 @@
+// Mending a damaged configuration file from what the file itself proves.
+// The repair reads the file once, decides what each problem of the check
+// needs, and builds one write plan of all the mends together; it never
+// writes (the plan goes to the applier, store/plan.h). A CRC that fails is
+// evidence about the bytes it covers: it is recomputed only where every
+// field it covers is proved by other structures, and a record whose data CRC
+// fails is never trusted.
+//
+// Each repair item names the problem it answers as the check does: the
+// problem's offset and its stable code, or, for a slot that is cleared, the
+// slot itself (every problem of that slot at its offset).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/file_api.h"
+#include "store/plan.h"
+
+namespace kalvero {
+
+// What the plan does for a problem.
+enum class RepairStep : std::uint8_t {
+  HeaderCrc,     // the header's CRC recomputed
+  TableCrc,      // a table's CRC recomputed
+  FirstDeleted,  // the header's first deleted set to `value`
+  RecordCount,   // the header's record count set to `value`
+  LastRecord,    // the header's last record set to `value`
+  PrevLink,      // a record's prev link set to `value`
+  SlotFilled,    // the record's slot set to it, its length `value`
+  SlotCleared,   // the slot cleared
+  MarkedDeleted,  // the record marked deleted (and its slot cleared, if any)
+  SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
+  ChainRebuilt,   // the chain rebuilt through `value` records in file order
+};
+
+// Why a problem is left as it is.
+enum class RepairLeft : std::uint8_t {
+  NotMended,           // nothing the file holds proves a mend (the check's code says what)
+  NeedsYesDataCrc,     // a record whose data CRC fails: only /y sets it aside
+  NeedsYesSlot,        // a slot that leads to no record: only /y clears it
+  NeedsYesDeleted,     // a live slot names a deleted record: only /y clears it
+  NeedsYesSameOffset,  // two slots name one offset: only /y clears one
+  NeedsYesChain,       // the chain is broken
+  ChainBroken,         // a mend that needs the chain whole
+  NotOnChain,          // a record the chain does not reach cannot be written
+  TwoCopies,           // two verified copies of one record
+  NoSuchSlot,          // a record ID that names no slot of a table in the file
+  HeaderUnproved,      // the header fails its CRC and not all it covers is proved
+  TableUnproved,       // the table fails its CRC and not every slot of it is proved
+};
+
+struct RepairItem {
+  std::uint64_t offset = 0;
+  // The check's code; empty for every problem of the slot below at `offset`.
+  std::string code;
+  int table = -1;
+  int slot = -1;
+  bool planned = false;
+  RepairStep step = RepairStep::HeaderCrc;  // when planned
+  RepairLeft left = RepairLeft::NotMended;  // when not
+  std::uint64_t value = 0;
+};
+
+struct Repair {
+  WritePlan plan;  // empty when nothing is mended
+  std::vector<RepairItem> items;
+};
+
+// Reads the open file (of `size` bytes) and plans its repair. With `yes` the
+// plan also changes which records the file holds: it clears slots that lead
+// to no record and marks deleted the live records whose data CRC fails, so
+// that their bytes stay in the file. A file whose header cannot be read, or
+// whose signature or version is wrong, gets no plan.
+Repair plan_repair(File& file, std::uint64_t size, bool yes);
+
+// The item that answers a problem of the check: its offset and code, and
+// for a problem of a slot, its table and slot (-1 otherwise). Nothing when
+// the repair says nothing of it.
+const RepairItem* repair_item_for(const Repair& repair, std::uint64_t offset, const std::string& code, int table,
+                                  int slot);
+
+}  // namespace kalvero
