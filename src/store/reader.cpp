@@ -77,11 +77,14 @@ RecordCrcRead read_record_crc(File* file, std::uint32_t offset, std::uint16_t le
   std::uint32_t crc = 0;
   std::size_t left = length;
   std::array<std::uint8_t, 4096> piece;  // for a file that keeps no buffer to view
-  while (left > 0) {
+  bool short_read = false;
+  while (left > 0 && !short_read) {
     std::span<const std::uint8_t> bytes = file->view_at(at, left);
     if (bytes.empty()) {
-      bytes = std::span<const std::uint8_t>(piece.data(), file->read_at(at, piece.data(), std::min(left, piece.size())));
-      if (bytes.empty()) break;
+      // A read that comes up short ends the data, as in read_record.
+      const std::size_t asked = std::min(left, piece.size());
+      bytes = std::span<const std::uint8_t>(piece.data(), file->read_at(at, piece.data(), asked));
+      short_read = bytes.size() < asked;
     }
     crc = crc32_update(bytes.data(), bytes.size(), crc);
     at += bytes.size();

@@ -198,6 +198,24 @@ TEST_P(ReaderRecord, GivesTheHeaderTheBytesAndTheDataThatCame) {
   EXPECT_EQ(alone.header_got, r.header_got);
 }
 
+// The check's read of the same record: the same header, as many data bytes,
+// and their CRC in place of them.
+TEST_P(ReaderRecord, TheChecksReadGivesTheCrcOfTheSameData) {
+  const RecordCase& c = GetParam();
+  Fixture f = two_records();
+  const std::uint32_t at = f.record_offset(1);
+  if (c.cut >= 0) f.damage(test::truncate_to(at + static_cast<std::uint32_t>(c.cut)));
+  File* h = open(f.build());
+  if (c.data_read_fails) fs.fail_nth_of(FileOp::ReadAt, 2);
+  const RecordCrcRead r = read_record_crc(h, at, c.length);
+  EXPECT_EQ(r.header_got, c.header_got);
+  EXPECT_TRUE(holds(r.header_bytes, file, at, c.header_got));
+  EXPECT_EQ(r.header.encode(), r.header_bytes);
+  ASSERT_EQ(r.data_size, c.data_size);
+  const std::uint8_t* data = file.data() + std::min<std::size_t>(file.size(), at + 20);
+  EXPECT_EQ(r.data_crc, crc32_update(data, c.data_size, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Store, ReaderRecord,
     ::testing::Values(RecordCase{"Whole", -1, 40, false, 20, 40},
