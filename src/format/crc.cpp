@@ -6,7 +6,14 @@
 #define KALVERO_CRC_FOLDING 1
 #include <immintrin.h>
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// A C header: its inline functions return _Bool, which clang's C++ lacks.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 #endif
 
@@ -223,16 +230,30 @@ bool folded_available() {
 #endif
 }
 
-std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
-#if KALVERO_CRC_FOLDING
-  if (size >= 64) {
+namespace {
+
+// The whole 16-byte blocks of `size` bytes, at least `least` of them, by
+// `fold`; the bytes after them by `rest`.
+template <typename Fold, typename Rest>
+[[maybe_unused]] std::uint32_t by_blocks(const std::uint8_t* data, std::size_t size, std::uint32_t crc,
+                                         std::size_t least, Fold fold, Rest rest) {
+  if (size >= least) {
     const std::size_t blocks = size & ~std::size_t{15};
-    crc = fold_blocks(data, blocks, crc);
+    crc = fold(data, blocks, crc);
     data += blocks;
     size -= blocks;
   }
-#endif
+  return rest(data, size, crc);
+}
+
+}  // namespace
+
+std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+#if KALVERO_CRC_FOLDING
+  return by_blocks(data, size, crc, 64, fold_blocks, sliced);
+#else
   return sliced(data, size, crc);
+#endif
 }
 
 bool wide_available() {
@@ -245,14 +266,10 @@ bool wide_available() {
 
 std::uint32_t wide(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
 #if KALVERO_CRC_WIDE
-  if (size >= 256) {
-    const std::size_t blocks = size & ~std::size_t{15};
-    crc = fold_wide_blocks(data, blocks, crc);
-    data += blocks;
-    size -= blocks;
-  }
-#endif
+  return by_blocks(data, size, crc, 256, fold_wide_blocks, folded);
+#else
   return folded(data, size, crc);
+#endif
 }
 
 }  // namespace crc32_method
