@@ -5,6 +5,16 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KALVERO_CRC_FOLDING 1
 #include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// A C header: its inline functions return _Bool, which clang's C++ lacks.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
 #endif
 
 namespace kalvero {
@@ -57,6 +67,28 @@ KALVERO_FOLDING_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next), lo);
 }
 
+// The last 128 bits folded in: the 16-byte steps of what is left of `size`
+// bytes at p (a multiple of 16), then 128 bits to 64 and 64 to the CRC.
+KALVERO_FOLDING_TARGET inline std::uint32_t finish(__m128i x1, const std::uint8_t* p, std::size_t size) {
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold1));
+  while (size >= 16) {
+    x1 = fold(x1, k, load(p));
+    p += 16;
+    size -= 16;
+  }
+  // 128 bits to 64.
+  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
+  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k, 0x00), _mm_srli_si128(x, 4));
+  // Barrett reduction to 32 bits.
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), k, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), k, 0x00);
+  x = _mm_xor_si128(x, t);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x, 1));
+}
+
 // The CRC of `size` bytes, size a multiple of 16 and at least 64.
 KALVERO_FOLDING_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std::size_t size, std::uint32_t crc) {
   __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
@@ -79,28 +111,93 @@ KALVERO_FOLDING_TARGET std::uint32_t fold_blocks(const std::uint8_t* p, std::siz
   x1 = fold(x1, k, x2);
   x1 = fold(x1, k, x3);
   x1 = fold(x1, k, x4);
-  while (size >= 16) {
-    x1 = fold(x1, k, load(p));
-    p += 16;
-    size -= 16;
-  }
-  // 128 bits to 64.
-  const __m128i mask32 = _mm_setr_epi32(-1, 0, -1, 0);
-  __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
-  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
-  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k, 0x00), _mm_srli_si128(x, 4));
-  // Barrett reduction to 32 bits.
-  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
-  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), k, 0x10);
-  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), k, 0x00);
-  x = _mm_xor_si128(x, t);
-  return static_cast<std::uint32_t>(_mm_extract_epi32(x, 1));
+  return finish(x1, p, size);
 }
 
+// The processor's features as the C library worked them out when the
+// program started, where it tells them: asking the processor again costs
+// CPUID instructions, which a virtual machine traps, and the start-up code
+// that asks for __builtin_cpu_supports asks it dozens of questions in every
+// run, whether or not a CRC is ever computed.
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#define KALVERO_CPU_ACTIVE(glibc_name, gcc_name) CPU_FEATURE_ACTIVE(glibc_name)
+#else
+#define KALVERO_CPU_ACTIVE(glibc_name, gcc_name) __builtin_cpu_supports(gcc_name)
+#endif
+
 bool processor_folds() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  static const bool has = KALVERO_CPU_ACTIVE(PCLMULQDQ, "pclmul") && KALVERO_CPU_ACTIVE(SSE4_1, "sse4.1");
   return has;
 }
+
+// Four lanes of 512 bits by the 512-bit form of the same instruction. Not in
+// the Windows build: its compiler does not keep the stack aligned for the
+// 64-byte registers it may spill.
+#if !defined(_WIN32)
+#define KALVERO_CRC_WIDE 1
+#define KALVERO_WIDE_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+// x^(4*512+32), x^(4*512-32) mod P, for four lanes of 512 bits, and the
+// four-lane constants above: each pair once for every 128 bits of a register.
+alignas(64) const std::uint64_t kWideFold16[8] = {0x011542778aull, 0x01322d1430ull, 0x011542778aull, 0x01322d1430ull,
+                                                 0x011542778aull, 0x01322d1430ull, 0x011542778aull, 0x01322d1430ull};
+alignas(64) const std::uint64_t kWideFold4[8] = {0x0154442bd4ull, 0x01c6e41596ull, 0x0154442bd4ull, 0x01c6e41596ull,
+                                                0x0154442bd4ull, 0x01c6e41596ull, 0x0154442bd4ull, 0x01c6e41596ull};
+
+KALVERO_WIDE_TARGET inline __m512i load_wide(const std::uint8_t* q) { return _mm512_loadu_si512(q); }
+
+// Each 128 bits of x carried on by the constants k, with next added.
+KALVERO_WIDE_TARGET inline __m512i fold_wide(__m512i x, __m512i k, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
+  return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+}
+
+// The CRC of `size` bytes, size a multiple of 16 and at least 256.
+KALVERO_WIDE_TARGET std::uint32_t fold_wide_blocks(const std::uint8_t* p, std::size_t size, std::uint32_t crc) {
+  const __m512i start = _mm512_inserti32x4(_mm512_setzero_si512(), _mm_cvtsi32_si128(static_cast<int>(crc)), 0);
+  __m512i x0 = _mm512_xor_si512(load_wide(p), start);
+  __m512i x1 = load_wide(p + 64);
+  __m512i x2 = load_wide(p + 128);
+  __m512i x3 = load_wide(p + 192);
+  __m512i k = _mm512_load_si512(kWideFold16);
+  p += 256;
+  size -= 256;
+  while (size >= 256) {
+    x0 = fold_wide(x0, k, load_wide(p));
+    x1 = fold_wide(x1, k, load_wide(p + 64));
+    x2 = fold_wide(x2, k, load_wide(p + 128));
+    x3 = fold_wide(x3, k, load_wide(p + 192));
+    p += 256;
+    size -= 256;
+  }
+  // Four registers into one: each lane carried 512 bits on.
+  k = _mm512_load_si512(kWideFold4);
+  x0 = fold_wide(x0, k, x1);
+  x0 = fold_wide(x0, k, x2);
+  x0 = fold_wide(x0, k, x3);
+  while (size >= 64) {
+    x0 = fold_wide(x0, k, load_wide(p));
+    p += 64;
+    size -= 64;
+  }
+  // Its four lanes into one, 128 bits at a time.
+  alignas(64) std::uint8_t lanes[64];
+  _mm512_store_si512(lanes, x0);
+  const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold1));
+  __m128i x = load(lanes);
+  x = fold(x, k1, load(lanes + 16));
+  x = fold(x, k1, load(lanes + 32));
+  x = fold(x, k1, load(lanes + 48));
+  return finish(x, p, size);
+}
+
+bool processor_folds_wide() {
+  static const bool has = processor_folds() && KALVERO_CPU_ACTIVE(AVX512F, "avx512f") &&
+                          KALVERO_CPU_ACTIVE(VPCLMULQDQ, "vpclmulqdq");
+  return has;
+}
+#endif
 #endif
 
 }  // namespace
@@ -133,21 +230,54 @@ bool folded_available() {
 #endif
 }
 
-std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
-#if KALVERO_CRC_FOLDING
-  if (size >= 64) {
+namespace {
+
+// The whole 16-byte blocks of `size` bytes, at least `least` of them, by
+// `fold`; the bytes after them by `rest`.
+template <typename Fold, typename Rest>
+[[maybe_unused]] std::uint32_t by_blocks(const std::uint8_t* data, std::size_t size, std::uint32_t crc,
+                                         std::size_t least, Fold fold, Rest rest) {
+  if (size >= least) {
     const std::size_t blocks = size & ~std::size_t{15};
-    crc = fold_blocks(data, blocks, crc);
+    crc = fold(data, blocks, crc);
     data += blocks;
     size -= blocks;
   }
-#endif
+  return rest(data, size, crc);
+}
+
+}  // namespace
+
+std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+#if KALVERO_CRC_FOLDING
+  return by_blocks(data, size, crc, 64, fold_blocks, sliced);
+#else
   return sliced(data, size, crc);
+#endif
+}
+
+bool wide_available() {
+#if KALVERO_CRC_WIDE
+  return processor_folds_wide();
+#else
+  return false;
+#endif
+}
+
+std::uint32_t wide(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+#if KALVERO_CRC_WIDE
+  return by_blocks(data, size, crc, 256, fold_wide_blocks, folded);
+#else
+  return folded(data, size, crc);
+#endif
 }
 
 }  // namespace crc32_method
 
 std::uint32_t crc32_update(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+  // The wide registers pay off from a few hundred bytes on: a table's 772
+  // bytes take the narrow ones.
+  if (size >= 1024 && crc32_method::wide_available()) return crc32_method::wide(data, size, crc);
   if (size >= 64 && crc32_method::folded_available()) return crc32_method::folded(data, size, crc);
   return crc32_method::sliced(data, size, crc);
 }

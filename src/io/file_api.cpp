@@ -32,12 +32,16 @@ bool fits_off_t(std::uint64_t offset) {
 
 LockResult lock_descriptor(int fd, LockKind kind, int timeout_ms) {
   const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The clock is read only once the lock is found held: most runs get it at
+  // the first asking.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   for (;;) {
     if (flock(fd, operation) == 0) return LockResult::Locked;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return LockResult::Failed;
-    if (std::chrono::steady_clock::now() >= deadline) return LockResult::Busy;
+    const auto now = std::chrono::steady_clock::now();
+    if (!deadline) deadline = now + std::chrono::milliseconds(timeout_ms);
+    if (now >= *deadline) return LockResult::Busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -124,10 +128,13 @@ class HostFile final : public File {
 // block of its own. Seeking moves a position and costs no system call; read
 // is read_at that position. A walk along the file's records takes its bytes
 // a block at a time; reads of kDirect bytes or more go straight to the
-// caller.
+// caller, and view_at hands out the block itself.
 class HostReadFile final : public File {
  public:
-  explicit HostReadFile(int fd) : fd_(fd) {}
+  // `size` is the file's size when it was opened: no block is made larger
+  // than the file needs.
+  HostReadFile(int fd, std::uint64_t size)
+      : fd_(fd), block_size_(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kMinBlock, kBlock))) {}
   ~HostReadFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -162,10 +169,9 @@ class HostReadFile final : public File {
     std::uint64_t position = offset;
     std::size_t done = 0;
     while (done < size) {
-      if (position >= start_ && position - start_ < held_) {
-        const std::size_t at = static_cast<std::size_t>(position - start_);
-        const std::size_t n = std::min(size - done, held_ - at);
-        std::memcpy(to + done, block_.get() + at, n);
+      if (const std::span<const std::uint8_t> held = held_at(position); !held.empty()) {
+        const std::size_t n = std::min(size - done, held.size());
+        std::memcpy(to + done, held.data(), n);
         done += n;
         position += n;
         continue;
@@ -178,12 +184,16 @@ class HostReadFile final : public File {
         position += got;
         continue;
       }
-      if (!block_) block_.reset(new std::uint8_t[kBlock]);  // filled before it is read
-      start_ = position;
-      held_ = read_once(position, block_.get(), kBlock);
-      if (held_ == 0) break;
+      if (!fill(position)) break;
     }
     return done;
+  }
+
+  std::span<const std::uint8_t> view_at(std::uint64_t offset, std::size_t size) override {
+    if (fd_ < 0 || !fits_off_t(offset)) return {};
+    std::span<const std::uint8_t> held = held_at(offset);
+    if (held.empty() && fill(offset)) held = held_at(offset);
+    return held.first(std::min(size, held.size()));
   }
 
   std::size_t write(const void*, std::size_t) override { return 0; }
@@ -210,8 +220,29 @@ class HostReadFile final : public File {
   bool unlock() override { return fd_ >= 0 && flock(fd_, LOCK_UN) == 0; }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  // A block as large as the reads of a tool that copies a file: a walk
+  // through the whole file costs as few system calls as such a copy.
+  static constexpr std::size_t kBlock = std::size_t{1} << 17;
+  static constexpr std::size_t kMinBlock = std::size_t{1} << 12;
   static constexpr std::size_t kDirect = std::size_t{1} << 13;
+
+  // The bytes the block holds from `position` on; empty when it holds none.
+  std::span<const std::uint8_t> held_at(std::uint64_t position) const {
+    if (position < start_ || position - start_ >= held_) return {};
+    const std::size_t at = static_cast<std::size_t>(position - start_);
+    return {block_.get() + at, held_ - at};
+  }
+
+  // The block filled from `position` on; false when nothing came. The first
+  // fill takes one page: a file opened to look at its first bytes, as the
+  // command line's files are, costs no more memory than that.
+  bool fill(std::uint64_t position) {
+    if (!block_) block_.reset(new std::uint8_t[block_size_]);  // filled before it is read
+    start_ = position;
+    held_ = read_once(position, block_.get(), filled_ ? block_size_ : std::min(block_size_, kMinBlock));
+    filled_ = true;
+    return held_ != 0;
+  }
 
   // What one read at `position` gives, up to `size` bytes: fewer near the
   // end of the file, 0 at it or on an error.
@@ -224,8 +255,10 @@ class HostReadFile final : public File {
   }
 
   int fd_;
+  std::size_t block_size_;
   std::uint64_t position_ = 0;
   std::unique_ptr<std::uint8_t[]> block_;
+  bool filled_ = false;
   std::uint64_t start_ = 0;  // the file offset of the block's first byte
   std::size_t held_ = 0;     // the bytes of the block read from the file
 };
@@ -258,7 +291,7 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
       return result;
     }
     if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    result.file = std::make_unique<HostReadFile>(fd);
+    result.file = std::make_unique<HostReadFile>(fd, static_cast<std::uint64_t>(st.st_size));
     return result;
   }
   // "r+b" opens an existing file for update and never creates it.
@@ -295,10 +328,16 @@ bool HostFileSystem::is_regular_file(const std::string& path) {
 }
 
 std::optional<std::string> HostFileSystem::current_directory() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::current_path(ec);
-  if (ec) return std::nullopt;
-  return p.string();
+  // getcwd itself, without the path library's work: every run asks.
+  std::string dir(256, '\0');
+  for (;;) {
+    if (::getcwd(dir.data(), dir.size()) != nullptr) {
+      dir.resize(std::strlen(dir.c_str()));
+      return dir;
+    }
+    if (errno != ERANGE || dir.size() >= (std::size_t{1} << 20)) return std::nullopt;
+    dir.resize(dir.size() * 2);
+  }
 }
 
 OpenResult HostFileSystem::create_file(const std::string& path) {

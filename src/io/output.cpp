@@ -11,6 +11,10 @@
 #else
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace kalvero {
 
@@ -34,7 +38,20 @@ bool FileSink::is_terminal() const {
 #endif
 }
 
+void FileSink::widen_pipe() {
+  pipe_widened_ = true;
+#if defined(__linux__) && defined(F_SETPIPE_SZ)
+  const int fd = fileno(file_);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  // Only ever grown; a refusal (a limit on pipes' memory) leaves it as it was.
+  const int now = fcntl(fd, F_GETPIPE_SZ);
+  if (now >= 0 && now < kPipeBuffer) fcntl(fd, F_SETPIPE_SZ, kPipeBuffer);
+#endif
+}
+
 bool FileSink::write(const char* data, std::size_t size) {
+  if (!pipe_widened_ && size >= kLongWrite && file_ != nullptr) widen_pipe();
   errno = 0;
   if (file_ == nullptr) return failed();
   return std::fwrite(data, 1, size, file_) == size || failed();
@@ -65,11 +82,19 @@ bool Output::drain() {
   return ok_;
 }
 
+void Output::spill() {
+  drain();
+  if (capacity_ < kLongBuffer) {
+    buffer_.reset(new char[kLongBuffer]);  // empty: nothing to keep
+    capacity_ = kLongBuffer;
+  }
+}
+
 // A text that does not fit in what is left of the buffer: the buffer goes
 // out first, and a text as long as the buffer goes straight to the sink.
 void Output::write_long(std::string_view text) {
-  drain();
-  if (text.size() >= kBufferSize) {
+  spill();
+  if (text.size() >= capacity_) {
     if (ok_ && !sink_->write(text.data(), text.size())) ok_ = false;
     return;
   }
@@ -220,7 +245,7 @@ void Output::printf(const char* format, ...) {
 void Output::slow_printf(const char* format, std::va_list args) {
   // Format straight into the free part of the buffer; only a line longer than
   // what is left takes a second pass.
-  std::size_t room = kBufferSize - used_;
+  std::size_t room = capacity_ - used_;
   std::va_list again;
   va_copy(again, args);
   int n = std::vsnprintf(buffer_.get() + used_, room, format, args);

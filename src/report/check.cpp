@@ -180,7 +180,7 @@ void Checker::check_records() {
       }
       extents_.push_back({at, at + span, name});
       // Inside the file: its header is read here for the first time.
-      const RecordRead read = read_record(&file_, at, slot.length);
+      const RecordCrcRead read = read_record_crc(&file_, at, slot.length);
       if (!read.header_whole()) continue;
       const RecordHeader& h = read.header;
       headers_.emplace(at, h);
@@ -189,7 +189,7 @@ void Checker::check_records() {
       if (h.record_id != expected) report(at, name, ProblemCode::RecordId, h.record_id, expected);
       if (h.status != 0) report(at, name, ProblemCode::RecordDeletedInSlot, h.status);
       if (read.data_size != slot.length) continue;
-      const std::uint32_t crc = crc32_update(read.data.get(), read.data_size, 0);
+      const std::uint32_t crc = read.data_crc;
       if (crc != h.crc) {
         report(at, name, ProblemCode::RecordDataCrc, h.crc, crc);
       }

@@ -120,7 +120,6 @@ constexpr const char* kListingTitle = "Sorted by occurrence:\n\n";
 constexpr const char* kListingColumns =
     "Group                    Type                              offset  length\n"
     "-----------------------  --------------------------------  ------  ------\n";
-constexpr const char* kListingLine = "%-23s  %-32s  %-6lu  %-4u+%u";
 
 constexpr const char* kNoDeleted = "No Deleted Records.\n\n";
 constexpr const char* kDeletedTitle = "Deleted Records:\n\n";
@@ -514,8 +513,17 @@ void TextPrinter::listing(std::span<const IndexEntry> records, std::optional<std
   if (header_file_ends) out_.printf(kEndsInHeader, static_cast<unsigned long>(*header_file_ends));
   for (const IndexEntry& e : records) {
     const DisplayNames names = record_display_names(e.table, e.slot);
-    out_.printf(kListingLine, names.group, names.type, static_cast<unsigned long>(e.offset),
-                static_cast<unsigned>(e.length), static_cast<unsigned>(RECORD_HEADER_SIZE));
+    // "%-23s  %-32s  %-6lu  %-4u+%u", column by column: a listing is most of
+    // what /l does.
+    out_.write_left(names.group != nullptr ? names.group : "(null)", 23);
+    out_.blanks(2);
+    out_.write_left(names.type != nullptr ? names.type : "(null)", 32);
+    out_.blanks(2);
+    out_.write_unsigned(e.offset, 6);
+    out_.blanks(2);
+    out_.write_unsigned(e.length, 4);
+    out_.put('+');
+    out_.write_unsigned(RECORD_HEADER_SIZE);
     if (e.past_end) out_.write(kRunsPastEnd);
     out_.put('\n');
   }

@@ -1,5 +1,7 @@
 #include "store/reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kalvero {
@@ -64,6 +66,32 @@ RecordRead read_record(File* file, std::uint32_t offset, std::uint16_t length) {
     r.data = std::move(shorter);
   }
   r.data_size = static_cast<std::uint32_t>(got);
+  return r;
+}
+
+RecordCrcRead read_record_crc(File* file, std::uint32_t offset, std::uint16_t length) {
+  RecordCrcRead r;
+  static_cast<RecordHeaderRead&>(r) = read_record_header(file, offset);
+  if (file == nullptr || !readable(offset)) return r;
+  std::uint64_t at = std::uint64_t{offset} + RECORD_HEADER_SIZE;
+  std::uint32_t crc = 0;
+  std::size_t left = length;
+  std::array<std::uint8_t, 4096> piece;  // for a file that keeps no buffer to view
+  bool short_read = false;
+  while (left > 0 && !short_read) {
+    std::span<const std::uint8_t> bytes = file->view_at(at, left);
+    if (bytes.empty()) {
+      // A read that comes up short ends the data, as in read_record.
+      const std::size_t asked = std::min(left, piece.size());
+      bytes = std::span<const std::uint8_t>(piece.data(), file->read_at(at, piece.data(), asked));
+      short_read = bytes.size() < asked;
+    }
+    crc = crc32_update(bytes.data(), bytes.size(), crc);
+    at += bytes.size();
+    left -= bytes.size();
+  }
+  r.data_size = static_cast<std::uint32_t>(length - left);
+  r.data_crc = crc;
   return r;
 }
 

@@ -89,13 +89,13 @@ bool Store::load_header(File* handle) {
 
 std::optional<GroupTable> Store::group_table(File* handle, int table) {
   if (handle == nullptr || table < 0 || table >= TABLE_COUNT) return std::nullopt;
-  if (tables_[table]) return tables_[table];
+  if (held(table)) return held(table);
   if (!load_header(handle)) return std::nullopt;
   // An entry that names no table reads nothing, and a table the header
   // lacks holds no record.
   const TableRead read = read_table(handle, header_.group_index[table]);
   if (read.verdict != CrcVerdict::Matches) return std::nullopt;
-  tables_[table] = read.table;
+  held(table) = read.table;
   return read.table;
 }
 
@@ -128,12 +128,12 @@ void Store::written(const FileHeader& header) {
 }
 
 void Store::written(int table, const GroupTable& group_table) {
-  if (table >= 0 && table < TABLE_COUNT) tables_[table] = group_table;
+  if (table >= 0 && table < TABLE_COUNT) held(table) = group_table;
 }
 
 void Store::forget(int table) {
   header_valid_ = false;
-  if (table >= 0 && table < TABLE_COUNT) tables_[table].reset();
+  if (table >= 0 && table < TABLE_COUNT) held(table).reset();
 }
 
 }  // namespace kalvero

@@ -252,6 +252,50 @@ TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
   EXPECT_TRUE(f->close());
 }
 
+// A view of a file only read gives the file's bytes where they lie in its
+// block: from anywhere, piece after piece to the end, nothing past it, and
+// after a lock the bytes another handle wrote.
+TEST_F(HostFileSystemTest, ViewsGiveTheFilesBytes) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Windows files keep no block to view: their readers take read_at";
+#endif
+  const std::string path = in_dir("dorvel.cfg");
+  const std::vector<std::uint8_t> bytes = noise(300000);
+  ASSERT_TRUE(put(host, path, bytes));
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(f);
+  for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{5}, std::uint64_t{131071},
+                                    std::uint64_t{299999}}) {
+    SCOPED_TRACE(start);
+    std::vector<std::uint8_t> seen;
+    for (std::uint64_t at = start;;) {
+      const std::span<const std::uint8_t> v = f->view_at(at, 70000);
+      if (v.empty()) break;
+      ASSERT_LE(v.size(), 70000u);
+      seen.insert(seen.end(), v.begin(), v.end());
+      at += v.size();
+    }
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                           bytes.end()));
+  }
+  EXPECT_TRUE(f->view_at(300000, 10).empty());
+  EXPECT_TRUE(f->view_at(std::uint64_t{1} << 62, 10).empty());
+  EXPECT_EQ(f->view_at(10, 3).size(), 3u);
+
+  {
+    std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
+    ASSERT_TRUE(writer && writer->seek(12));
+    ASSERT_EQ(writer->write("NEW!", 4), 4u);
+    ASSERT_TRUE(writer->flush() && writer->close());
+    // A handle that writes keeps no block to view.
+    EXPECT_TRUE(host.open(path, OpenMode::ReadWrite)->view_at(0, 4).empty());
+  }
+  ASSERT_EQ(f->lock(LockKind::Shared, 0), LockResult::Locked);
+  const std::span<const std::uint8_t> v = f->view_at(12, 4);
+  EXPECT_EQ(std::string(v.begin(), v.end()), "NEW!");
+  EXPECT_TRUE(f->close());
+}
+
 // A read at an offset gives the bytes there on a handle of either mode and
 // leaves the position where it was: the next read and write go on from it.
 // On a handle that writes, it sees what was written just before.

@@ -56,8 +56,9 @@ TEST(StoreCrc32, ContinuesFromTheCallersStartValue) {
 }
 
 // The table-driven and folding methods against the byte-at-a-time one: every
-// length up to past several 64-byte blocks, every alignment of the start, a
-// start value that is not zero, and a block of a few megabytes.
+// length up to past several 256-byte blocks of the wide method, every
+// alignment of the start, a start value that is not zero, and a block of a
+// few megabytes.
 TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
   std::vector<std::uint8_t> bytes(3u << 20);
   std::uint32_t seed = 12345;
@@ -66,8 +67,9 @@ TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
     b = static_cast<std::uint8_t>(seed >> 16);
   }
   const bool folds = crc32_method::folded_available();
+  const bool wide = crc32_method::wide_available();
   for (std::size_t align = 0; align < 8; ++align) {
-    for (std::size_t n = 0; n <= 300; ++n) {
+    for (std::size_t n = 0; n <= 1100; ++n) {
       SCOPED_TRACE(testing::Message() << "alignment " << align << ", length " << n);
       const std::uint8_t* p = bytes.data() + align;
       const std::uint32_t expected = crc32_method::bytewise(p, n, 0x9E3779B9u);
@@ -76,6 +78,9 @@ TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
       if (folds) {
         ASSERT_EQ(crc32_method::folded(p, n, 0x9E3779B9u), expected);
       }
+      if (wide) {
+        ASSERT_EQ(crc32_method::wide(p, n, 0x9E3779B9u), expected);
+      }
     }
   }
   const std::uint32_t whole = crc32_method::bytewise(bytes.data() + 1, bytes.size() - 1, 0);
@@ -83,6 +88,9 @@ TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
   EXPECT_EQ(crc32_update(bytes.data() + 1, bytes.size() - 1, 0), whole);
   if (folds) {
     EXPECT_EQ(crc32_method::folded(bytes.data() + 1, bytes.size() - 1, 0), whole);
+  }
+  if (wide) {
+    EXPECT_EQ(crc32_method::wide(bytes.data() + 1, bytes.size() - 1, 0), whole);
   }
 }
 

@@ -166,15 +166,24 @@ struct RecordCase {
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
-class ReaderRecord : public ReaderTest, public ::testing::WithParamInterface<RecordCase> {};
+class ReaderRecord : public ReaderTest, public ::testing::WithParamInterface<RecordCase> {
+ protected:
+  // The file of the case, open, its second read made to fail where the case
+  // says; `at` the record's offset.
+  File* open_case(const RecordCase& c, std::uint32_t& at) {
+    Fixture f = two_records();
+    at = f.record_offset(1);
+    if (c.cut >= 0) f.damage(test::truncate_to(at + static_cast<std::uint32_t>(c.cut)));
+    File* h = open(f.build());
+    if (c.data_read_fails) fs.fail_nth_of(FileOp::ReadAt, 2);
+    return h;
+  }
+};
 
 TEST_P(ReaderRecord, GivesTheHeaderTheBytesAndTheDataThatCame) {
   const RecordCase& c = GetParam();
-  Fixture f = two_records();
-  const std::uint32_t at = f.record_offset(1);
-  if (c.cut >= 0) f.damage(test::truncate_to(at + static_cast<std::uint32_t>(c.cut)));
-  File* h = open(f.build());
-  if (c.data_read_fails) fs.fail_nth_of(FileOp::ReadAt, 2);
+  std::uint32_t at = 0;
+  File* h = open_case(c, at);
   const RecordRead r = read_record(h, at, c.length);
   std::vector<std::string> expected = {"read 20 at " + std::to_string(at)};
   if (c.length > 0) {
@@ -196,6 +205,21 @@ TEST_P(ReaderRecord, GivesTheHeaderTheBytesAndTheDataThatCame) {
   const RecordHeaderRead alone = read_record_header(h, at);
   EXPECT_EQ(alone.header_bytes, r.header_bytes);
   EXPECT_EQ(alone.header_got, r.header_got);
+}
+
+// The check's read of the same record: the same header, as many data bytes,
+// and their CRC in place of them.
+TEST_P(ReaderRecord, TheChecksReadGivesTheCrcOfTheSameData) {
+  const RecordCase& c = GetParam();
+  std::uint32_t at = 0;
+  File* h = open_case(c, at);
+  const RecordCrcRead r = read_record_crc(h, at, c.length);
+  EXPECT_EQ(r.header_got, c.header_got);
+  EXPECT_TRUE(holds(r.header_bytes, file, at, c.header_got));
+  EXPECT_EQ(r.header.encode(), r.header_bytes);
+  ASSERT_EQ(r.data_size, c.data_size);
+  const std::uint8_t* data = file.data() + std::min<std::size_t>(file.size(), at + 20);
+  EXPECT_EQ(r.data_crc, crc32_update(data, c.data_size, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -58,6 +58,11 @@ std::uint32_t sliced(const std::uint8_t* data, std::size_t size, std::uint32_t c
 bool folded_available();
 // Expects folded_available().
 std::uint32_t folded(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
+// Two hundred and fifty-six bytes a step, the same on 512-bit registers;
+// false where the processor or the build has none.
+bool wide_available();
+// Expects wide_available().
+std::uint32_t wide(const std::uint8_t* data, std::size_t size, std::uint32_t crc);
 }  // namespace crc32_method
 
 struct FileHeader {

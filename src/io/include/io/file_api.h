@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "io/output.h"
@@ -34,6 +35,11 @@ class File {
   // leaves the position that read and write use where it was. An offset at
   // or past the end of the file gives 0.
   virtual std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) = 0;
+  // Up to `size` bytes at `offset` as they lie in the file's own buffer,
+  // without a copy; they stay valid until the next call on the file. Empty
+  // at or past the end, on an error, and for a file that keeps no buffer of
+  // its own, which is read with read_at instead.
+  virtual std::span<const std::uint8_t> view_at(std::uint64_t /*offset*/, std::size_t /*size*/) { return {}; }
   // Pushes written bytes to the device (fsync where the platform has it).
   virtual bool flush() = 0;
   virtual bool close() = 0;

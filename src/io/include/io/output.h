@@ -58,8 +58,14 @@ class FileSink final : public OutputSink {
  private:
   // Keeps the reason of the first failure, from errno.
   bool failed();
+  // A pipe's buffer grown to kPipeBuffer where the system allows, once a
+  // long output is seen coming: each wake of the reader then takes more.
+  void widen_pipe();
+  static constexpr int kPipeBuffer = 1 << 18;
+  static constexpr std::size_t kLongWrite = std::size_t{1} << 15;
   std::FILE* file_;
   bool owned_;
+  bool pipe_widened_ = false;
   std::optional<SinkFailure> failure_;
 };
 
@@ -193,7 +199,7 @@ class Output {
   // Formatted text; the format strings are the report's own, verbatim.
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void write(std::string_view text) {
-    if (text.size() <= kBufferSize - used_) {
+    if (text.size() <= capacity_ - used_) {
       std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     } else {
@@ -202,14 +208,14 @@ class Output {
   }
   void write(const char* data, std::size_t size) { write(std::string_view(data, size)); }
   void put(char c) {
-    if (used_ == kBufferSize) drain();
+    if (used_ == capacity_) spill();
     buffer_[used_++] = c;
   }
   // Room for n bytes, n at most kMaxRoom, written straight into the buffer
   // from the pointer returned; commit() takes the end of what was written.
   static constexpr std::size_t kMaxRoom = 4096;
   char* reserve(std::size_t n) {
-    if (kBufferSize - used_ < n) drain();
+    if (capacity_ - used_ < n) spill();
     return buffer_.get() + used_;
   }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
@@ -242,14 +248,19 @@ class Output {
 
  private:
   bool drain();
+  // The buffer has no room left: out it goes, and an output that fills it
+  // is a long one, which goes on in pieces of kLongBuffer, each one write.
+  void spill();
   void write_long(std::string_view text);
   void long_blanks(std::size_t n);
   static constexpr std::size_t kBlankRun = 64;
   void slow_printf(const char* format, std::va_list args);
   void pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative);
-  static constexpr std::size_t kBufferSize = 1 << 16;
+  static constexpr std::size_t kFirstBuffer = 1 << 16;
+  static constexpr std::size_t kLongBuffer = 1 << 18;
   OutputSink* sink_;
-  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t capacity_ = kFirstBuffer;
+  std::unique_ptr<char[]> buffer_{new char[kFirstBuffer]};
   std::size_t used_ = 0;
   bool ok_ = true;
   bool closed_ = false;

@@ -123,6 +123,8 @@ class JsonWriter {
 
  private:
   static constexpr unsigned kMaxDepth = 32;
+  // The room an offset is copied into, at least its digits.
+  static constexpr std::size_t kOffsetRoom = 24;
 
   // The offset of a field: mostly a few bytes past the one before, so only
   // its last two digits are worked out anew.
@@ -131,9 +133,17 @@ class JsonWriter {
       const auto low = static_cast<unsigned>(last_offset_ % 100 + (v - last_offset_));
       if (low < 100) {
         const std::size_t high = last_offset_size_ - 2;
-        last_offset_text_[high] = output_detail::kPairs[low * 2];
-        last_offset_text_[high + 1] = output_detail::kPairs[low * 2 + 1];
-        std::memcpy(p, last_offset_text_, last_offset_size_);
+        // All of the kept text, whatever its length: a copy of a size known
+        // here is a few moves, not a call (the room reserved holds it). It
+        // is copied before its two digits change, which the copy would
+        // otherwise have to wait for.
+        std::memcpy(p, last_offset_text_, sizeof last_offset_text_);
+        const char d0 = output_detail::kPairs[low * 2];
+        const char d1 = output_detail::kPairs[low * 2 + 1];
+        p[high] = d0;
+        p[high + 1] = d1;
+        last_offset_text_[high] = d0;
+        last_offset_text_[high + 1] = d1;
         last_offset_ = v;
         return p + last_offset_size_;
       }
@@ -141,20 +151,42 @@ class JsonWriter {
     char* const end = put_decimal(p, v);
     last_offset_ = v;
     last_offset_size_ = static_cast<std::size_t>(end - p);
-    std::memcpy(last_offset_text_, p, last_offset_size_);
+    std::memcpy(last_offset_text_, p, sizeof last_offset_text_);
     return end;
   }
   std::uint64_t last_offset_ = 0;
   std::size_t last_offset_size_ = 0;
-  char last_offset_text_[kMaxDigits] = {};
+  char last_offset_text_[kOffsetRoom] = {};
 
   static char* copy(char* to, std::string_view s) {
     std::memcpy(to, s.data(), s.size());
     return to + s.size();
   }
+  // The same for a text of any length, most of them short (names, texts of
+  // a field): two moves that overlap read nothing outside the text, and
+  // cost no call.
+  static char* copy_short(char* to, std::string_view s) {
+    const char* from = s.data();
+    const std::size_t n = s.size();
+    if (n > 32) {
+      std::memcpy(to, from, n);
+    } else if (n >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+    return to + n;
+  }
   // What follows a field's name, up to its value.
   static constexpr std::string_view kAfterName = "\",\"value\":";
-  static constexpr std::size_t kHeadRoom = 2 * kMaxDigits + 40;
+  static constexpr std::size_t kHeadRoom = kOffsetRoom + kMaxDigits + 40;
 
   // {"offset":o,"length":l,"name":" into kHeadRoom bytes reserved already,
   // the object opened.
@@ -166,7 +198,12 @@ class JsonWriter {
     p = copy(p, "\"offset\":");
     p = put_offset(p, offset);
     p = copy(p, ",\"length\":");
-    p = put_decimal(p, length);
+    // Most fields are of one to four bytes.
+    if (length < 10) {
+      *p++ = static_cast<char>('0' + length);
+    } else {
+      p = put_decimal(p, length);
+    }
     return copy(p, ",\"name\":\"");
   }
 
@@ -248,16 +285,16 @@ inline void JsonWriter::field_head(std::uint64_t offset, std::uint64_t length, s
 inline void JsonWriter::number_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
                                    std::int64_t value) {
   char* p = out_.reserve(kHeadRoom + kMaxPlainName + kAfterName.size() + kMaxDigits + 1);
-  p = copy(copy(field_head_into(p, offset, length), name), kAfterName);
+  p = copy(copy_short(field_head_into(p, offset, length), name), kAfterName);
   out_.commit(put_signed(p, value));
 }
 
 inline void JsonWriter::text_field_head(std::uint64_t offset, std::uint64_t length, std::string_view name,
                                  std::string_view text) {
   char* p = out_.reserve(kHeadRoom + kMaxPlainName + kAfterName.size() + kMaxPlainText + 2);
-  p = copy(copy(field_head_into(p, offset, length), name), kAfterName);
+  p = copy(copy_short(field_head_into(p, offset, length), name), kAfterName);
   *p++ = '"';
-  p = copy(p, text);
+  p = copy_short(p, text);
   *p++ = '"';
   out_.commit(p);
 }

@@ -68,4 +68,13 @@ struct RecordRead : RecordHeaderRead {
 };
 RecordRead read_record(File* file, std::uint32_t offset, std::uint16_t length);
 
+// A record's header and the CRC of its `length` data bytes as far as they
+// could be read, the bytes taken through the file a piece at a time and
+// never held: what the check reads of every record.
+struct RecordCrcRead : RecordHeaderRead {
+  std::uint32_t data_size = 0;  // how many of `length` were read
+  std::uint32_t data_crc = 0;   // the CRC of those bytes
+};
+RecordCrcRead read_record_crc(File* file, std::uint32_t offset, std::uint16_t length);
+
 }  // namespace kalvero

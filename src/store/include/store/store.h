@@ -77,7 +77,14 @@ class Store {
   FileHeader header_;
   FileHeader::Bytes header_bytes_{};
   bool header_valid_ = false;
-  std::array<std::optional<GroupTable>, TABLE_COUNT> tables_;  // the tables held
+  // The tables held, made with the first: a store that only probes its
+  // file keeps its 16 KiB off the stack.
+  using Tables = std::array<std::optional<GroupTable>, TABLE_COUNT>;
+  std::unique_ptr<Tables> tables_;
+  std::optional<GroupTable>& held(int table) {
+    if (!tables_) tables_.reset(new Tables);
+    return (*tables_)[static_cast<std::size_t>(table)];
+  }
 };
 
 // Why `path` did not open, given the system's reason: a missing file when
