@@ -326,22 +326,39 @@ TEST(Fleet, JsonLinesOneDocumentPerFileThenTheSummary) {
 
 // A deletion over several files leaves each as a deletion of that file
 // alone does, and handles them in order, one at a time.
-TEST(Fleet, DeletionOverSeveralFilesIsEachFilesOwnDeletion) {
-  MemoryFileSystem together = mixed_files();
-  MemoryFileSystem alone = mixed_files();
-  // Table 1, slot 2: a record of bad.cfg and other.cfg, none of good.cfg.
-  const std::vector<std::string> selection = {"/d", "/g", "1", "/t", "2"};
+// The writing modes handle their files one at a time, whatever --jobs
+// says: each file ends as that mode alone leaves it.
+TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
+  // Table 1, slot 2: a record of bad.cfg (its data CRC fails) and
+  // other.cfg, none of good.cfg.
+  const struct {
+    std::vector<std::string> mode;
+    std::string summary;  // after the reports and a blank line
+    int status;
+    bool bad_changed;
+  } cases[] = {
+      {{"/d", "/g", "1", "/t", "2"}, "", 1, true},
+      {{"/n", "/d", "/g", "1", "/t", "2"}, "", 1, false},
+      {{"/u", "/g", "1", "/t", "2"}, "", 1, false},
+      {{"/r", "/y"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, true},
+      {{"/r", "/y", "/n"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, false},
+  };
   const std::vector<std::string> names = {mem("bad.cfg"), mem("good.cfg"), mem("other.cfg"), mem("none.cfg")};
-  std::string err_alone;
-  const std::string want = as_if_alone(selection, names, mixed_files(), &err_alone);
-  for (const std::string& name : names) test::run_in_process(with(selection, {name}), &alone);
-  const RunResult r = test::run_in_process(with(with(selection, {"--jobs=8"}), names), &together);
-  EXPECT_EQ(r.out, want);
-  EXPECT_EQ(r.status, 1);
-  for (const std::string& name : names) {
-    EXPECT_EQ(together.files[name], alone.files[name]) << name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode[0] + c.mode[1]);
+    MemoryFileSystem together = mixed_files();
+    MemoryFileSystem alone = mixed_files();
+    std::string err_alone;
+    const std::string want = as_if_alone(c.mode, names, mixed_files(), &err_alone) + c.summary;
+    for (const std::string& name : names) test::run_in_process(with(c.mode, {name}), &alone);
+    const RunResult r = test::run_in_process(with(with(c.mode, {"--jobs=8"}), names), &together);
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.status, c.status);
+    for (const std::string& name : names) {
+      EXPECT_EQ(together.files[name], alone.files[name]) << name;
+    }
+    EXPECT_EQ(together.files[mem("bad.cfg")] != mixed_files().files[mem("bad.cfg")], c.bad_changed);
   }
-  EXPECT_NE(together.files[mem("bad.cfg")], mixed_files().files[mem("bad.cfg")]);
 }
 
 // Standard error that is a terminal.
