@@ -53,6 +53,17 @@ Fixture small_file(bool deleted_before) {
   return f;
 }
 
+// Problems /r mends in one plan of several kinds: the header's record
+// count, a prev link (a record header's words) and an orphan whose empty
+// slot gets it back (its table).
+Fixture damaged_file() {
+  Fixture f = small_file(true);
+  f.record({.table = 1, .slot = 6, .data = bytes_of(33, 0x11), .in_slot = false});
+  f.record({.table = 2, .slot = 2, .data = bytes_of(10, 0x21), .prev = 4000});
+  f.edit_header([](FileHeader& h) { h.record_count = 2; });
+  return f;
+}
+
 // A write: a deletion by /d of the record of `group` and `type`, or, with
 // no group, the plan of `kind` through the applier.
 struct Target {
@@ -61,8 +72,12 @@ struct Target {
   const char* group;
   const char* type;
   test::PlanKind kind = test::PlanKind::Deletion;
-  const char* mode = "/d";  // or /u, a restore of the record deleted before
+  const char* mode = "/d";  // or /u, a restore of the record deleted before; or /r of damaged_file()
+  bool damaged = false;
+  int status = 0;  // of the write left alone
 };
+
+Fixture target_file(const Target& t) { return t.damaged ? damaged_file() : small_file(t.deleted_before); }
 
 const Target kTargets[] = {
     {"ViewRecord", false, "Mailbox", "Generic Window Position"},
@@ -71,6 +86,7 @@ const Target kTargets[] = {
     {"PlanOfOneTable", false, nullptr, nullptr, test::PlanKind::OneTable},
     {"PlanThatGrowsTheFile", false, nullptr, nullptr, test::PlanKind::TableAppended},
     {"RestoreOfTheRecordDeletedBefore", true, "Options", "Message Option", test::PlanKind::Deletion, "/u"},
+    {"RepairOfSeveralProblems", true, "Options", "Font", test::PlanKind::Deletion, "/r", true, 1},
 };
 
 const char* const kCalls[] = {"write", "fsync", "unlink", "ftruncate"};
@@ -142,9 +158,9 @@ TEST_F(ProcessTest, AWriteKilledAtAnyWriteSyncUnlinkOrTruncateEndsOriginalOrDone
   int kills = 0;
   for (const Target& t : kTargets) {
     SCOPED_TRACE(t.name);
-    const std::vector<std::uint8_t> original = small_file(t.deleted_before).build();
+    const std::vector<std::uint8_t> original = target_file(t).build();
     put(original);
-    ASSERT_EQ(run_in_dir(writer(t)), 0);
+    ASSERT_EQ(run_in_dir(writer(t)), t.status);
     const std::vector<std::uint8_t> done = file();
     ASSERT_NE(done, original);
     for (const char* call : kCalls) {
@@ -175,7 +191,7 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
   std::vector<Left> lefts;
   for (const Target& t : kTargets) {
     if (t.kind == test::PlanKind::OneTable) continue;  // it writes no header
-    Left l{t.name, small_file(t.deleted_before).build(), {}, {}};
+    Left l{t.name, target_file(t).build(), {}, {}};
     // Killed at its header write, the write leaves the file half-changed:
     // the table written, the header not.
     put(l.original);
@@ -274,41 +290,56 @@ TEST_F(ProcessTest, TwoWritesAtOnceBothStand) {
               std::size(races));
 }
 
-// A restore and a deletion of another record at once: both stand, in
-// either order, the restore held inside its lock in the first round.
-TEST_F(ProcessTest, ARestoreRacedAgainstADeletionBothStand) {
-  const std::vector<std::uint8_t> original = small_file(true).build();
-  const std::vector<std::string> u = {"/u", "/g", "Options", "/t", "Message Option", "dorvel.cfg"};
+// A restore, or a repair of several problems, and a deletion of another
+// record at once: both stand, in either order, the first held inside its
+// lock in the first round.
+TEST_F(ProcessTest, ARestoreOrARepairRacedAgainstADeletionBothStand) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> original;
+    std::vector<std::string> first;
+    const char* first_says;
+    int first_status;  // whichever runs first
+  } races[] = {
+      {"Restore", small_file(true).build(), {"/u", "/g", "Options", "/t", "Message Option", "dorvel.cfg"},
+       "restored from offset", 0},
+      {"Repair", damaged_file().build(), {"/r", "dorvel.cfg"}, "repaired, 0 left.", 1},
+  };
   const std::vector<std::string> d = {"/d", "/g", "Mailbox", "/t", "Generic Window Position", "dorvel.cfg"};
-  std::vector<std::vector<std::uint8_t>> orders;
-  for (const auto* first : {&u, &d}) {
-    put(original);
-    run_binary(*first, dir.path().string());
-    run_binary(first == &u ? d : u, dir.path().string());
-    orders.push_back(file());
-    ASSERT_NE(orders.back(), original);
-  }
   const std::string cd = "cd " + quote(dir.path().string()) + " || exit 9; ";
-  put(original);
-  const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
-                           std::to_string(write_number(kalvero(u), 776)) + " ";
   const int rounds = 6;
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    put(original);
-    ASSERT_EQ(sh(cd + "{ " + (round == 0 ? slow : "") + kalvero(u) + " >u.out 2>&1; echo $? >u.rc; } & { " +
-                 kalvero(d) + " >d.out 2>&1; echo $? >d.rc; } & wait"),
-              0);
-    const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
-    EXPECT_EQ(text("u.rc"), "0\n") << text("u.out");
-    EXPECT_EQ(text("d.rc"), "0\n") << text("d.out");
-    EXPECT_NE(text("u.out").find("restored from offset"), std::string::npos);
-    const std::vector<std::uint8_t> now = file();
-    EXPECT_TRUE(now == orders[0] || now == orders[1]);
-    EXPECT_EQ(run_binary({"/c", "dorvel.cfg"}, dir.path().string()).status, 0);
-    EXPECT_FALSE(journal_left());
+  for (const auto& race : races) {
+    SCOPED_TRACE(race.name);
+    const std::vector<std::string>& u = race.first;
+    std::vector<std::vector<std::uint8_t>> orders;
+    for (const auto* first : {&u, &d}) {
+      put(race.original);
+      run_binary(*first, dir.path().string());
+      run_binary(first == &u ? d : u, dir.path().string());
+      orders.push_back(file());
+      ASSERT_NE(orders.back(), race.original);
+    }
+    put(race.original);
+    const std::string slow = kStrace + "-e trace=write -e inject=write:delay_enter=500000:when=" +
+                             std::to_string(write_number(kalvero(u), 776)) + " ";
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      put(race.original);
+      ASSERT_EQ(sh(cd + "{ " + (round == 0 ? slow : "") + kalvero(u) + " >u.out 2>&1; echo $? >u.rc; } & { " +
+                   kalvero(d) + " >d.out 2>&1; echo $? >d.rc; } & wait"),
+                0);
+      const auto text = [&](const char* name) { return test::read_text_file((dir.path() / name).string()); };
+      EXPECT_EQ(text("u.rc"), std::to_string(race.first_status) + "\n") << text("u.out");
+      EXPECT_EQ(text("d.rc"), "0\n") << text("d.out");
+      EXPECT_NE(text("u.out").find(race.first_says), std::string::npos) << text("u.out");
+      const std::vector<std::uint8_t> now = file();
+      EXPECT_TRUE(now == orders[0] || now == orders[1]);
+      EXPECT_EQ(run_binary({"/c", "dorvel.cfg"}, dir.path().string()).status, 0);
+      EXPECT_FALSE(journal_left());
+    }
   }
-  std::printf("[ figures  ] %d races of a restore against a deletion\n", rounds);
+  std::printf("[ figures  ] %d races of a restore or a repair against a deletion\n",
+              rounds * static_cast<int>(std::size(races)));
 }
 
 TEST_F(ProcessTest, AReaderDuringADeletionSeesTheFileBeforeOrAfter) {
