@@ -221,7 +221,10 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
   outcome.dry_run = dry_run;
   if (problems.empty()) {
     file->close();
-    printer.repair_plan(WritePlan{}, FileHeader{}, false);
+    // No change: the file keeps its size.
+    WritePlan none;
+    none.size_before = none.size_after = size;
+    printer.repair_plan(none, FileHeader{}, false);
     outcome.exit_status = EXIT_OK;
     outcome.message = MessageId::RepairClean;
     return outcome;

@@ -169,6 +169,10 @@ TEST(RepairMode, TheDocumentNamesEveryRepairAndThePlan) {
   EXPECT_EQ(doc["result"]["outcome"], "clean");
   EXPECT_EQ(doc["result"]["exit"], 0);
   EXPECT_TRUE(doc["plan"]["changes"].empty());
+  // The file keeps its size.
+  const auto size = std::filesystem::file_size(path);
+  EXPECT_EQ(doc["plan"]["size_before"], size);
+  EXPECT_EQ(doc["plan"]["size_after"], size);
 }
 
 }  // namespace
