@@ -37,8 +37,11 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 
 // Says on standard error what the run found left by an interrupted deletion;
 // true when that is a problem of the file.
-bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery) {
-  if (recovery == Recovery::Restored) write_message(standard_error, MessageId::Restored, {path});
+bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
+                     const std::string& rolled_back) {
+  if (recovery == Recovery::Restored) {
+    write_message(standard_error, MessageId::Restored, {path, std::string(interrupted_change(rolled_back))});
+  }
   if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
   if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
   return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
@@ -116,7 +119,7 @@ RunOutcome run_view(const CommandLine& line, Store& store, RunPrinter& printer, 
   printer.file(path);
   Guarded guarded = open_guarded(store.files(), path, OpenMode::ReadOnly);
   if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
-  report_recovery(standard_error, path, guarded.recovery);
+  report_recovery(standard_error, path, guarded.recovery, guarded.rolled_back);
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) return failed_to_open(path, store.open_failure(), EXIT_FAILED);
   std::uint64_t file_size = 0;
@@ -174,7 +177,7 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   // Opened as it is: a file the store would reject is what needs checking.
   Guarded guarded = open_guarded(files, path, OpenMode::ReadOnly);
   if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_FAILED);
-  const std::uint64_t left_over = report_recovery(standard_error, path, guarded.recovery) ? 1 : 0;
+  const std::uint64_t left_over = report_recovery(standard_error, path, guarded.recovery, guarded.rolled_back) ? 1 : 0;
   std::unique_ptr<File> file = std::move(guarded.file);
   std::uint64_t size = 0;
   if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
@@ -211,7 +214,7 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
   if (guarded.recovery == Recovery::InTheWay) {
     return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
   }
-  report_recovery(standard_error, path, guarded.recovery);
+  report_recovery(standard_error, path, guarded.recovery, guarded.rolled_back);
   std::unique_ptr<File> file = std::move(guarded.file);
   std::uint64_t size = 0;
   if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
@@ -334,7 +337,7 @@ RunOutcome run_delete(const CommandLine& line, Store& store, RunPrinter& printer
   const Deletion deletion =
       delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
   // A roll-back that could not be written is the deletion's own outcome.
-  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
+  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery, store.rolled_back());
   const SelectionNames names = selected_names(line);
   AddressedRecord record{a.table, a.slot, names.group, names.type, std::nullopt, std::nullopt};
   if (deletion.slot) {
@@ -407,7 +410,7 @@ RunOutcome run_undelete(const CommandLine& line, Store& store, RunPrinter& print
   Recovery recovery = Recovery::None;
   const Undeletion undeletion =
       undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
-  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery);
+  if (recovery != Recovery::ReadOnly) report_recovery(standard_error, line.config_path, recovery, store.rolled_back());
   const SelectionNames names = selected_names(line);
   printer.addressed_record({a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length});
   if (writing_of(line) == Writing::DryRun) {
@@ -425,7 +428,7 @@ std::unique_ptr<File> open_for_view(Store& store, const std::string& path, std::
   Guarded guarded = open_guarded(store.files(), path, OpenMode::ReadOnly);
   busy = guarded.recovery == Recovery::Busy;
   if (busy) return nullptr;
-  report_recovery(standard_error, path, guarded.recovery);
+  report_recovery(standard_error, path, guarded.recovery, guarded.rolled_back);
   std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
   if (!handle) return nullptr;
   size = 0;

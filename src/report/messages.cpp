@@ -139,7 +139,7 @@ constexpr std::array<MessageText, kMessageIdCount> kMessageTexts = {{
     {M::OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true},
     {M::OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true},
     {M::OutputNotCreated, nullptr, "ERROR: Unable to create output file: %s.\n", true},
-    {M::Restored, nullptr, "Restored %s from an interrupted deletion.\n", false},
+    {M::Restored, nullptr, "Restored %s from an interrupted %s.\n", false},
     {M::JournalMismatch, nullptr,
      "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
      "for a person to look at.\n",
@@ -221,6 +221,13 @@ std::string reason_words(const Unusable& u) {
   }
   const MessageArg words[] = {u.path, reason};
   return message_words(MessageId::Reason, words);
+}
+
+const char* interrupted_change(std::string_view operation) {
+  if (operation == "undelete") return "restore";
+  if (operation == "repair") return "repair";
+  if (operation == "delete") return "deletion";
+  return "change";
 }
 
 }  // namespace kalvero

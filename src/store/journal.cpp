@@ -100,11 +100,13 @@ std::size_t bytes_before(const Journal& j, const JournalRegion& r) {
 
 }  // namespace
 
+std::string journal_operation(const Journal& j) { return j.version == JOURNAL_VERSION_1 ? "delete" : j.operation; }
+
 WritePlan journal_plan(const Journal& j) {
   WritePlan plan;
   plan.size_before = j.size_before;
   plan.size_after = j.size_after;
-  const std::string operation = j.version == JOURNAL_VERSION_1 ? "delete" : j.operation;
+  const std::string operation = journal_operation(j);
   plan.changes.reserve(j.regions.size());
   for (const JournalRegion& r : j.regions) {
     plan.changes.push_back({.offset = r.offset,
@@ -222,7 +224,7 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 namespace {
 
 Recovery recover(FileSystem& files, const std::string& config_path, const std::string& jpath, File& file,
-                 bool writable, bool surely_there) {
+                 bool writable, bool surely_there, std::string& rolled_back) {
   // A directory, a FIFO or a device of the journal's name is no journal, and
   // opening a FIFO would wait for a writer that never comes.
   if (surely_there && !files.is_regular_file(jpath)) return Recovery::InTheWay;
@@ -279,6 +281,7 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   if (own && !own->close()) return Recovery::ReadOnly;
   if (!restored || !files.remove(jpath)) return Recovery::ReadOnly;
   files.sync_directory(jpath);
+  rolled_back = journal_operation(journal);
   return Recovery::Restored;
 }
 
@@ -314,7 +317,7 @@ Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode 
     there = files.exists(jpath);
     if (there && !*there) return g;
   }
-  g.recovery = recover(files, config_path, jpath, *g.file, exclusive, there.has_value());
+  g.recovery = recover(files, config_path, jpath, *g.file, exclusive, there.has_value(), g.rolled_back);
   // The caller reads from the start, as from a file just opened.
   if (!g.file->seek(0)) g.file.reset();
   if (exclusive || !g.file) return g;
@@ -323,7 +326,10 @@ Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode 
     // the shared lock again.
     g.file.reset();
     Guarded fresh = open_locked(files, config_path, mode, true);
-    if (fresh.recovery == Recovery::None || fresh.recovery == Recovery::Removed) fresh.recovery = Recovery::Restored;
+    if (fresh.recovery == Recovery::None || fresh.recovery == Recovery::Removed) {
+      fresh.recovery = Recovery::Restored;
+      fresh.rolled_back = g.rolled_back;
+    }
     return fresh;
   }
   // A view goes back to the shared lock, so other views need not wait for

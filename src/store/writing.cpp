@@ -8,6 +8,7 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
   const OpenMode mode = writing == Writing::Apply ? OpenMode::ReadWrite : OpenMode::ReadOnly;
   Guarded guarded = open_guarded(store.files(), store.config_path(), mode);
   recovery = guarded.recovery;
+  store.set_rolled_back(guarded.rolled_back);
   switch (recovery) {
     case Recovery::Busy:
     case Recovery::InTheWay:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "format/format.h"
+#include "report/messages.h"
 #include "store/journal.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
@@ -156,7 +157,7 @@ class JournalTest : public ::testing::Test {
     dir.write("dorvel.cfg", half);
     FaultyFileSystem counter;
     const RunResult first = run_in_process({"/l", path}, &counter);
-    EXPECT_EQ(first.err, "Restored " + path + " from an interrupted deletion.\n");
+    EXPECT_EQ(first.err, restored_line(journal_bytes));
     EXPECT_EQ(file(), original);
     const std::size_t steps = counter.total();
     std::size_t runs = 0;
@@ -178,6 +179,14 @@ class JournalTest : public ::testing::Test {
       }
     }
     return runs;
+  }
+
+  // The line a run says when it rolls back the journal `bytes`, which
+  // names the change by the operation the journal records.
+  std::string restored_line(const std::vector<std::uint8_t>& bytes) const {
+    Journal j;
+    parse_journal(bytes.data(), bytes.size(), &j);
+    return "Restored " + path + " from an interrupted " + interrupted_change(journal_operation(j)) + ".\n";
   }
 
   test::TempDir dir;
@@ -206,6 +215,7 @@ TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
         fs.stop_after(n, loss);
         write(s, fs);
         fs.settle();
+        const std::vector<std::uint8_t> left = journal_left() ? test::read_file(journal) : std::vector<std::uint8_t>{};
         const RunResult next = run_in_process({"/l", path});
         const std::vector<std::uint8_t> now = file();
         EXPECT_TRUE(now == original || now == done);
@@ -213,7 +223,7 @@ TEST_F(JournalTest, EveryStopPointAndLossEndsOriginalOrDeletedAfterTheNextRun) {
         EXPECT_EQ(next.status, 0);
         if (n <= journal_durable) { EXPECT_EQ(now, original); }
         if (n >= committed) { EXPECT_EQ(now, done); }
-        if (!next.err.empty()) { EXPECT_EQ(next.err, "Restored " + path + " from an interrupted deletion.\n"); }
+        if (!next.err.empty()) { EXPECT_EQ(next.err, restored_line(left)); }
         ++runs;
       }
     }
@@ -673,7 +683,6 @@ TEST_F(JournalTest, HostileJournalsNeverMakeARunWriteTheFile) {
 // each write cut off, beside the file as it was, half-way or done; and a
 // journal of a status word that stays as it is, which no deletion writes.
 TEST_F(JournalTest, AJournalOfAnyPlanThatKeepsTheRulesIsRolledBackInEitherVersion) {
-  const std::string restored = "Restored " + path + " from an interrupted deletion.\n";
   std::size_t roll_backs = 0;
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.name);
@@ -693,7 +702,12 @@ TEST_F(JournalTest, AJournalOfAnyPlanThatKeepsTheRulesIsRolledBackInEitherVersio
           dir.write("dorvel.cfg", *beside);
           dir.write("dorvel.cfg-journal", encode_journal(form));
           const RunResult r = run_in_process({"/l", path});
-          EXPECT_EQ(r.err, restored);
+          EXPECT_EQ(r.err, restored_line(encode_journal(form)));
+          // A restore's change is called one; version 1 knew deletions only.
+          if (std::string(s.name) == "RestoreOfTheRecordDeleted") {
+            const char* called = form.version == JOURNAL_VERSION_1 ? "deletion." : "restore.";
+            EXPECT_NE(r.err.find(std::string("from an interrupted ") + called), std::string::npos) << r.err;
+          }
           EXPECT_EQ(r.status, 0);
           EXPECT_EQ(file(), original);
           EXPECT_FALSE(journal_left());

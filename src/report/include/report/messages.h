@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -95,6 +96,10 @@ struct MessageText {
   bool failure;
 };
 const MessageText& message_text(MessageId id);
+// What the Restored line calls a change an earlier run left unfinished, by
+// the operation its journal records: "deletion", "restore", "repair", or
+// "change" for an operation of no mode of this version.
+const char* interrupted_change(std::string_view operation);
 
 // One argument of a message: a text (a path, an argument of the command
 // line, a name) or a number.

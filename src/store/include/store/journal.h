@@ -82,6 +82,8 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
 // operation; a version-1 journal's is "delete", the only one version 1.0
 // wrote.
 WritePlan journal_plan(const Journal& journal);
+// The operation the journal records: "delete" for version 1.
+std::string journal_operation(const Journal& journal);
 
 // True when the journal's plan keeps the rules (plan_keeps_rules) on the
 // file as it was before: `file` with the journal's original bytes put back.
@@ -121,6 +123,8 @@ struct Guarded {
   std::unique_ptr<File> file;  // nullptr: the file cannot be opened (or Busy)
   Recovery recovery = Recovery::None;
   std::string reason;  // the system's reason when the file did not open
+  // For Restored: the operation of the change rolled back (journal_operation).
+  std::string rolled_back;
 };
 
 // Opens the configuration file and takes its lock before reading anything:

@@ -38,6 +38,10 @@ class Store {
   // Why the last store_open or store_probe failed; Kind::None after one that
   // did not.
   const OpenFailure& open_failure() const { return open_failure_; }
+  // The operation of the change an earlier run left unfinished that taking
+  // the file rolled back (take_file); empty when none was.
+  const std::string& rolled_back() const { return rolled_back_; }
+  void set_rolled_back(std::string operation) { rolled_back_ = std::move(operation); }
 
   // Reads the file header unless the store holds one that passed its checks
   // already, and says whether it passes them: read in full, the signature
@@ -74,6 +78,7 @@ class Store {
   FileSystem& files_;
   const std::string config_path_;
   OpenFailure open_failure_;
+  std::string rolled_back_;
   FileHeader header_;
   FileHeader::Bytes header_bytes_{};
   bool header_valid_ = false;
