@@ -148,24 +148,8 @@ Deletion delete_record(Store& store, File* handle, RecordId id) {
 }
 
 Deletion delete_record_by_id(Store& store, RecordId id, Recovery* recovery, Writing writing) {
-  Recovery found = Recovery::None;
-  std::unique_ptr<File> handle = take_file(store, writing, found);
-  if (recovery != nullptr) *recovery = found;
-  Deletion d;
-  switch (found) {
-    case Recovery::Busy: d.result = DeleteResult::Busy; return d;
-    case Recovery::InTheWay: d.result = DeleteResult::InTheWay; return d;
-    case Recovery::Mismatch: d.result = DeleteResult::Mismatch; return d;
-    case Recovery::ReadOnly: d.result = DeleteResult::ReadOnly; return d;
-    default: break;
-  }
-  if (!handle) {
-    d.result = DeleteResult::OpenFailed;
-    return d;
-  }
-  d = carry_out_deletion(store, handle.get(), id, writing);
-  handle->close();
-  return d;
+  return on_taken_file<Deletion>(store, writing, recovery,
+                                 [&](File* handle) { return carry_out_deletion(store, handle, id, writing); });
 }
 
 }  // namespace kalvero

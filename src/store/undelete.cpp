@@ -223,24 +223,8 @@ Undeletion undelete_record(Store& store, File* handle, RecordId id, Writing writ
 }
 
 Undeletion undelete_record_by_id(Store& store, RecordId id, Recovery* recovery, Writing writing) {
-  Recovery found = Recovery::None;
-  std::unique_ptr<File> handle = take_file(store, writing, found);
-  if (recovery != nullptr) *recovery = found;
-  Undeletion u;
-  switch (found) {
-    case Recovery::Busy: u.result = UndeleteResult::Busy; return u;
-    case Recovery::InTheWay: u.result = UndeleteResult::InTheWay; return u;
-    case Recovery::Mismatch: u.result = UndeleteResult::Mismatch; return u;
-    case Recovery::ReadOnly: u.result = UndeleteResult::ReadOnly; return u;
-    default: break;
-  }
-  if (!handle) {
-    u.result = UndeleteResult::OpenFailed;
-    return u;
-  }
-  u = undelete_record(store, handle.get(), id, writing);
-  handle->close();
-  return u;
+  return on_taken_file<Undeletion>(store, writing, recovery,
+                                   [&](File* handle) { return undelete_record(store, handle, id, writing); });
 }
 
 }  // namespace kalvero

@@ -31,4 +31,32 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
 Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing,
                   std::string* not_created = nullptr);
 
+// A writing mode's run on the file taken as `writing` asks: *recovery says
+// what the roll-back found. A file the run cannot work on ends with the
+// mode's result for it (its result enum's Busy, InTheWay, Mismatch,
+// ReadOnly or OpenFailed); otherwise `work` runs on the open handle, which is
+// closed after.
+template <typename Outcome, typename Work>
+Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& work) {
+  Recovery found = Recovery::None;
+  std::unique_ptr<File> handle = take_file(store, writing, found);
+  if (recovery != nullptr) *recovery = found;
+  Outcome o;
+  using Result = decltype(o.result);
+  switch (found) {
+    case Recovery::Busy: o.result = Result::Busy; return o;
+    case Recovery::InTheWay: o.result = Result::InTheWay; return o;
+    case Recovery::Mismatch: o.result = Result::Mismatch; return o;
+    case Recovery::ReadOnly: o.result = Result::ReadOnly; return o;
+    default: break;
+  }
+  if (!handle) {
+    o.result = Result::OpenFailed;
+    return o;
+  }
+  o = work(handle.get());
+  handle->close();
+  return o;
+}
+
 }  // namespace kalvero
