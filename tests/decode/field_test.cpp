@@ -108,7 +108,7 @@ TEST(FieldRows, ColumnsMatchTheCLibraryForAnyWidth) {
   const std::string labels[] = {"Top", "Bounding Rect - Bottom", "Window Handle of Object!", "A description longer than 24",
                                 long_label};
   const std::uint32_t numbers[] = {0, 9, 1234567, 12345678, 4294967295u};
-  const std::string lead(65536 - 500, '.');
+  const std::string lead(Output::kFirstBuffer - 500, '.');
   std::string expected = lead;
   StringSink sink;
   {
@@ -194,7 +194,7 @@ TEST(FieldRows, OffsetsOfConsecutiveLinesMatchTheCLibrary) {
 // Texts, quoted and bare, of every length around the room a line keeps for
 // its value, up to one far longer, before and across the buffer's end.
 TEST(FieldRows, TextsOfAnyLengthMatchTheCLibrary) {
-  const std::string lead(65536 - 2000, '.');
+  const std::string lead(Output::kFirstBuffer - 2000, '.');
   const std::string letters(400, 'x');
   std::string expected = lead;
   StringSink sink;
@@ -281,7 +281,7 @@ TEST(OutputFormat, NumbersMatchTheCLibrary) {
   std::vector<std::uint64_t> values = {0, 0xFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, ~0ull};
   for (std::uint64_t p = 1; p != 0 && p <= ~0ull / 10; p *= 10) values.insert(values.end(), {p - 1, p, p + 1});
   for (unsigned b = 1; b < 64; ++b) values.insert(values.end(), {(1ull << b) - 1, 1ull << b});
-  for (std::size_t fill = 65536 - 40; fill < 65536 + 2; fill += 7) {
+  for (std::size_t fill = Output::kFirstBuffer - 40; fill < Output::kFirstBuffer + 2; fill += 7) {
     const std::string lead(fill, '.');
     std::string expected = lead;
     StringSink sink;

@@ -191,6 +191,12 @@ inline char* put_hex(char* p, std::uint64_t v, unsigned min_digits = 1) {
 
 class Output {
  public:
+  // What the buffer holds before it first fills: a short run's whole text
+  // (a listing, a check, a message), in memory of a size a short run touches
+  // anyway. An output that fills it is a long one, and goes on through a
+  // buffer of kLongBuffer.
+  static constexpr std::size_t kFirstBuffer = 1 << 13;
+
   explicit Output(OutputSink* sink) : sink_(sink) {}
   ~Output();
   Output(const Output&) = delete;
@@ -256,7 +262,6 @@ class Output {
   static constexpr std::size_t kBlankRun = 64;
   void slow_printf(const char* format, std::va_list args);
   void pad_and_write(const char* text, std::size_t size, int width, bool left, char fill, bool negative);
-  static constexpr std::size_t kFirstBuffer = 1 << 16;
   static constexpr std::size_t kLongBuffer = 1 << 18;
   OutputSink* sink_;
   std::size_t capacity_ = kFirstBuffer;
