@@ -137,8 +137,11 @@ bool processor_folds() {
 #define KALVERO_CRC_WIDE 1
 #define KALVERO_WIDE_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
 
-// x^(4*512+32), x^(4*512-32) mod P, for four lanes of 512 bits, and the
-// four-lane constants above: each pair once for every 128 bits of a register.
+// x^(8*512+32), x^(8*512-32) mod P, for eight lanes of 512 bits;
+// x^(4*512+32), x^(4*512-32) for four; and the four-lane constants above:
+// each pair once for every 128 bits of a register.
+alignas(64) const std::uint64_t kWideFold32[8] = {0x001072db28ull, 0x01d741f35cull, 0x001072db28ull, 0x01d741f35cull,
+                                                 0x001072db28ull, 0x01d741f35cull, 0x001072db28ull, 0x01d741f35cull};
 alignas(64) const std::uint64_t kWideFold16[8] = {0x011542778aull, 0x01322d1430ull, 0x011542778aull, 0x01322d1430ull,
                                                  0x011542778aull, 0x01322d1430ull, 0x011542778aull, 0x01322d1430ull};
 alignas(64) const std::uint64_t kWideFold4[8] = {0x0154442bd4ull, 0x01c6e41596ull, 0x0154442bd4ull, 0x01c6e41596ull,
@@ -153,16 +156,45 @@ KALVERO_WIDE_TARGET inline __m512i fold_wide(__m512i x, __m512i k, __m512i next)
   return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
 }
 
-// The CRC of `size` bytes, size a multiple of 16 and at least 256.
+// The CRC of `size` bytes, size a multiple of 16 and at least 256. The
+// multiplier takes a new product while the last ones are still being made:
+// four lanes keep it busy, eight keep it busier, from a kilobyte on.
 KALVERO_WIDE_TARGET std::uint32_t fold_wide_blocks(const std::uint8_t* p, std::size_t size, std::uint32_t crc) {
   const __m512i start = _mm512_inserti32x4(_mm512_setzero_si512(), _mm_cvtsi32_si128(static_cast<int>(crc)), 0);
   __m512i x0 = _mm512_xor_si512(load_wide(p), start);
   __m512i x1 = load_wide(p + 64);
   __m512i x2 = load_wide(p + 128);
   __m512i x3 = load_wide(p + 192);
-  __m512i k = _mm512_load_si512(kWideFold16);
   p += 256;
   size -= 256;
+  __m512i k = _mm512_load_si512(kWideFold16);
+  if (size >= 768) {
+    __m512i x4 = load_wide(p);
+    __m512i x5 = load_wide(p + 64);
+    __m512i x6 = load_wide(p + 128);
+    __m512i x7 = load_wide(p + 192);
+    p += 256;
+    size -= 256;
+    const __m512i k8 = _mm512_load_si512(kWideFold32);
+    while (size >= 512) {
+      x0 = fold_wide(x0, k8, load_wide(p));
+      x1 = fold_wide(x1, k8, load_wide(p + 64));
+      x2 = fold_wide(x2, k8, load_wide(p + 128));
+      x3 = fold_wide(x3, k8, load_wide(p + 192));
+      x4 = fold_wide(x4, k8, load_wide(p + 256));
+      x5 = fold_wide(x5, k8, load_wide(p + 320));
+      x6 = fold_wide(x6, k8, load_wide(p + 384));
+      x7 = fold_wide(x7, k8, load_wide(p + 448));
+      p += 512;
+      size -= 512;
+    }
+    // Eight lanes into four: each of the first four carried four registers
+    // on, onto the lane that far ahead.
+    x0 = fold_wide(x0, k, x4);
+    x1 = fold_wide(x1, k, x5);
+    x2 = fold_wide(x2, k, x6);
+    x3 = fold_wide(x3, k, x7);
+  }
   while (size >= 256) {
     x0 = fold_wide(x0, k, load_wide(p));
     x1 = fold_wide(x1, k, load_wide(p + 64));

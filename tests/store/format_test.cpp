@@ -56,7 +56,7 @@ TEST(StoreCrc32, ContinuesFromTheCallersStartValue) {
 }
 
 // The table-driven and folding methods against the byte-at-a-time one: every
-// length up to past several 256-byte blocks of the wide method, every
+// length up to past several 512-byte blocks of the wide method, every
 // alignment of the start, a start value that is not zero, and a block of a
 // few megabytes.
 TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
@@ -69,7 +69,7 @@ TEST(StoreCrc32, EveryMethodGivesTheBytewiseValue) {
   const bool folds = crc32_method::folded_available();
   const bool wide = crc32_method::wide_available();
   for (std::size_t align = 0; align < 8; ++align) {
-    for (std::size_t n = 0; n <= 1100; ++n) {
+    for (std::size_t n = 0; n <= 2400; ++n) {
       SCOPED_TRACE(testing::Message() << "alignment " << align << ", length " << n);
       const std::uint8_t* p = bytes.data() + align;
       const std::uint32_t expected = crc32_method::bytewise(p, n, 0x9E3779B9u);
