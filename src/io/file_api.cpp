@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -237,7 +238,7 @@ class HostReadFile final : public File {
   // fill takes one page: a file opened to look at its first bytes, as the
   // command line's files are, costs no more memory than that.
   bool fill(std::uint64_t position) {
-    if (!block_) block_.reset(new std::uint8_t[block_size_]);  // filled before it is read
+    if (!block_) block_.reset(new_block(block_size_));  // filled before it is read
     start_ = position;
     held_ = read_once(position, block_.get(), filled_ ? block_size_ : std::min(block_size_, kMinBlock));
     filled_ = true;
@@ -257,7 +258,17 @@ class HostReadFile final : public File {
   int fd_;
   std::size_t block_size_;
   std::uint64_t position_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
+  // The block starts on a page, as a copying tool's buffer does: the
+  // system's copy into it is a few per cent quicker than into one that
+  // starts 16 bytes into a page, where the allocator puts a large block.
+  static constexpr std::align_val_t kBlockAlignment{4096};
+  static std::uint8_t* new_block(std::size_t size) {
+    return static_cast<std::uint8_t*>(::operator new[](size, kBlockAlignment));
+  }
+  struct BlockDelete {
+    void operator()(std::uint8_t* p) const { ::operator delete[](p, kBlockAlignment); }
+  };
+  std::unique_ptr<std::uint8_t[], BlockDelete> block_;
   bool filled_ = false;
   std::uint64_t start_ = 0;  // the file offset of the block's first byte
   std::size_t held_ = 0;     // the bytes of the block read from the file
