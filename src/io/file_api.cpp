@@ -125,6 +125,30 @@ class HostFile final : public File {
 };
 
 
+// A block of a large file starts on a page, as a copying tool's buffer does:
+// the system's copy into it is a few per cent quicker than into one that
+// starts 16 bytes into a page, where the allocator puts a large block. A
+// small file's block is small and read once: it stays among the program's
+// other allocations.
+constexpr std::align_val_t kBlockAlignment{4096};
+constexpr std::size_t kAlignedFrom = std::size_t{1} << 16;
+
+std::uint8_t* new_block(std::size_t size) {
+  if (size < kAlignedFrom) return new std::uint8_t[size];
+  return static_cast<std::uint8_t*>(::operator new[](size, kBlockAlignment));
+}
+
+struct BlockDelete {
+  std::size_t size = 0;
+  void operator()(std::uint8_t* p) const {
+    if (size < kAlignedFrom) {
+      delete[] p;
+    } else {
+      ::operator delete[](p, kBlockAlignment);
+    }
+  }
+};
+
 // A file opened for reading only: a descriptor read with pread, through a
 // block of its own. Seeking moves a position and costs no system call; read
 // is read_at that position. A walk along the file's records takes its bytes
@@ -238,7 +262,7 @@ class HostReadFile final : public File {
   // fill takes one page: a file opened to look at its first bytes, as the
   // command line's files are, costs no more memory than that.
   bool fill(std::uint64_t position) {
-    if (!block_) block_.reset(new_block(block_size_));  // filled before it is read
+    if (!block_) block_ = {new_block(block_size_), BlockDelete{block_size_}};  // filled before it is read
     start_ = position;
     held_ = read_once(position, block_.get(), filled_ ? block_size_ : std::min(block_size_, kMinBlock));
     filled_ = true;
@@ -258,16 +282,6 @@ class HostReadFile final : public File {
   int fd_;
   std::size_t block_size_;
   std::uint64_t position_ = 0;
-  // The block starts on a page, as a copying tool's buffer does: the
-  // system's copy into it is a few per cent quicker than into one that
-  // starts 16 bytes into a page, where the allocator puts a large block.
-  static constexpr std::align_val_t kBlockAlignment{4096};
-  static std::uint8_t* new_block(std::size_t size) {
-    return static_cast<std::uint8_t*>(::operator new[](size, kBlockAlignment));
-  }
-  struct BlockDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, kBlockAlignment); }
-  };
   std::unique_ptr<std::uint8_t[], BlockDelete> block_;
   bool filled_ = false;
   std::uint64_t start_ = 0;  // the file offset of the block's first byte
