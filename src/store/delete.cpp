@@ -8,16 +8,6 @@ namespace kalvero {
 
 namespace {
 
-template <typename Bytes>
-PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after) {
-  return {.offset = offset,
-          .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
-          .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
-          .operation = "delete",
-          .code = {},
-          .record = {}};
-}
-
 std::optional<std::uint64_t> file_size(File* handle) {
   if (!handle->seek_end()) return std::nullopt;
   return handle->tell();
@@ -104,9 +94,9 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   // The record's status word, the table, then the header.
   WritePlan plan;
   plan.size_before = plan.size_after = *size;
-  plan.changes = {change(offset + 6, status_before, status_after),
-                  change(table_at, table_before->encode(), table_after.encode()),
-                  change(0, header_before.encode(), header_after.encode())};
+  plan.changes = {byte_change(offset + 6, status_before, status_after, "delete"),
+                  byte_change(table_at, table_before->encode(), table_after.encode(), "delete"),
+                  byte_change(0, header_before.encode(), header_after.encode(), "delete")};
   plan.changes[0].record = record.header.record_id;
   d.plan = std::move(plan);
   d.result = DeleteResult::WouldDelete;

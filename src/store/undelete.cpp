@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/chain.h"
+#include "store/plan.h"
 #include "store/reader.h"
 
 namespace kalvero {
@@ -24,16 +25,6 @@ std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next, s
 }
 
 namespace {
-
-template <typename Bytes>
-PlanChange undelete_change(std::uint32_t offset, const Bytes& before, const Bytes& after) {
-  return {.offset = offset,
-          .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
-          .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
-          .operation = "undelete",
-          .code = {},
-          .record = {}};
-}
 
 // The largest length of at least 1 and at most a slot's over whose first
 // bytes of the block's data the CRC verifies, in one pass; *whole gets the
@@ -192,9 +183,9 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   header_after.crc = header_after.compute_crc();
 
   u.plan.size_before = u.plan.size_after = *size;
-  u.plan.changes = {undelete_change(position + 6, status_before, status_after),
-                    undelete_change(table_at, table_before->encode(), table_after.encode()),
-                    undelete_change(0, header_before.encode(), header_after.encode())};
+  u.plan.changes = {byte_change(position + 6, status_before, status_after, "undelete"),
+                    byte_change(table_at, table_before->encode(), table_after.encode(), "undelete"),
+                    byte_change(0, header_before.encode(), header_after.encode(), "undelete")};
   u.plan.changes[0].record = record.record_id;
   u.result = UndeleteResult::Restored;
   return u;

@@ -16,16 +16,16 @@
 #include "support/fixture.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
 namespace {
 
 using test::Fixture;
+using test::kBanner;
 using test::MemoryFileSystem;
 using test::RunResult;
-
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
 // A name in the memory file system's folder.
 std::string mem(const std::string& name) {

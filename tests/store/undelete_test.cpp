@@ -13,16 +13,16 @@
 #include "support/fixture.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
 namespace {
 
 using test::Fixture;
+using test::kBanner;
 using test::run_in_process;
 using test::RunResult;
-
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
 std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);

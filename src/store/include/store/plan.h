@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/format.h"
@@ -38,6 +39,18 @@ struct PlanChange {
   // For a record's status word: the ID the record header must carry.
   std::optional<RecordId> record;
 };
+
+// A change of the bytes `before` at `offset` to `after`, of the same length,
+// made by `operation`.
+template <typename Bytes>
+PlanChange byte_change(std::uint32_t offset, const Bytes& before, const Bytes& after, std::string operation) {
+  return {.offset = offset,
+          .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
+          .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
+          .operation = std::move(operation),
+          .code = {},
+          .record = {}};
+}
 
 // The changes in the order they are written; the file's size before and
 // after, which may grow and never shrinks.
