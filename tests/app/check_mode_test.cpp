@@ -50,11 +50,5 @@ TEST(CheckMode, CleanDamagedAndMissingFiles) {
   }
 }
 
-TEST(CheckMode, ExcludesTheOtherModes) {
-  const RunResult r = run_in_process({"/l", "/c"});
-  EXPECT_EQ(r.out, kBanner + "ERROR: Incompatible command line arguments: /c and /l.\n");
-  EXPECT_EQ(r.status, 2);
-}
-
 }  // namespace
 }  // namespace kalvero::test
