@@ -8,12 +8,12 @@
 
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero::test {
 namespace {
 
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 const char* const kPath = kMemoryConfigPath;
 
 // An Options record in slot 40, listed as "Generic Search Column Info",

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero::test {
 namespace {
-
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
 Fixture two_records() {
   Fixture f;
