@@ -37,7 +37,7 @@ enum class ModeEffect : std::uint8_t {
 
 struct ModeRow {
   RunMode mode;
-  char letter;      // its option, or 0 for a run that names no mode
+  char letter;      // its option; 0 for a run that names no mode, and for a view (/l, /s)
   Command command;  // what its document names it (a view's is refined by /l and /s)
   ModeEffect effect;
   bool dry_run;  // /n stands in for it
