@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "io/file_api.h"
 #include "store/journal.h"
@@ -16,6 +18,23 @@
 namespace kalvero {
 
 enum class Writing : std::uint8_t { Apply, DryRun };
+
+// How a reading mode takes its file: read-only under the shared lock, after
+// any roll-back, as every run does.
+enum class Reading : std::uint8_t {
+  Accepted,  // only a configuration file (the store's check), its header loaded into the store's cache
+  AsIs,      // whatever the file holds: a file the store would reject is what the check reads
+};
+
+struct TakenToRead {
+  std::unique_ptr<File> file;  // nothing: in use, or it cannot be used (see below)
+  Recovery recovery = Recovery::None;
+  // Why it cannot be used: for Accepted the store's open_failure(); for AsIs
+  // the system's reason it did not open (failure_to_open).
+  std::string reason;
+  std::optional<std::uint64_t> size;  // nothing when the file's size cannot be read
+};
+TakenToRead take_file_to_read(Store& store, Reading reading);
 
 // Opens and locks the store's file for the mode as `writing` asks, after
 // any roll-back (`recovery` says what was found). Nothing when the roll-back
