@@ -170,10 +170,7 @@ TEST(TextsDocumented, TheComparisonFoldsBlanksAndTakesDirectivesAsWildcards) {
 }
 
 TEST(TextsDocumented, TheReadmeHoldsEveryMessage) {
-  for (std::size_t i = 0; i < kMessageIdCount; ++i) {
-    SCOPED_TRACE(i);
-    expect_in_readme(message_text(static_cast<MessageId>(i)).text);
-  }
+  for (std::size_t i = 0; i < kMessageIdCount; ++i) expect_in_readme(message_text(static_cast<MessageId>(i)).text);
 }
 
 TEST(TextsDocumented, TheReadmeHoldsEveryProblemsCodeAndWords) {
@@ -186,9 +183,12 @@ TEST(TextsDocumented, TheReadmeHoldsEveryProblemsCodeAndWords) {
 }
 
 // The words of a repair hold their number already written: a number no
-// file gives stands for it, and becomes a directive again.
+// file gives stands for it, and becomes a directive again. Why a problem is
+// left depends on the item, or for a problem nothing mends on its code and
+// on /y: every pair is asked, and each text looked up once.
 TEST(TextsDocumented, TheReadmeHoldsEveryWordOfARepair) {
   constexpr std::string_view kValue = "918273645";
+  std::set<std::string> texts;
   for (auto step = static_cast<std::size_t>(RepairStep::HeaderCrc);
        step <= static_cast<std::size_t>(RepairStep::ChainRebuilt); ++step) {
     RepairItem item;
@@ -196,11 +196,10 @@ TEST(TextsDocumented, TheReadmeHoldsEveryWordOfARepair) {
     item.step = static_cast<RepairStep>(step);
     item.value = 918273645;
     std::string words = repair_action_words(item);
-    SCOPED_TRACE(words);
     for (std::size_t at = words.find(kValue); at != std::string::npos; at = words.find(kValue)) {
       words.replace(at, kValue.size(), "%lu");
     }
-    expect_in_readme(words);
+    texts.insert(words);
   }
   for (auto left = static_cast<std::size_t>(RepairLeft::NotMended);
        left <= static_cast<std::size_t>(RepairLeft::TableUnproved); ++left) {
@@ -208,13 +207,15 @@ TEST(TextsDocumented, TheReadmeHoldsEveryWordOfARepair) {
     item.left = static_cast<RepairLeft>(left);
     for (std::size_t code = 0; code < kProblemCodeCount; ++code) {
       for (const bool yes : {false, true}) {
-        expect_in_readme(repair_left_words(&item, static_cast<ProblemCode>(code), yes));
-        if (item.left == RepairLeft::NotMended) {
-          expect_in_readme(repair_left_words(nullptr, static_cast<ProblemCode>(code), yes));
-        }
+        texts.insert(repair_left_words(&item, static_cast<ProblemCode>(code), yes));
+        texts.insert(repair_left_words(nullptr, static_cast<ProblemCode>(code), yes));
       }
     }
   }
+  for (const std::string& text : texts) expect_in_readme(text);
+  // Every step and every reason has words of its own.
+  EXPECT_GE(texts.size(), static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1 +
+                              static_cast<std::size_t>(RepairLeft::TableUnproved));
 }
 
 // The options a text names: each "/x" that follows no letter, digit or "/".
