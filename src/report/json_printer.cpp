@@ -77,6 +77,38 @@ std::string_view group_head(GroupKind kind) {
   return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
+// --- The lines of the structures' reports ---------------------------------------------
+
+// The fields of a line, by name, in the order the line holds them (see
+// decode/headers.h); Count is how many a whole line holds.
+enum class IndexEntryField : std::uint8_t {
+  Table,   // where the table lies, under its group's name
+  Length,  // the table's length
+  Count
+};
+enum class SlotField : std::uint8_t {
+  Record,  // the record's offset, at the slot's position, under the slot's type name
+  Length,  // the record's data length
+  Count
+};
+enum class DeletedField : std::uint8_t { Position, RecordId, Status, Next, Prev, Length, Count };
+// A table's reserved word or its CRC, each a line of its own.
+enum class TableWordField : std::uint8_t { Value, Count };
+
+// A line's fields reached by their names.
+template <typename Name>
+class Line {
+ public:
+  explicit Line(std::span<const Field> fields) : fields_(fields) {}
+  // True when the line holds every field its names name, and no more.
+  bool whole() const { return fields_.size() == static_cast<std::size_t>(Name::Count); }
+  // Expects whole().
+  const Field& operator[](Name name) const { return fields_[static_cast<std::size_t>(name)]; }
+
+ private:
+  std::span<const Field> fields_;
+};
+
 // The top-level arrays a walk fills as it goes.
 enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences, Repairs };
 
@@ -294,19 +326,19 @@ class JsonPrinter final : public RunPrinter {
     }
     key<"group_index">();
     const JsonWriter::Array entries(w_);
-    // Each entry's fields: where the table lies, under its group's name, and
-    // its length.
-    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t> table) {
-      if (f.size() != 2 || !table) return;
-      const JsonWriter::Object entry(w_);
+    FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t> table) {
+      const Line<IndexEntryField> entry(fields);
+      if (!entry.whole() || !table) return;
+      const Field& where = entry[IndexEntryField::Table];
+      const JsonWriter::Object object(w_);
       key<"table">();
       w_.number(*table);
       key<"group">();
-      w_.plain(f[0].row->label);
+      w_.plain(where.row->label);
       key<"offset">();
-      w_.number(f[0].number);
+      w_.number(where.number);
       key<"length">();
-      w_.number(f[1].number);
+      w_.number(entry[IndexEntryField::Length].number);
     });
     emit_group_index(lines, header);
   }
@@ -334,29 +366,33 @@ class JsonPrinter final : public RunPrinter {
     // The slots, each its record's offset under the slot's name and its
     // length; then, outside any slot, the reserved word and the CRC.
     int words = 0;
-    FieldLines lines([&](std::span<const Field> f, std::optional<std::uint32_t> slot) {
+    FieldLines lines([&](std::span<const Field> fields, std::optional<std::uint32_t> slot) {
       if (slot) {
-        if (f.size() != 2) return;
-        const JsonWriter::Object entry(w_);
+        const Line<SlotField> line(fields);
+        if (!line.whole()) return;
+        const Field& record = line[SlotField::Record];
+        const JsonWriter::Object object(w_);
         key<"slot">();
         w_.number(*slot);
         key<"name">();
-        w_.plain(f[0].row->label);
+        w_.plain(record.row->label);
         key<"position">();
-        w_.number(f[0].offset);
+        w_.number(record.offset);
         key<"offset">();
-        w_.number(f[0].number);
+        w_.number(record.number);
         key<"length">();
-        w_.number(f[1].number);
+        w_.number(line[SlotField::Length].number);
         return;
       }
+      const Line<TableWordField> word(fields);
+      if (!word.whole()) return;
       slots.reset();
       if (words++ == 0) {
         key<"reserved">();
       } else {
         key<"crc">();
       }
-      w_.number(f[0].number);
+      w_.number(word[TableWordField::Value].number);
     });
     if (s.present) emit_group_table(lines, s.table, s.at, s.bytes);
     slots.reset();
@@ -450,23 +486,22 @@ class JsonPrinter final : public RunPrinter {
   void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
                       bool restorable) override {
     open<"deleted">(Section::Deleted);
-    // The row's fields in order: the position, the record ID, the status,
-    // the next and prev links and the length.
-    FieldLines lines([this, restorable](std::span<const Field> f, std::optional<std::uint32_t>) {
-      if (f.size() != 6) return;
-      const JsonWriter::Object row(w_);
+    FieldLines lines([this, restorable](std::span<const Field> fields, std::optional<std::uint32_t>) {
+      const Line<DeletedField> row(fields);
+      if (!row.whole()) return;
+      const JsonWriter::Object object(w_);
       key<"position">();
-      w_.number(f[0].number);
+      w_.number(row[DeletedField::Position].number);
       key<"record_id">();
-      w_.number(f[1].number);
+      w_.number(row[DeletedField::RecordId].number);
       key<"status">();
-      w_.number(f[2].number);
+      w_.number(row[DeletedField::Status].number);
       key<"next">();
-      w_.number(f[3].number);
+      w_.number(row[DeletedField::Next].number);
       key<"prev">();
-      w_.number(f[4].number);
+      w_.number(row[DeletedField::Prev].number);
       key<"length">();
-      w_.number(f[5].number);
+      w_.number(row[DeletedField::Length].number);
       key<"restorable">();
       w_.boolean(restorable);
     });
