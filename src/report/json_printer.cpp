@@ -77,6 +77,85 @@ std::string_view group_head(GroupKind kind) {
   return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
+// --- The document's own members ----------------------------------------------------
+
+// The members every document opens with: its format, the program, and the
+// command it is the document of.
+void write_head(JsonWriter& w, const char* command) {
+  w.key<"schema">();
+  w.plain(kJsonFormat);
+  w.key<"program">();
+  {
+    const JsonWriter::Object program(w);
+    w.key<"name">();
+    w.plain("KALVERO");
+    w.key<"version">();
+    w.plain(kProgramVersion);
+  }
+  w.key<"command">();
+  w.plain(command);
+}
+
+// {"path","size"}: a path from the command line, as UTF-8 whatever its
+// bytes, and the size of its file, null when it is not known.
+void write_path_and_size(JsonWriter& w, std::string_view path, std::optional<std::uint64_t> size,
+                         std::string& scratch) {
+  const JsonWriter::Object file(w);
+  w.key<"path">();
+  scratch.clear();
+  append_utf8_repaired(scratch, path);
+  w.string(scratch);
+  w.key<"size">();
+  if (size) {
+    w.number(*size);
+  } else {
+    w.null();
+  }
+}
+
+// "file": the run's file and its size, or null for a run without one.
+void write_file_member(JsonWriter& w, const std::optional<std::string>& path, std::optional<std::uint64_t> size,
+                       std::string& scratch) {
+  w.key<"file">();
+  if (path) {
+    write_path_and_size(w, *path, size, scratch);
+  } else {
+    w.null();
+  }
+}
+
+// The document's last members: the help, when the run shows the usage text,
+// and the result: the outcome and exit status, and the message in the text
+// report's words without its last line break. The usage text is the
+// document's help, not its message.
+void write_result(JsonWriter& w, const RunOutcome& outcome, std::string& scratch) {
+  std::string message;
+  if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
+    w.key<"help">();
+    w.string(message_text(*outcome.message).text);
+  } else if (outcome.message) {
+    message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+  }
+  w.key<"result">();
+  const JsonWriter::Object result(w);
+  w.key<"outcome">();
+  // A run with nothing more to say went as asked.
+  w.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
+  w.key<"exit">();
+  w.number(outcome.exit_status);
+  if (outcome.dry_run) {
+    w.key<"dry_run">();
+    w.boolean(true);
+  }
+  if (!message.empty()) {
+    w.key<"message">();
+    scratch.clear();
+    append_utf8_repaired(scratch, message);
+    w.string(scratch);
+  }
+}
+
 // --- The lines of the structures' reports ---------------------------------------------
 
 // The fields of a line, by name, in the order the line holds them (see
@@ -188,18 +267,7 @@ class JsonPrinter final : public RunPrinter {
   void begin(Command command) override {
     command_ = command;
     document_.emplace(w_);
-    key<"schema">();
-    w_.plain(kJsonFormat);
-    key<"program">();
-    {
-      const JsonWriter::Object program(w_);
-      key<"name">();
-      w_.plain("KALVERO");
-      key<"version">();
-      w_.plain(kProgramVersion);
-    }
-    key<"command">();
-    w_.plain(command_name(command));
+    write_head(w_, command_name(command));
   }
 
   void file(std::string_view path) override { path_.emplace(path); }
@@ -271,40 +339,12 @@ class JsonPrinter final : public RunPrinter {
     }
   }
 
-  // The result: the outcome and exit status, and the message in the text
-  // report's words without its last line break. The usage text is the
-  // document's help, not its message. Why a file cannot be used goes to
-  // standard error as text, as everything there does.
+  // The result. Why a file cannot be used goes to standard error as text, as
+  // everything there does.
   void end(const RunOutcome& outcome) override {
     member_start();
     close_section();
-    std::string message;
-    if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
-      key<"help">();
-      string(message_text(*outcome.message).text);
-    } else if (outcome.message) {
-      message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
-    }
-    key<"result">();
-    {
-      const JsonWriter::Object result(w_);
-      key<"outcome">();
-      // A run with nothing more to say went as asked.
-      w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
-      key<"exit">();
-      w_.number(outcome.exit_status);
-      if (outcome.dry_run) {
-        key<"dry_run">();
-        w_.boolean(true);
-      }
-      if (!message.empty()) {
-        key<"message">();
-        scratch_.clear();
-        append_utf8_repaired(scratch_, message);
-        string(scratch_);
-      }
-    }
+    write_result(w_, outcome, scratch_);
     document_.reset();
     out_.put('\n');
   }
@@ -583,17 +623,7 @@ class JsonPrinter final : public RunPrinter {
     file(first);
     write_file(first_size);
     key<"other">();
-    const JsonWriter::Object other(w_);
-    key<"path">();
-    scratch_.clear();
-    append_utf8_repaired(scratch_, second);
-    string(scratch_);
-    key<"size">();
-    if (second_size) {
-      w_.number(*second_size);
-    } else {
-      w_.null();
-    }
+    write_path_and_size(w_, second, second_size, scratch_);
   }
 
   void compare_header(const Field& first, const Field& second) override {
@@ -723,22 +753,7 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void write_file(std::optional<std::uint64_t> size) {
-    key<"file">();
-    if (!path_) {
-      w_.null();
-    } else {
-      const JsonWriter::Object file(w_);
-      key<"path">();
-      scratch_.clear();
-      append_utf8_repaired(scratch_, *path_);
-      string(scratch_);
-      key<"size">();
-      if (size) {
-        w_.number(*size);
-      } else {
-        w_.null();
-      }
-    }
+    write_file_member(w_, path_, size, scratch_);
     file_written_ = true;
   }
 
@@ -837,22 +852,11 @@ std::unique_ptr<RunPrinter> make_json_printer(Output& out) { return std::make_un
 
 void write_summary_document(Output& out, const FilesSummary& summary, const RunOutcome& outcome) {
   JsonWriter w(out);
+  std::string scratch;
   {
     const JsonWriter::Object document(w);
-    w.key<"schema">();
-    w.plain(kJsonFormat);
-    w.key<"program">();
-    {
-      const JsonWriter::Object program(w);
-      w.key<"name">();
-      w.plain("KALVERO");
-      w.key<"version">();
-      w.plain(kProgramVersion);
-    }
-    w.key<"command">();
-    w.plain("summary");
-    w.key<"file">();
-    w.null();
+    write_head(w, "summary");
+    write_file_member(w, std::nullopt, std::nullopt, scratch);
     w.key<"files">();
     w.number(summary.files);
     if (summary.compared) {
@@ -868,18 +872,7 @@ void write_summary_document(Output& out, const FilesSummary& summary, const RunO
     }
     w.key<"unreadable">();
     w.number(summary.unreadable);
-    w.key<"result">();
-    const JsonWriter::Object result(w);
-    w.key<"outcome">();
-    w.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
-    w.key<"exit">();
-    w.number(outcome.exit_status);
-    if (outcome.message) {
-      std::string message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
-      w.key<"message">();
-      w.string(message);
-    }
+    write_result(w, outcome, scratch);
   }
   out.put('\n');
 }
