@@ -24,33 +24,6 @@ void append_code_point(std::string& out, std::uint32_t c) {
   out.append(utf8, utf8_encode(c, utf8));
 }
 
-const char* command_name(Command c) {
-  switch (c) {
-    case Command::List:
-      return "list";
-    case Command::Dump:
-      return "dump";
-    case Command::Show:
-      return "show";
-    case Command::Check:
-      return "check";
-    case Command::Delete:
-      return "delete";
-    case Command::Help:
-      return "help";
-    case Command::Error:
-      return "error";
-    case Command::Compare:
-      return "compare";
-    case Command::Version:
-      return "version";
-    case Command::Undelete:
-      return "undelete";
-    case Command::Repair:
-      return "repair";
-  }
-  return "";
-}
 
 // True when every byte is printable ASCII other than a quote or a
 // backslash: the text is its own JSON string.
@@ -267,7 +240,7 @@ class JsonPrinter final : public RunPrinter {
   void begin(Command command) override {
     command_ = command;
     document_.emplace(w_);
-    write_head(w_, command_name(command));
+    write_head(w_, command.name);
   }
 
   void file(std::string_view path) override { path_.emplace(path); }

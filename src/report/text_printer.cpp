@@ -380,7 +380,8 @@ static std::string file_name(std::string_view path) {
 
 void TextPrinter::file(std::string_view path) {
   path_ = file_name(path);
-  out_.printf(command_ == Command::Check ? kChecking : command_ == Command::Repair ? kRepairing : kViewing,
+  const Heading heading = command_.heading;
+  out_.printf(heading == Heading::Checking ? kChecking : heading == Heading::Repairing ? kRepairing : kViewing,
               path_.c_str());
 }
 

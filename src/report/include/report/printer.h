@@ -21,8 +21,30 @@
 
 namespace kalvero {
 
-// What the run does.
-enum class Command : std::uint8_t { List, Dump, Show, Check, Delete, Help, Error, Compare, Version, Undelete, Repair };
+// The word a text report's line naming its file begins with.
+enum class Heading : std::uint8_t { Viewing, Checking, Repairing };
+
+// What the run does, as its report says it: the name of its command in the
+// JSON document, and its text report's heading. A mode's row (app/modes.h)
+// gives its own; these are the ones the printers know by name.
+struct Command {
+  const char* name;
+  Heading heading = Heading::Viewing;
+  bool operator==(const Command& o) const { return std::string_view(name) == o.name && heading == o.heading; }
+
+  static const Command List, Dump, Show, Check, Delete, Help, Error, Compare, Version, Undelete, Repair;
+};
+inline constexpr Command Command::List{"list"};
+inline constexpr Command Command::Dump{"dump"};
+inline constexpr Command Command::Show{"show"};
+inline constexpr Command Command::Check{"check", Heading::Checking};
+inline constexpr Command Command::Delete{"delete"};
+inline constexpr Command Command::Help{"help"};
+inline constexpr Command Command::Error{"error"};
+inline constexpr Command Command::Compare{"compare"};
+inline constexpr Command Command::Version{"version"};
+inline constexpr Command Command::Undelete{"undelete"};
+inline constexpr Command Command::Repair{"repair", Heading::Repairing};
 
 // One present record: a slot whose offset is not 0.
 struct IndexEntry {
