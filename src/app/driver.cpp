@@ -232,7 +232,7 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
     outcome.message = MessageId::RepairClean;
     return outcome;
   }
-  const Repair repair = plan_repair(*file, size, yes);
+  const Repair repair = plan_repair(*file, size, problems, yes);
   // The header as the file held it, which names the tables the plan changes.
   const FileHeader header_before = read_file_header(file.get()).header;
   PlanFate fate = dry_run ? PlanFate::Shown : PlanFate::Written;
@@ -248,11 +248,8 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
   bool as_planned = true;
   if (outcome.changed_file) {
     std::vector<Problem> left;
-    for (const Problem& p : problems) {
-      const bool of_slot = p.subject.kind == StructureKind::Record;
-      const RepairItem* item = repair_item_for(repair, p.offset, problem_text(p.code).code,
-                                               of_slot ? p.subject.table : -1, of_slot ? p.subject.slot : -1);
-      if (item == nullptr || !item->planned) left.push_back(p);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      if (!repair.items[i].planned) left.push_back(problems[i]);
     }
     std::optional<std::uint64_t> now;
     if (file->seek_end()) now = file->tell();

@@ -76,21 +76,20 @@ std::string repair_action_words(const RepairItem& item) {
   return buffer;
 }
 
-std::string repair_left_words(const RepairItem* item, ProblemCode code, bool yes) {
-  if (item == nullptr || item->left == RepairLeft::NotMended) return not_mended_words(code, yes);
-  return kLeftWords[static_cast<std::size_t>(item->left)];
+std::string repair_left_words(const RepairItem& item, ProblemCode code, bool yes) {
+  if (item.left == RepairLeft::NotMended) return not_mended_words(code, yes);
+  return kLeftWords[static_cast<std::size_t>(item.left)];
 }
 
 RepairCounts report_repair(Printer& printer, const std::vector<Problem>& problems, const Repair& repair, bool yes,
                            PlanFate fate) {
   RepairCounts counts;
-  for (const Problem& p : problems) {
-    const bool of_slot = p.subject.kind == StructureKind::Record;
-    const RepairItem* item = repair_item_for(repair, p.offset, problem_text(p.code).code,
-                                             of_slot ? p.subject.table : -1, of_slot ? p.subject.slot : -1);
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    const RepairItem& item = repair.items[i];
     RepairLine line;
-    if (item != nullptr && item->planned) {
-      line.action = repair_action_words(*item);
+    if (item.planned) {
+      line.action = repair_action_words(item);
       if (fate == PlanFate::NotWritten) {
         line.reason = kNotWritten;
       } else {

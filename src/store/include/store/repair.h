@@ -6,17 +6,16 @@
 // field it covers is proved by other structures, and a record whose data CRC
 // fails is never trusted.
 //
-// Each repair item names the problem it answers as the check does: the
-// problem's offset and its stable code, or, for a slot that is cleared, the
-// slot itself (every problem of that slot at its offset).
+// The repair answers the problems of the check (store/problems.h), one
+// repair item for each.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "io/file_api.h"
 #include "store/plan.h"
+#include "store/problems.h"
 
 namespace kalvero {
 
@@ -51,12 +50,8 @@ enum class RepairLeft : std::uint8_t {
   TableUnproved,       // the table fails its CRC and not every slot of it is proved
 };
 
+// What the repair does with one problem.
 struct RepairItem {
-  std::uint64_t offset = 0;
-  // The check's code; empty for every problem of the slot below at `offset`.
-  std::string code;
-  int table = -1;
-  int slot = -1;
   bool planned = false;
   RepairStep step = RepairStep::HeaderCrc;  // when planned
   RepairLeft left = RepairLeft::NotMended;  // when not
@@ -65,20 +60,19 @@ struct RepairItem {
 
 struct Repair {
   WritePlan plan;  // empty when nothing is mended
+  // One for each problem the plan was made for, in their order.
   std::vector<RepairItem> items;
 };
 
-// Reads the open file (of `size` bytes) and plans its repair. With `yes` the
+// Reads the open file (of `size` bytes) and plans the repair of its
+// `problems` (find_problems on the same file), answering each. With `yes` the
 // plan also changes which records the file holds: it clears slots that lead
 // to no record and marks deleted the live records whose data CRC fails, so
 // that their bytes stay in the file. A file whose header cannot be read, or
 // whose signature or version is wrong, gets no plan.
+Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes);
+// The same for the problems find_problems finds on the file; the items are
+// theirs, in their order.
 Repair plan_repair(File& file, std::uint64_t size, bool yes);
-
-// The item that answers a problem of the check: its offset and code, and
-// for a problem of a slot, its table and slot (-1 otherwise). Nothing when
-// the repair says nothing of it.
-const RepairItem* repair_item_for(const Repair& repair, std::uint64_t offset, const std::string& code, int table,
-                                  int slot);
 
 }  // namespace kalvero
