@@ -241,7 +241,7 @@ RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, 
       apply_plan(store, *file, repair.plan, &not_created) != Applied::Written) {
     fate = PlanFate::NotWritten;
   }
-  const RepairCounts counts = report_repair(printer, problems, repair, yes, fate);
+  const RepairCounts counts = report_repair(printer, problems, repair, fate);
   outcome.changed_file = fate == PlanFate::Written && !repair.plan.changes.empty();
   // The file as written, checked as /c checks it: it holds no problem but
   // those the repair left.

@@ -88,6 +88,9 @@ class Planner {
   std::optional<ProblemCode> found_any(std::initializer_list<ProblemCode> codes) const;
   // The decision that answers a problem; nothing when no pass spoke of it.
   const Decision* decision_for(const Problem& p) const;
+  // What the repair does with a problem: its decision, or the reason its
+  // code's row gives for leaving it when no decision says more.
+  RepairItem answer(const Problem& p) const;
   // Whether a record may be marked deleted: the header, which counts it,
   // may be rewritten and the chain is whole.
   bool can_mark() const { return header_writable_ && whole_; }
@@ -762,13 +765,28 @@ const Planner::Decision* Planner::decision_for(const Problem& p) const {
   return nullptr;
 }
 
+RepairItem Planner::answer(const Problem& p) const {
+  const ProblemText& row = problem_text(p.code);
+  RepairItem result;
+  if (row.policy != RepairPolicy::Left) {
+    if (const Decision* d = decision_for(p)) result = d->item;
+  }
+  if (!result.planned && result.left == RepairLeft::NotMended) result.left = yes_ ? row.left_with_yes : row.left;
+  return result;
+}
+
 Repair Planner::run() {
   Repair repair;
   // A header that is no header leaves every problem as it is.
-  repair.items.resize(problems_.size());
-  if (size_ < FILE_HEADER_SIZE) return repair;
+  const auto unplanned = [&]() {
+    for (const Problem& p : problems_) repair.items.push_back(answer(p));
+    return repair;
+  };
+  if (size_ < FILE_HEADER_SIZE) return unplanned();
   const FileHeaderRead read = read_file_header(&file_);
-  if (!read.whole() || read.header.signature != FILE_SIGNATURE || read.header.version != FILE_VERSION) return repair;
+  if (!read.whole() || read.header.signature != FILE_SIGNATURE || read.header.version != FILE_VERSION) {
+    return unplanned();
+  }
   survey();
   if (yes_ && !whole_) rebuild_chain();
   // The decisions depend on what may be rewritten, and what may be rewritten
@@ -801,9 +819,7 @@ Repair Planner::run() {
     if (!again) break;
   }
   repair.plan = build_plan();
-  for (std::size_t i = 0; i < problems_.size(); ++i) {
-    if (const Decision* d = decision_for(problems_[i])) repair.items[i] = d->item;
-  }
+  for (const Problem& p : problems_) repair.items.push_back(answer(p));
   return repair;
 }
 

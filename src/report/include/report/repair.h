@@ -20,13 +20,13 @@ enum class PlanFate : std::uint8_t { Written, Shown, NotWritten };
 
 // Hands each problem to the printer with its line: what the plan mends is
 // repaired (or would be, or is left when the plan was not written); the
-// rest is left with its reason. `yes` says whether /y was given; `repair`
-// holds an item for each of `problems`.
-RepairCounts report_repair(Printer& printer, const std::vector<Problem>& problems, const Repair& repair, bool yes,
+// rest is left with its reason. `repair` holds an item for each of
+// `problems`.
+RepairCounts report_repair(Printer& printer, const std::vector<Problem>& problems, const Repair& repair,
                            PlanFate fate);
 
 // The words of what a repair item does, and of why a problem is left.
 std::string repair_action_words(const RepairItem& item);
-std::string repair_left_words(const RepairItem& item, ProblemCode code, bool yes);
+std::string repair_left_words(const RepairItem& item);
 
 }  // namespace kalvero

@@ -33,28 +33,15 @@ enum class RepairStep : std::uint8_t {
   SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
   ChainRebuilt,   // the chain rebuilt through `value` records in file order
 };
-
-// Why a problem is left as it is.
-enum class RepairLeft : std::uint8_t {
-  NotMended,           // nothing the file holds proves a mend (the check's code says what)
-  NeedsYesDataCrc,     // a record whose data CRC fails: only /y sets it aside
-  NeedsYesSlot,        // a slot that leads to no record: only /y clears it
-  NeedsYesDeleted,     // a live slot names a deleted record: only /y clears it
-  NeedsYesSameOffset,  // two slots name one offset: only /y clears one
-  NeedsYesChain,       // the chain is broken
-  ChainBroken,         // a mend that needs the chain whole
-  NotOnChain,          // a record the chain does not reach cannot be written
-  TwoCopies,           // two verified copies of one record
-  NoSuchSlot,          // a record ID that names no slot of a table in the file
-  HeaderUnproved,      // the header fails its CRC and not all it covers is proved
-  TableUnproved,       // the table fails its CRC and not every slot of it is proved
-};
+inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1;
 
 // What the repair does with one problem.
 struct RepairItem {
   bool planned = false;
   RepairStep step = RepairStep::HeaderCrc;  // when planned
-  RepairLeft left = RepairLeft::NotMended;  // when not
+  // When not: why (store/problems.h). A problem no mend answers is left
+  // for the reason its code's row gives.
+  RepairLeft left = RepairLeft::NotMended;
   std::uint64_t value = 0;
 };
 
