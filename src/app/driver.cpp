@@ -187,90 +187,69 @@ RunOutcome run_check(const CommandLine& line, FileSystem& files, RunPrinter& pri
   return counted(problems, MessageId::NoProblems, MessageId::Problems);
 }
 
-// Whether the check of the repaired file finds only what the repair left.
-bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
-  for (const Problem& p : after) {
-    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
-      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
-             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
-    });
-    if (!was_left) return false;
+// How a repair ends: the one place its result becomes words and a status.
+// The exit statuses: 0 no problem, 1 every problem repaired and the file
+// checks clean, 4 problems left (also when the plan could not be written,
+// or the check of the result finds more), 2 a file that cannot be opened or
+// is in use. A dry run ends as the run it stands for would.
+RunOutcome repair_outcome(const RepairRun& run, bool dry_run, const std::string& path, Store& store,
+                          RunPrinter& printer) {
+  switch (run.result) {
+    case RepairResult::Busy:
+      return in_use(path, EXIT_COMMAND_LINE);
+    case RepairResult::InTheWay:
+      return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+    case RepairResult::NoSize:
+      return failed_to_open(path, OpenFailure{OpenFailure::Kind::System, "its size cannot be read"},
+                            EXIT_COMMAND_LINE);
+    case RepairResult::OpenFailed:
+    case RepairResult::Mismatch:
+    case RepairResult::ReadOnly:
+      return failed_to_open(path, store.open_failure(), EXIT_COMMAND_LINE);
+    default:
+      break;
   }
-  return true;
-}
-
-// The exit statuses of a repair: 0 no problem, 1 every problem repaired and
-// the file checks clean, 4 problems left (also when the plan could not be
-// written, or the check of the result finds more), 2 a file that cannot be
-// opened or is in use. With /n: the status the real run would end with.
-RunOutcome run_repair(const CommandLine& line, FileSystem& files, Store& store, RunPrinter& printer,
-                      OutputSink& standard_error) {
-  const std::string& path = line.config_path;
-  const bool yes = line.option_flags & OPT_YES;
-  const bool dry_run = line.option_flags & OPT_DRY_RUN;
-  printer.file(path);
-  Guarded guarded = open_guarded(files, path, dry_run ? OpenMode::ReadOnly : OpenMode::ReadWrite);
-  if (guarded.recovery == Recovery::Busy) return in_use(path, EXIT_COMMAND_LINE);
-  if (guarded.recovery == Recovery::InTheWay) {
-    return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
-  }
-  report_recovery(standard_error, path, guarded.recovery, guarded.rolled_back);
-  std::unique_ptr<File> file = std::move(guarded.file);
-  std::uint64_t size = 0;
-  if (std::optional<RunOutcome> failed = size_as_is(files, path, file.get(), guarded.reason, size)) return *failed;
-  printer.file_size(size);
-  const std::vector<Problem> problems = find_problems(*file, size);
-  RunOutcome outcome;
-  outcome.dry_run = dry_run;
-  if (problems.empty()) {
-    file->close();
+  printer.file_size(run.size);
+  if (run.result == RepairResult::Clean) {
     // No change: the file keeps its size.
     WritePlan none;
-    none.size_before = none.size_after = size;
+    none.size_before = none.size_after = run.size;
     printer.repair_plan(none, FileHeader{}, false);
-    outcome.exit_status = EXIT_OK;
-    outcome.message = MessageId::RepairClean;
-    return outcome;
+    return {EXIT_OK, MessageId::RepairClean, {}, std::nullopt};
   }
-  const Repair repair = plan_repair(*file, size, problems, yes);
-  // The header as the file held it, which names the tables the plan changes.
-  const FileHeader header_before = read_file_header(file.get()).header;
-  PlanFate fate = dry_run ? PlanFate::Shown : PlanFate::Written;
-  std::string not_created;
-  if (!dry_run && !repair.plan.changes.empty() &&
-      apply_plan(store, *file, repair.plan, &not_created) != Applied::Written) {
-    fate = PlanFate::NotWritten;
-  }
-  const RepairCounts counts = report_repair(printer, problems, repair, fate);
-  outcome.changed_file = fate == PlanFate::Written && !repair.plan.changes.empty();
-  // The file as written, checked as /c checks it: it holds no problem but
-  // those the repair left.
-  bool as_planned = true;
-  if (outcome.changed_file) {
-    std::vector<Problem> left;
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-      if (!repair.items[i].planned) left.push_back(problems[i]);
-    }
-    std::optional<std::uint64_t> now;
-    if (file->seek_end()) now = file->tell();
-    as_planned = now && only_left(find_problems(*file, *now), left);
-  }
-  printer.repair_plan(repair.plan, header_before, dry_run);
-  file->close();
-  outcome.args = {counts.repaired, counts.left};
-  if (!as_planned) {
+  report_repair(printer, run);
+  printer.repair_plan(run.repair.plan, run.header, dry_run);
+  RunOutcome outcome;
+  outcome.args = {run.repaired, run.left};
+  outcome.changed_file = run.changed_file;
+  if (run.result == RepairResult::StillProblems) {
     outcome.exit_status = EXIT_PROBLEMS_LEFT;
     outcome.message = MessageId::RepairStillProblems;
-  } else if (counts.left != 0) {
+  } else if (run.result == RepairResult::ProblemsLeft) {
     outcome.exit_status = EXIT_PROBLEMS_LEFT;
     outcome.message = MessageId::RepairProblemsLeft;
   } else {
     outcome.exit_status = EXIT_FAILED;
     outcome.message = MessageId::Repaired;
   }
-  if (!not_created.empty()) {
-    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), not_created}};
+  if (!run.journal_not_created.empty()) {
+    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), run.journal_not_created}};
   }
+  return outcome;
+}
+
+Writing writing_of(const CommandLine& line);
+
+RunOutcome run_repair(const CommandLine& line, FileSystem&, Store& store, RunPrinter& printer,
+                      OutputSink& standard_error) {
+  const std::string& path = line.config_path;
+  const bool dry_run = writing_of(line) == Writing::DryRun;
+  printer.file(path);
+  Recovery recovery = Recovery::None;
+  const RepairRun run = repair_file(store, line.option_flags & OPT_YES, &recovery, writing_of(line));
+  report_recovery(standard_error, path, recovery, store.rolled_back());
+  RunOutcome outcome = repair_outcome(run, dry_run, path, store, printer);
+  outcome.dry_run = dry_run;
   return outcome;
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "format/catalog.h"
 
 namespace kalvero {
 
@@ -68,31 +67,22 @@ std::string repair_action_words(const RepairItem& item) {
 
 std::string repair_left_words(const RepairItem& item) { return kLeftWords[static_cast<std::size_t>(item.left)].words; }
 
-RepairCounts report_repair(Printer& printer, const std::vector<Problem>& problems, const Repair& repair,
-                           PlanFate fate) {
-  RepairCounts counts;
-  for (std::size_t i = 0; i < problems.size(); ++i) {
-    const Problem& p = problems[i];
-    const RepairItem& item = repair.items[i];
+void report_repair(Printer& printer, const RepairRun& run) {
+  for (std::size_t i = 0; i < run.problems.size(); ++i) {
+    const RepairItem& item = run.repair.items[i];
     RepairLine line;
     if (item.planned) {
       line.action = repair_action_words(item);
-      if (fate == PlanFate::NotWritten) {
+      if (run.fate == PlanFate::NotWritten) {
         line.reason = kNotWritten;
       } else {
-        line.state = fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
+        line.state = run.fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
       }
     } else {
       line.reason = repair_left_words(item);
     }
-    if (line.state == RepairState::Left) {
-      ++counts.left;
-    } else {
-      ++counts.repaired;
-    }
-    printer.repair(p, line);
+    printer.repair(run.problems[i], line);
   }
-  return counts;
 }
 
 }  // namespace kalvero

@@ -833,4 +833,74 @@ Repair plan_repair(File& file, std::uint64_t size, bool yes) {
   return plan_repair(file, size, find_problems(file, size), yes);
 }
 
+namespace {
+
+// Whether the check of the repaired file finds only what the repair left.
+bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  for (const Problem& p : after) {
+    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
+      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
+             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
+    });
+    if (!was_left) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> size_of(File& file) {
+  if (!file.seek_end()) return std::nullopt;
+  return file.tell();
+}
+
+RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
+  RepairRun run;
+  const std::optional<std::uint64_t> size = size_of(file);
+  if (!size) {
+    run.result = RepairResult::NoSize;
+    return run;
+  }
+  run.size = *size;
+  run.problems = find_problems(file, run.size);
+  if (run.problems.empty()) {
+    run.result = RepairResult::Clean;
+    return run;
+  }
+  run.repair = plan_repair(file, run.size, run.problems, yes);
+  run.header = read_file_header(&file).header;
+  const WritePlan& plan = run.repair.plan;
+  run.fate = writing == Writing::DryRun ? PlanFate::Shown : PlanFate::Written;
+  if (!plan.changes.empty() && carry_out(store, file, plan, writing, &run.journal_not_created) != Applied::Written) {
+    run.fate = PlanFate::NotWritten;
+  }
+  std::vector<Problem> left;
+  for (std::size_t i = 0; i < run.problems.size(); ++i) {
+    const bool mended = run.repair.items[i].planned;
+    if (!mended) left.push_back(run.problems[i]);
+    if (mended && run.fate != PlanFate::NotWritten) {
+      ++run.repaired;
+    } else {
+      ++run.left;
+    }
+  }
+  run.changed_file = writing == Writing::Apply && run.fate == PlanFate::Written && !plan.changes.empty();
+  // The file as written, checked as the check reads any file.
+  bool as_planned = true;
+  if (run.changed_file) {
+    const std::optional<std::uint64_t> now = size_of(file);
+    as_planned = now && only_left(find_problems(file, *now), left);
+  }
+  run.result = !as_planned ? RepairResult::StillProblems
+               : run.left != 0 ? RepairResult::ProblemsLeft
+                               : RepairResult::Repaired;
+  return run;
+}
+
+}  // namespace
+
+RepairRun repair_file(Store& store, bool yes, Recovery* recovery, Writing writing) {
+  return on_taken_file<RepairRun>(
+      store, writing, recovery, [&](File* handle) { return repair_taken(store, *handle, yes, writing); },
+      Taking::AsItIs);
+}
+
 }  // namespace kalvero

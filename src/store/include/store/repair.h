@@ -11,11 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "io/file_api.h"
+#include "store/journal.h"
 #include "store/plan.h"
 #include "store/problems.h"
+#include "store/store.h"
+#include "store/writing.h"
 
 namespace kalvero {
 
@@ -61,5 +65,47 @@ Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& p
 // The same for the problems find_problems finds on the file; the items are
 // theirs, in their order.
 Repair plan_repair(File& file, std::uint64_t size, bool yes);
+
+// How the plan's mends went: written (for a dry run: the applier would
+// write it), or not written.
+enum class PlanFate : std::uint8_t { Written, Shown, NotWritten };
+
+enum class RepairResult : std::uint8_t {
+  Clean,          // the check finds no problem: nothing to do
+  Repaired,       // every problem mended (for a dry run: would be), and the file as written checks clean
+  ProblemsLeft,   // problems left as they are, or mends that could not be written
+  StillProblems,  // the check of the file as written finds a problem the repair did not leave
+  NoSize,         // the file opened, but its size cannot be read
+  OpenFailed,     // cannot be opened (for a dry run: read-write too, as the repair needs)
+  Busy,           // another run held the lock too long
+  InTheWay,       // a file of the journal's name that is no journal
+  // Never a repair's: it takes the file as it is, whatever a journal left.
+  Mismatch,
+  ReadOnly,
+};
+
+// What a repair found, planned and did.
+struct RepairRun {
+  RepairResult result = RepairResult::OpenFailed;
+  std::uint64_t size = 0;         // once the file is open and its size read
+  std::vector<Problem> problems;  // what the check found before any change
+  Repair repair;                  // an item for each of them
+  FileHeader header;              // as the file held it, naming the tables the plan changes
+  PlanFate fate = PlanFate::Written;
+  // The problems the plan mends, or with a dry run would mend, and the rest.
+  std::uint64_t repaired = 0;
+  std::uint64_t left = 0;
+  bool changed_file = false;  // the plan was written
+  // When the journal could not be created: the system's reason.
+  std::string journal_not_created;
+};
+
+// Takes the store's file as it is (take_file: read-write under the exclusive
+// lock, or for a dry run under the shared one), rolls back a change an
+// earlier run left unfinished (*recovery says what was found), checks it,
+// plans its repair and carries the plan out (carry_out); a file that was
+// written is checked again, and must hold no problem but those the repair
+// left. The file is closed after.
+RepairRun repair_file(Store& store, bool yes, Recovery* recovery = nullptr, Writing writing = Writing::Apply);
 
 }  // namespace kalvero
