@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/modes.h"
 #include "app/suggest.h"
 #include "format/catalog.h"
 #include "format/format.h"
@@ -109,9 +110,6 @@ constexpr std::array<OptionRow, 13> kOptions = {{
     {'n', 0, nullptr, OPT_DRY_RUN, R::None, C::None, false, nullptr},
 }};
 
-// The modes a dry run (/n) can stand in for: those that write.
-constexpr char kDryRunModes[] = "dur";
-
 const OptionRow* find_option(const char* arg) {
   for (const OptionRow& row : kOptions) {
     if (row.letter == folded(arg[1])) return &row;
@@ -164,22 +162,20 @@ std::optional<std::string> dry_run_clash(std::uint16_t flags) {
   if (!(flags & OPT_DRY_RUN)) return std::nullopt;
   for (const OptionRow& row : kOptions) {
     if (row.mode == RunMode::None || row.clash == Clash::None || !(flags & row.flag)) continue;
-    if (std::strchr(kDryRunModes, row.letter) == nullptr) return "/n and " + option_name(row);
+    if (!mode_row(row.mode).dry_run) return "/n and " + option_name(row);
   }
   return std::nullopt;
 }
 
 // The modes a repair's options (/r, /y) cannot go with, checked after the
-// clashes above: the option and the first of these the line gives.
+// clashes above: the option and the other mode the line gives (the clashes
+// above leave at most one).
 std::optional<std::string> repair_clash(std::uint16_t flags) {
-  constexpr std::pair<std::uint16_t, const char*> kOthers[] = {
-      {OPT_SHOW, "/s"}, {OPT_LIST, "/l"}, {OPT_CHECK, "/c"}, {OPT_COMPARE, "/f"}, {OPT_DELETE, "/d"},
-      {OPT_UNDELETE, "/u"}};
   constexpr std::pair<std::uint16_t, const char*> kOwn[] = {{OPT_REPAIR, "/r"}, {OPT_YES, "/y"}};
   for (const auto& [own, own_name] : kOwn) {
     if (!(flags & own)) continue;
-    for (const auto& [other, other_name] : kOthers) {
-      if (flags & other) return std::string(own_name) + " and " + other_name;
+    for (const OptionRow& row : kOptions) {
+      if (row.clash != Clash::None && (flags & row.flag)) return std::string(own_name) + " and " + option_name(row);
     }
   }
   return std::nullopt;

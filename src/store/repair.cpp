@@ -900,7 +900,7 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
 RepairRun repair_file(Store& store, bool yes, Recovery* recovery, Writing writing) {
   return on_taken_file<RepairRun>(
       store, writing, recovery, [&](File* handle) { return repair_taken(store, *handle, yes, writing); },
-      Taking::AsItIs);
+      Taking::AsIs);
 }
 
 }  // namespace kalvero

@@ -9,7 +9,7 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
   Guarded guarded = open_guarded(store.files(), store.config_path(), mode);
   recovery = guarded.recovery;
   store.set_rolled_back(guarded.rolled_back);
-  const bool as_it_is = taking == Taking::AsItIs;
+  const bool as_it_is = taking == Taking::AsIs;
   switch (recovery) {
     case Recovery::Busy:
     case Recovery::InTheWay:
@@ -37,6 +37,26 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
   }
   writable.file->close();
   return handle;
+}
+
+TakenToRead take_file_to_read(Store& store, Reading reading) {
+  Guarded guarded = open_guarded(store.files(), store.config_path(), OpenMode::ReadOnly);
+  store.set_rolled_back(guarded.rolled_back);
+  TakenToRead taken;
+  taken.recovery = guarded.recovery;
+  if (taken.recovery == Recovery::Busy) return taken;
+  if (reading == Reading::Accepted) {
+    taken.file = store.store_accept(std::move(guarded.file), std::move(guarded.reason));
+  } else {
+    taken.file = std::move(guarded.file);
+    taken.reason = std::move(guarded.reason);
+  }
+  if (!taken.file) return taken;
+  if (taken.file->seek_end()) taken.size = taken.file->tell();
+  // The reports read the header from the store's cache whether or not it
+  // passed its checks.
+  if (reading == Reading::Accepted) store.load_header(taken.file.get());
+  return taken;
 }
 
 Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, std::string* not_created) {

@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero::test {
 namespace {
 
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 const char* const kPath = kMemoryConfigPath;
 
 // An Options record in slot 40, listed as "Generic Search Column Info",
@@ -101,26 +100,11 @@ TEST(AddressByNumbers, SlotThatNoNameReaches) {
                        "\n\nRecord ID 28799, group \"Store\", type \"(null)\" not found.\n");
 }
 
-// "Mobile Mailbox" with "Container Mobile Column Info" would add the mobile
-// bit a second time and address table 3, slot 34, which the example file
-// holds as Address Dialog, Content Column Info: a command-line error, and
-// the file is not so much as opened.
+// A mobile group with a plain type names the mobile group's record (a
+// mobile type beside it is refused: see the command line's table of cases).
 TEST(AddressByNames, AMobileGroupTakesOnlyThePlainTypes) {
   TempDir dir;
   const std::string path = dir.write("dorvel.cfg", read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"));
-  const std::vector<std::uint8_t> before = read_file(path);
-  for (const char* mode : {"/d", "/s"}) {
-    SCOPED_TRACE(mode);
-    FaultyFileSystem fs;
-    const RunResult r = run_in_process({mode, "/g", "Mobile Mailbox", "/t", "Container Mobile Column Info", path}, &fs);
-    EXPECT_EQ(r.out, kBanner + "ERROR: Incompatible command line arguments: <group name> and <data type>.\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(fs.count(FileOp::Open), 0u);
-    EXPECT_EQ(fs.count(FileOp::Create), 0u);
-    EXPECT_EQ(read_file(path), before);
-  }
-  // A plain type names the mobile group's record.
   const RunResult plain = run_in_process({"/d", "/g", "Mobile Mailbox", "/t", "Generic Column Info", path});
   EXPECT_EQ(plain.out, kBanner + "Record ID 12298, group \"Mobile Mailbox\", type \"Generic Column Info\" deleted.\n");
   EXPECT_EQ(plain.status, 0);

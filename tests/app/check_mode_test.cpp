@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/fixture.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero::test {
 namespace {
-
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
 Fixture two_records() {
   Fixture f;
@@ -48,12 +47,6 @@ TEST(CheckMode, CleanDamagedAndMissingFiles) {
     EXPECT_EQ(r.out, kBanner + "Checking: " + unopenable + "\n\nFailed to open " + unopenable + "\n");
     EXPECT_EQ(r.status, 2);
   }
-}
-
-TEST(CheckMode, ExcludesTheOtherModes) {
-  const RunResult r = run_in_process({"/l", "/c"});
-  EXPECT_EQ(r.out, kBanner + "ERROR: Incompatible command line arguments: /c and /l.\n");
-  EXPECT_EQ(r.status, 2);
 }
 
 }  // namespace

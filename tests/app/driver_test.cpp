@@ -25,6 +25,7 @@ extern char** environ;
 #include "io/output.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -35,7 +36,7 @@ using test::Fixture;
 using test::RunResult;
 using test::TempDir;
 
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+using test::kBanner;
 
 // What the program puts between a directory and the default file name.
 #if defined(_WIN32)

@@ -1,7 +1,8 @@
 // The command line: flags, selection, configuration path, error and error
 // text for a table of command lines, each parsed, then given its /o file and
 // its file check (of list mode, of /f and of lines without a mode) as the
-// driver does, on files held in memory.
+// driver does, on files held in memory; for a line refused before any file
+// is touched, also the whole run's output.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,12 +13,14 @@
 #include "app/parser.h"
 #include "support/fixture.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
 namespace {
 
 using test::Fixture;
+using test::kBanner;
 using test::MemoryFileSystem;
 
 // The directory "@" stands for, in memory: a file name, not an option, on
@@ -30,7 +33,7 @@ const std::string kDir = "/mem/line";
 
 constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
                         G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE,
-                        N = OPT_DRY_RUN;
+                        N = OPT_DRY_RUN, U = OPT_UNDELETE, R = OPT_REPAIR, Y = OPT_YES;
 
 // What lies at <dir>/dorvel.cfg, the path the run starts with.
 enum class CfgFile { Valid, Missing, WrongSignature, Version2003, Version2001, ThreeBytes, FourBytes, Empty };
@@ -79,7 +82,13 @@ struct ParseCase {
   std::string text;
   std::string config_path = "@/dorvel.cfg";
   bool output_opened = false;
+  // For a line refused before any file is touched: the line a whole run
+  // prints after the banner, with status 2, nothing on standard error and no
+  // file opened or created. Empty for a line that is only parsed.
+  std::string run_prints = "";
 };
+
+const std::string kCfg = "@/dorvel.cfg";
 
 const std::string kLongArgument = "/x" + std::string(70, 'a');
 const std::string kLongName = "@/" + std::string(90, 'n') + ".cfg";
@@ -261,8 +270,20 @@ const ParseCase kCases[] = {
     // mobile slot: another record.
     {"mobile_group_mobile_type", {"/d", "/g", "mobile directory dialog", "/t", "Generic Mobile Pane Info"},
      CfgFile::Missing, D | G | T, 16, 8, Incompatible, "<group name> and <data type>"},
+    // "Mobile Mailbox" with "Container Mobile Column Info" would add the
+    // mobile bit a second time and address table 3, slot 34 (Address Dialog,
+    // Content Column Info in the example file): the file named is not so
+    // much as opened.
     {"mobile_group_mobile_type_shown", {"/s", "/g", "Mobile Mailbox", "/t", "Container Mobile Column Info"},
      CfgFile::Missing, S | G | T, 18, 26, Incompatible, "<group name> and <data type>"},
+    {"mobile_group_mobile_type_shown_on_a_file",
+     {"/s", "/g", "Mobile Mailbox", "/t", "Container Mobile Column Info", kCfg}, CfgFile::Valid, S | G | T, 18, 26,
+     Incompatible, "<group name> and <data type>", kCfg, false,
+     "ERROR: Incompatible command line arguments: <group name> and <data type>.\n"},
+    {"mobile_group_mobile_type_deleted_on_a_file",
+     {"/d", "/g", "Mobile Mailbox", "/t", "Container Mobile Column Info", kCfg}, CfgFile::Valid, D | G | T, 18, 26,
+     Incompatible, "<group name> and <data type>", kCfg, false,
+     "ERROR: Incompatible command line arguments: <group name> and <data type>.\n"},
     {"mobile_group_mobile_type_compared",
      {"/f", "@/other.cfg", "/g", "Mobile Store", "/t", "Fake Mobile Srch Coll. Row"}, CfgFile::Valid, Cmp | G | T, 21,
      94, Incompatible, "<group name> and <data type>"},
@@ -308,7 +329,8 @@ const ParseCase kCases[] = {
     {"check_selection_ignored", {"/c", "/g", "Mailbox", "/t", "Font"}, CfgFile::Valid, C | G | T, 1, 0, 0, ""},
     {"check_and_show", {"/c", "/s"}, CfgFile::Valid, C | S | F, -1, -1, Incompatible, "/c and /s"},
     {"check_and_delete", {"/d", "/c"}, CfgFile::Valid, C | D, -1, -1, Incompatible, "/c and /d"},
-    {"check_and_list", {"/l", "/c"}, CfgFile::Valid, C | L, -1, -1, Incompatible, "/c and /l"},
+    {"check_and_list", {"/l", "/c"}, CfgFile::Valid, C | L, -1, -1, Incompatible, "/c and /l", kCfg, false,
+     "ERROR: Incompatible command line arguments: /c and /l.\n"},
     {"check_show_and_delete", {"/c", "/s", "/d"}, CfgFile::Valid, C | S | D, -1, -1, Incompatible,
      "/s and /d"},
     {"check_after_help", {"/?", "/c"}, CfgFile::Valid, H | C, -1, -1, 0, ""},
@@ -352,6 +374,52 @@ const ParseCase kCases[] = {
     {"dry_run_alone_mode_clash_first", {"/n", "/c", "/d"}, CfgFile::Missing, N | C | D, -1, -1, Incompatible,
      "/c and /d"},
     {"dry_run_after_help", {"/?", "/n", "/s"}, CfgFile::Missing, H | N | S | F, -1, -1, 0, ""},
+
+    // The repair stands alone beside every other mode, after the clashes of
+    // the modes before it; /y goes with /r only.
+    {"repair_and_show", {"/r", "/s"}, CfgFile::Missing, R | S | F, -1, -1, Incompatible, "/r and /s", kCfg, false,
+     "ERROR: Incompatible command line arguments: /r and /s.\n"},
+    {"repair_and_list", {"/l", "-R"}, CfgFile::Missing, R | L, -1, -1, Incompatible, "/r and /l", kCfg, false,
+     "ERROR: Incompatible command line arguments: /r and /l.\n"},
+    {"repair_and_compare", {"/r", "/f", "x.cfg"}, CfgFile::Missing, R | Cmp, -1, -1, Incompatible, "/r and /f", kCfg,
+     false, "ERROR: Incompatible command line arguments: /r and /f.\n"},
+    {"repair_and_delete", {"/r", "/d", "/g", "Options", "/t", "Font"}, CfgFile::Missing, R | D | G | T, 0, 0,
+     Incompatible, "/r and /d", kCfg, false, "ERROR: Incompatible command line arguments: /r and /d.\n"},
+    {"repair_clash_of_modes_first", {"/r", "/c", "/l"}, CfgFile::Missing, R | C | L, -1, -1, Incompatible,
+     "/c and /l", kCfg, false, "ERROR: Incompatible command line arguments: /c and /l.\n"},
+    {"yes_and_check", {"/y", "/c"}, CfgFile::Missing, Y | C, -1, -1, Incompatible, "/y and /c", kCfg, false,
+     "ERROR: Incompatible command line arguments: /y and /c.\n"},
+    {"yes_and_show", {"/y", "/s"}, CfgFile::Missing, Y | S | F, -1, -1, Incompatible, "/y and /s", kCfg, false,
+     "ERROR: Incompatible command line arguments: /y and /s.\n"},
+    {"dry_run_before_list", {"/n", "/l"}, CfgFile::Missing, N | L, -1, -1, Incompatible, "/n and /l", kCfg, false,
+     "ERROR: Incompatible command line arguments: /n and /l.\n"},
+    {"yes_alone", {"-Y"}, CfgFile::Missing, Y, -1, -1, Missing, "/r", kCfg, false,
+     "ERROR: Missing command line argument: /r.\n"},
+    {"yes_and_dry_run", {"/y", "/n"}, CfgFile::Missing, Y | N, -1, -1, Missing, "/r", kCfg, false,
+     "ERROR: Missing command line argument: /r.\n"},
+
+    // The undeletion stands alone too, after the clashes of the modes before
+    // it, and needs a whole selection.
+    {"undelete_and_show", {"/u", "/s", kCfg}, CfgFile::Valid, U | S, -1, -1, Incompatible, "/u and /s", kCfg,
+     false, "ERROR: Incompatible command line arguments: /u and /s.\n"},
+    {"undelete_and_list", {"/l", "-U", kCfg}, CfgFile::Valid, U | L, -1, -1, Incompatible, "/u and /l", kCfg, false,
+     "ERROR: Incompatible command line arguments: /u and /l.\n"},
+    {"check_and_undelete", {"/c", "/u", kCfg}, CfgFile::Valid, U | C, -1, -1, Incompatible, "/u and /c", kCfg, false,
+     "ERROR: Incompatible command line arguments: /u and /c.\n"},
+    {"undelete_and_compare", {"/u", "/f", "other.cfg", kCfg}, CfgFile::Valid, U | Cmp, -1, -1, Incompatible,
+     "/u and /f", kCfg, false, "ERROR: Incompatible command line arguments: /u and /f.\n"},
+    {"delete_and_undelete", {"/d", "/u", "/g", "Options", "/t", "Font", kCfg}, CfgFile::Valid, U | D | G | T, 0, 0,
+     Incompatible, "/u and /d", kCfg, false, "ERROR: Incompatible command line arguments: /u and /d.\n"},
+    {"undelete_clash_of_show_and_delete_first", {"/u", "/s", "/d", kCfg}, CfgFile::Valid, U | S | D, -1, -1,
+     Incompatible, "/s and /d", kCfg, false, "ERROR: Incompatible command line arguments: /s and /d.\n"},
+    {"undelete_clash_of_check_and_list_first", {"/u", "/c", "/l", kCfg}, CfgFile::Valid, U | C | L, -1, -1,
+     Incompatible, "/c and /l", kCfg, false, "ERROR: Incompatible command line arguments: /c and /l.\n"},
+    {"undelete_alone", {"/u", kCfg}, CfgFile::Valid, U, -1, -1, Missing, "/g <group name> /t <data type>", kCfg,
+     false, "ERROR: Missing command line argument: /g <group name> /t <data type>.\n"},
+    {"undelete_group_without_type", {"/u", "/g", "Options", kCfg}, CfgFile::Valid, U | G, 0, -1, Missing,
+     "/t <data type>", kCfg, false, "ERROR: Missing command line argument: /t <data type>.\n"},
+    {"undelete_type_without_group", {"/u", "/t", "Font", kCfg}, CfgFile::Valid, U | T, -1, 0, Missing,
+     "/g <group name>", kCfg, false, "ERROR: Missing command line argument: /g <group name>.\n"},
 
     // The output file.
     {"output_at_end", {"/l", "/o"}, CfgFile::Valid, L, -1, -1, Missing, "output filename"},
@@ -419,6 +487,16 @@ Parsed parse_and_probe(const std::vector<std::string>& args, MemoryFileSystem& f
   return p;
 }
 
+// The files a case starts with: its dorvel.cfg, a valid other.cfg, and the
+// directory, which cannot be opened as a file.
+MemoryFileSystem files_of(const ParseCase& c) {
+  MemoryFileSystem files;
+  if (c.file != CfgFile::Missing) files.files[kDir + "/dorvel.cfg"] = cfg_bytes(c.file);
+  files.files[kDir + "/other.cfg"] = cfg_bytes(CfgFile::Valid);
+  files.refused[kDir] = "Is a directory";
+  return files;
+}
+
 class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
@@ -429,11 +507,7 @@ TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
   }
 #endif
   const std::string& d = kDir;
-  MemoryFileSystem files;
-  if (c.file != CfgFile::Missing) files.files[d + "/dorvel.cfg"] = cfg_bytes(c.file);
-  files.files[d + "/other.cfg"] = cfg_bytes(CfgFile::Valid);
-  files.refused[d] = "Is a directory";
-
+  MemoryFileSystem files = files_of(c);
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(expand(a, d));
   const Parsed p = parse_and_probe(args, files);
@@ -448,6 +522,16 @@ TEST_P(ParseCommandLine, FlagsSelectionResultAndText) {
   EXPECT_EQ(line.output_path.has_value(), c.output_opened);
   EXPECT_EQ(p.output_failure, std::nullopt);
   EXPECT_EQ(files.outputs.count(d + "/out.txt"), c.output_opened ? 1u : 0u);
+
+  if (c.run_prints.empty()) return;
+  MemoryFileSystem run_files = files_of(c);
+  const test::RunResult r = test::run_in_process(args, &run_files);
+  EXPECT_EQ(r.out, kBanner + c.run_prints);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 2);
+  for (const auto& [name, count] : run_files.opens) ADD_FAILURE() << name << " opened " << count << " time(s)";
+  EXPECT_TRUE(run_files.outputs.empty());
+  EXPECT_EQ(run_files.files, files_of(c).files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, ::testing::ValuesIn(kCases),

@@ -1,5 +1,5 @@
-// The /r mode end to end: its command line, its report around the problem
-// lines, its exit statuses, and its document.
+// The /r mode end to end: its report around the problem lines, its exit
+// statuses, and its document. Its command line is in the parser's table.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -23,31 +23,6 @@ Fixture two_records() {
   f.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
   f.record({.table = 1, .slot = 1, .data = std::vector<std::uint8_t>(18, 2)});
   return f;
-}
-
-TEST(RepairCommandLine, ClashesAndMissingMode) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string line;
-  };
-  const Case cases[] = {
-      {{"/r", "/s"}, "ERROR: Incompatible command line arguments: /r and /s.\n"},
-      {{"/l", "-R"}, "ERROR: Incompatible command line arguments: /r and /l.\n"},
-      {{"/r", "/f", "x.cfg"}, "ERROR: Incompatible command line arguments: /r and /f.\n"},
-      {{"/r", "/d", "/g", "Options", "/t", "Font"}, "ERROR: Incompatible command line arguments: /r and /d.\n"},
-      // The existing clashes come first.
-      {{"/r", "/c", "/l"}, "ERROR: Incompatible command line arguments: /c and /l.\n"},
-      {{"/y", "/c"}, "ERROR: Incompatible command line arguments: /y and /c.\n"},
-      {{"/y", "/s"}, "ERROR: Incompatible command line arguments: /y and /s.\n"},
-      {{"/n", "/l"}, "ERROR: Incompatible command line arguments: /n and /l.\n"},
-      {{"-Y"}, "ERROR: Missing command line argument: /r.\n"},
-      {{"/y", "/n"}, "ERROR: Missing command line argument: /r.\n"},
-  };
-  for (const Case& c : cases) {
-    const RunResult r = run_in_process(c.args);
-    EXPECT_EQ(r.out, kBanner + c.line) << c.args.front();
-    EXPECT_EQ(r.status, 2);
-  }
 }
 
 TEST(RepairMode, StatusesOfCleanRepairedLeftAndUnopenable) {

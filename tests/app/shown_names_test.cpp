@@ -11,12 +11,14 @@
 #include "support/fixture.h"
 #include "support/json_doc.h"
 #include "support/memory_fs.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
 namespace {
 
 using test::Fixture;
+using test::kBanner;
 using test::RunResult;
 
 TEST(ShownName, ControlsInCaretNotationBytesOfNoUtf8AsHex) {
@@ -61,7 +63,6 @@ TEST(ShownName, EveryEchoOfANameIsShownSafely) {
   const std::string raw = dir + "\x1b]0;owned\x07/caf\xe9\x1b[2J.cfg";
   const std::string shown = dir + "^[]0;owned^G/caf<e9>^[[2J.cfg";
   const std::string good = dir + "good.cfg";
-  const std::string banner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
   const std::vector<std::uint8_t> cfg =
       Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 0)}).build();
   const std::string missing = "KALVERO: " + shown + ": No such file or directory\n";
@@ -97,7 +98,7 @@ TEST(ShownName, EveryEchoOfANameIsShownSafely) {
     // For /s a file without the record, for /f the same file as the other.
     if (c.there) files.files[raw] = c.args[0] == "/s" ? Fixture().build() : cfg;
     const RunResult res = test::run_in_process(c.args, &files);
-    EXPECT_EQ(res.out, banner + c.out);
+    EXPECT_EQ(res.out, kBanner + c.out);
     EXPECT_EQ(res.err, c.err);
   }
 
@@ -143,7 +144,7 @@ TEST(ShownName, AFolderNamedWithEscape) {
   std::filesystem::create_directory(dir.path() / folder);
   const std::string path = dir.write(folder + "/dorvel.cfg", Fixture().build());
   const RunResult res = test::run_binary({"/c", path});
-  EXPECT_EQ(res.out, "KALVERO version 1.0 - Dorvel configuration file utility\n\nChecking: " + shown_name(path) +
+  EXPECT_EQ(res.out, kBanner + "Checking: " + shown_name(path) +
                          "\n\nNo problems found.\n");
   EXPECT_NE(res.out.find("a^[]2;x^Gb"), std::string::npos);
   EXPECT_EQ(res.out.find('\x1b'), std::string::npos);

@@ -2,13 +2,18 @@
 // listing, the full dump, the check and every record shown on its own. The
 // expected texts in tests/golden/example are the program's output as it was
 // when they were written; a change that keeps behaviour edits none of them.
+// A failure shows the line diff of the two texts; KALVERO_UPDATE_GOLDEN=1
+// writes the expected files anew instead (support/golden.h).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/golden.h"
 #include "support/run.h"
 #include "support/text_diff.h"
 
@@ -38,8 +43,7 @@ TEST(ExampleGolden, WholeReportsAreByteIdentical) {
   for (const WholeReport& c : cases) {
     const RunResult r = run_on_example(c.args);
     EXPECT_EQ(r.status, c.status) << c.golden;
-    const std::string expected = read_text_file(kGolden + c.golden);
-    EXPECT_TRUE(r.out == expected) << c.golden << " differs:\n" << first_differing_lines(r.out, expected);
+    EXPECT_TRUE(matches_golden_file(r.out, kGolden + c.golden));
   }
 }
 
@@ -50,16 +54,17 @@ TEST(ExampleGolden, DryRunOfADeletionIsByteIdentical) {
   const RunResult r =
       run_binary({"/n", "/d", "/g", "Mailbox", "/t", "Content Column Info", "dorvel.cfg"}, dir.path().string());
   EXPECT_EQ(r.status, 0);
-  const std::string expected = read_text_file(kGolden + "dry_run.txt");
-  EXPECT_TRUE(r.out == expected) << "dry_run.txt differs:\n" << first_differing_lines(r.out, expected);
+  EXPECT_TRUE(matches_golden_file(r.out, kGolden + "dry_run.txt"));
   EXPECT_EQ(read_file((dir.path() / "dorvel.cfg").string()), read_file(KALVERO_SOURCE_DIR "/" + kExample));
 }
 
 // show.txt holds, for every record the listing names, a line
-// "### <group>|<type>" and then the output of /s /g <group> /t <type>.
+// "### <group>|<type>" and then the output of /s /g <group> /t <type>. When
+// updating, the outputs are written anew under the same lines.
 TEST(ExampleGolden, EveryRecordShownOnItsOwnIsByteIdentical) {
   const std::string all = read_text_file(kGolden + "show.txt");
   ASSERT_FALSE(all.empty());
+  std::string rewritten;
   std::size_t at = 0, shown = 0;
   while (at < all.size()) {
     ASSERT_EQ(all.compare(at, 4, "### "), 0) << "at byte " << at;
@@ -73,36 +78,126 @@ TEST(ExampleGolden, EveryRecordShownOnItsOwnIsByteIdentical) {
     const std::string expected = all.substr(eol + 1, next - eol - 1);
     const RunResult r = run_on_example({"/s", "/g", names.substr(0, bar), "/t", names.substr(bar + 1)});
     EXPECT_EQ(r.status, 0) << names;
-    EXPECT_TRUE(r.out == expected) << names << " differs:\n" << first_differing_lines(r.out, expected);
+    if (!updating_golden()) {
+      EXPECT_TRUE(same_text(r.out, expected, names));
+    }
+    rewritten += all.substr(at, eol + 1 - at) + r.out;
     ++shown;
     at = next;
   }
   EXPECT_EQ(shown, 70u);
+  if (updating_golden()) write_golden(kGolden + "show.txt", rewritten);
 }
 
-// A failure names the first lines that differ, with what was expected and
-// what came, so that a changed report is found without a diff of its own.
-TEST(GoldenDifference, NamesTheFirstLinesThatDiffer) {
-  EXPECT_EQ(first_differing_lines("a\nb\nc\n", "a\nb\nc\n"), "");
-  EXPECT_EQ(first_differing_lines("a\nB\nc\nD\n", "a\nb\nc\nd\n", 1),
-            "line 2:\n"
-            "  expected: \"b\"\n"
-            "  got:      \"B\"\n");
-  // Bytes that are not printable are escaped; a text that ends early lacks
-  // the lines after it.
-  EXPECT_EQ(first_differing_lines("x\f\xE9\n", "x\f\xE9\ny\n"),
-            "line 2:\n"
-            "  expected: \"y\"\n"
-            "  got:      (none: the text ends before it)\n");
-  EXPECT_EQ(first_differing_lines("\f\xE9 \"q\"\n", "\f\xE9\n"),
-            "line 1:\n"
-            "  expected: \"\\f\\xe9\"\n"
-            "  got:      \"\\f\\xe9 \\\"q\\\"\"\n");
-  // A text that differs only in its last line break.
-  EXPECT_EQ(first_differing_lines("end", "end\n"),
-            "line 1:\n"
-            "  expected: \"end\"\n"
-            "  got:      \"end\" (no line break after it)\n");
+// A failure shows the texts aligned: lines put in or taken out show as
+// such, and not as every line after them changed.
+TEST(GoldenDifference, OneLinePutInShowsAsOneLine) {
+  EXPECT_EQ(line_diff("a\nb\nc\n", "a\nb\nc\n"), "");
+  std::string expected, got;
+  for (int i = 1; i <= 40; ++i) {
+    expected += "line " + std::to_string(i) + "\n";
+    got += "line " + std::to_string(i) + "\n";
+    if (i == 20) got += "new\n";
+  }
+  // Twelve shared lines either side, and only the new one marked.
+  std::string want = "--- expected\n+++ got\n@@ -9,24 +9,25 @@\n";
+  for (int i = 9; i <= 32; ++i) {
+    want += " \"line " + std::to_string(i) + "\"\n";
+    if (i == 20) want += "+\"new\"\n";
+  }
+  EXPECT_EQ(line_diff(expected, got), want);
+  // Taken out: one "-" line; at the very start, a hunk from the first line.
+  EXPECT_EQ(line_diff("x\na\nb\n", "a\nb\n", 1),
+            "--- expected\n+++ got\n"
+            "@@ -1,2 +1,1 @@\n"
+            "-\"x\"\n"
+            " \"a\"\n");
+}
+
+TEST(GoldenDifference, AChangedLineIsTakenOutThenPutIn) {
+  EXPECT_EQ(line_diff("a\nb\nc\nd\ne\n", "a\nB\nc\nd\ne\n", 1),
+            "--- expected\n+++ got\n"
+            "@@ -1,3 +1,3 @@\n"
+            " \"a\"\n"
+            "-\"b\"\n"
+            "+\"B\"\n"
+            " \"c\"\n");
+  // Changes far apart are hunks of their own; near ones share one.
+  EXPECT_EQ(line_diff("1\n2\n3\n4\n5\n6\n7\n", "x\n2\n3\n4\n5\n6\ny\n", 1),
+            "--- expected\n+++ got\n"
+            "@@ -1,2 +1,2 @@\n"
+            "-\"1\"\n"
+            "+\"x\"\n"
+            " \"2\"\n"
+            "@@ -6,2 +6,2 @@\n"
+            " \"6\"\n"
+            "-\"7\"\n"
+            "+\"y\"\n");
+  EXPECT_EQ(line_diff("1\n2\n3\n4\n", "x\n2\n3\ny\n", 1),
+            "--- expected\n+++ got\n"
+            "@@ -1,4 +1,4 @@\n"
+            "-\"1\"\n"
+            "+\"x\"\n"
+            " \"2\"\n"
+            " \"3\"\n"
+            "-\"4\"\n"
+            "+\"y\"\n");
+}
+
+// Bytes that are not printable are escaped, and so are quotes; a text that
+// ends early lacks the lines after it; a last line without its line break
+// says so.
+TEST(GoldenDifference, EscapesBytesAndShowsAMissingLineBreak) {
+  EXPECT_EQ(line_diff("x\f\xE9\ny\n", "x\f\xE9\n", 0),
+            "--- expected\n+++ got\n"
+            "@@ -2,1 +1,0 @@\n"
+            "-\"y\"\n");
+  EXPECT_EQ(line_diff("\f\xE9\n", "\f\xE9 \"q\"\n"),
+            "--- expected\n+++ got\n"
+            "@@ -1,1 +1,1 @@\n"
+            "-\"\\f\\xe9\"\n"
+            "+\"\\f\\xe9 \\\"q\\\"\"\n");
+  EXPECT_EQ(line_diff("end\n", "end"),
+            "--- expected\n+++ got\n"
+            "@@ -1,1 +1,1 @@\n"
+            "-\"end\"\n"
+            "+\"end\" (no line break after it)\n");
+}
+
+// Sets the switch to `value`, or takes it away (nullptr).
+void set_update_switch(const char* value) {
+#if defined(_WIN32)
+  _putenv_s("KALVERO_UPDATE_GOLDEN", value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    unsetenv("KALVERO_UPDATE_GOLDEN");
+  } else {
+    setenv("KALVERO_UPDATE_GOLDEN", value, 1);
+  }
+#endif
+}
+
+// The switch writes the expected file with what the run gave, byte for
+// byte; without it, or set to anything but 1, the file is compared and a
+// difference fails.
+TEST(GoldenDifference, TheUpdateSwitchWritesTheExpectedFile) {
+  const char* const given = std::getenv("KALVERO_UPDATE_GOLDEN");
+  const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
+  TempDir dir;
+  const std::string path = (dir.path() / "report.txt").string();
+  write_golden(path, "old\n");
+  const std::string report = "new\r\n\f\n";
+  set_update_switch(nullptr);
+  EXPECT_FALSE(matches_golden_file(report, path));
+  set_update_switch("0");
+  EXPECT_FALSE(matches_golden_file(report, path));
+  EXPECT_EQ(read_text_file(path), "old\n");
+  set_update_switch("1");
+  EXPECT_TRUE(matches_golden_file(report, path));
+  set_update_switch(nullptr);
+  EXPECT_EQ(read_text_file(path), report);
+  EXPECT_TRUE(matches_golden_file(report, path));
+  set_update_switch(before ? before->c_str() : nullptr);
 }
 
 }  // namespace

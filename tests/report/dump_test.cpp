@@ -20,9 +20,7 @@ Fixture meid_at_500() {
 }
 
 std::string meid_at_500_text(const std::string& path) {
-  return "KALVERO version 1.0 - Dorvel configuration file utility\n"
-         "\n"
-         "Viewing: " + path + "\n"
+  return kBanner + "Viewing: " + path + "\n"
          "\n"
          "\n"
          "================================================================================\n"

@@ -12,12 +12,12 @@
 #include "report/text_printer.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero::test {
 namespace {
 
-constexpr std::string_view kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
 
 // One made-up argument for each directive of the message's text: a text
 // that names its place, or a number.
@@ -85,7 +85,7 @@ TEST(MessageTable, EveryOutcomeIsTheTextAndTheDocumentsResult) {
     StringSink text_sink;
     Output text_out(&text_sink);
     TextPrinter text(text_out);
-    EXPECT_EQ(rendered(text, text_sink, text_out, outcome), std::string(kBanner) + words);
+    EXPECT_EQ(rendered(text, text_sink, text_out, outcome), kBanner + words);
 
     StringSink json_sink;
     Output json_out(&json_sink);

@@ -11,6 +11,7 @@
 #include "report/json_printer.h"
 #include "report/text_printer.h"
 #include "support/json_doc.h"
+#include "support/report_text.h"
 
 namespace kalvero::test {
 namespace {
@@ -102,8 +103,7 @@ TEST(PlanPrinters, TextShowsEachChangeWithItsBytesCutShort) {
   text.plan(plan, p.header);
   out.close();
   EXPECT_EQ(sink.text,
-            "KALVERO version 1.0 - Dorvel configuration file utility\n\n"
-            "Viewing: my.cfg\n\n"
+            kBanner + "Viewing: my.cfg\n\n"
             "Plan for my.cfg: 3 change(s), 788 byte(s)\n\n"
             "  1206     2     status of the record at 1200: delete\n"
             "           old 0000\n"

@@ -13,6 +13,7 @@
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 namespace kalvero {
@@ -23,7 +24,7 @@ using test::Fixture;
 using test::run_in_process;
 using test::RunResult;
 
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+using test::kBanner;
 
 std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);

@@ -22,6 +22,7 @@
 #include "support/fixture.h"
 #include "support/legacy_journal.h"
 #include "support/plans.h"
+#include "support/report_text.h"
 #include "support/run.h"
 
 #if !defined(_WIN32)
@@ -39,7 +40,7 @@ using test::Loss;
 using test::run_in_process;
 using test::RunResult;
 
-const std::string kBanner = "KALVERO version 1.0 - Dorvel configuration file utility\n\n";
+using test::kBanner;
 constexpr Loss kLosses[] = {Loss::Kept, Loss::Dropped, Loss::Torn, Loss::Reordered};
 
 std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {

@@ -1,6 +1,6 @@
 // Restoring a deleted record with /u /g /t: a deletion of every record of
 // the example file undone byte for byte; the copy that comes back of several;
-// each refusal, with the file left as it was; the command line's clashes.
+// each refusal, with the file left as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -288,37 +288,6 @@ INSTANTIATE_TEST_SUITE_P(
                         ", expected 0x12345678); nothing was changed.\n",
                     "crc-fails"}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
-
-// --- The command line -------------------------------------------------------------
-
-TEST_F(UndeleteTest, ClashesAndMissingArgumentsAreCommandLineErrors) {
-  write(with_font_deleted().build());
-  const struct {
-    std::vector<std::string> args;
-    std::string line;
-  } cases[] = {
-      {{"/u", "/s"}, "ERROR: Incompatible command line arguments: /u and /s.\n"},
-      {{"/l", "-U"}, "ERROR: Incompatible command line arguments: /u and /l.\n"},
-      {{"/c", "/u"}, "ERROR: Incompatible command line arguments: /u and /c.\n"},
-      {{"/u", "/f", "other.cfg"}, "ERROR: Incompatible command line arguments: /u and /f.\n"},
-      {{"/d", "/u", "/g", "Options", "/t", "Font"}, "ERROR: Incompatible command line arguments: /u and /d.\n"},
-      // The clashes of before come first.
-      {{"/u", "/s", "/d"}, "ERROR: Incompatible command line arguments: /s and /d.\n"},
-      {{"/u", "/c", "/l"}, "ERROR: Incompatible command line arguments: /c and /l.\n"},
-      {{"/u"}, "ERROR: Missing command line argument: /g <group name> /t <data type>.\n"},
-      {{"/u", "/g", "Options"}, "ERROR: Missing command line argument: /t <data type>.\n"},
-      {{"/u", "/t", "Font"}, "ERROR: Missing command line argument: /g <group name>.\n"},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.push_back(path);
-    SCOPED_TRACE(args[0] + " " + args[1]);
-    const RunResult r = run_in_process(args);
-    EXPECT_EQ(r.out, kBanner + c.line);
-    EXPECT_EQ(r.status, 2);
-  }
-  EXPECT_EQ(file(), original);
-}
 
 // --- Reports ----------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // A file system held in memory: fast, private, and exact about sizes, for the
 // fuzz target, the sweep tests and the command line's tests. Locks are always
 // had (one run at a time); `writes` counts the writes and truncations made to
-// each file.
+// each file, `opens` the opens and creations asked for each name.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +34,7 @@ class MemoryFileSystem final : public FileSystem {
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::map<std::string, std::string> outputs;  // what /o files received
   std::map<std::string, std::size_t> writes;
+  std::map<std::string, std::size_t> opens;  // whether or not the name could be opened
   std::set<std::string> read_only;  // opened read-write, these fail
   // Names that exist but cannot be opened (nor created, as an /o file or a
   // journal), with the system's reason.
@@ -46,6 +47,7 @@ class MemoryFileSystem final : public FileSystem {
 
   OpenResult open_file(const std::string& path, OpenMode mode) override {
     const std::lock_guard<std::mutex> lock(lock_.mutex);
+    ++opens[path];
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     auto it = files.find(path);
     if (it == files.end()) return {nullptr, "No such file or directory"};
@@ -54,6 +56,7 @@ class MemoryFileSystem final : public FileSystem {
   }
   OpenResult create_file(const std::string& path) override {
     const std::lock_guard<std::mutex> lock(lock_.mutex);
+    ++opens[path];
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     if (files.count(path) != 0) return {nullptr, "File exists"};
     ++writes[path];

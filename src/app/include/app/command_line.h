@@ -31,6 +31,7 @@ enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Er
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;         // the operation failed after a valid command line
+inline constexpr int EXIT_REPAIRED = 1;       // a repair mended every problem: the file checks clean
 inline constexpr int EXIT_COMMAND_LINE = 2;   // an "ERROR: " line
 inline constexpr int EXIT_OUTPUT = 3;         // output could not be written
 inline constexpr int EXIT_PROBLEMS_LEFT = 4;  // a repair left problems in the file

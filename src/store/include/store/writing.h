@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "io/file_api.h"
 #include "store/journal.h"
@@ -17,10 +19,28 @@ namespace kalvero {
 
 enum class Writing : std::uint8_t { Apply, DryRun };
 
-// Which file a mode works on: a configuration file the store accepts, or,
-// for the repair, the file as it is, whatever its header and whatever a
-// journal left that could not be rolled back (Mismatch, ReadOnly).
-enum class Taking : std::uint8_t { Configuration, AsItIs };
+// How a reading mode takes its file: read-only under the shared lock, after
+// any roll-back, as every run does.
+enum class Reading : std::uint8_t {
+  Accepted,  // only a configuration file (the store's check), its header loaded into the store's cache
+  AsIs,      // whatever the file holds: a file the store would reject is what the check reads
+};
+
+struct TakenToRead {
+  std::unique_ptr<File> file;  // nothing: in use, or it cannot be used (see below)
+  Recovery recovery = Recovery::None;
+  // Why it cannot be used: for Accepted the store's open_failure(); for AsIs
+  // the system's reason it did not open (failure_to_open).
+  std::string reason;
+  std::optional<std::uint64_t> size;  // nothing when the file's size cannot be read
+};
+TakenToRead take_file_to_read(Store& store, Reading reading);
+
+// Which file a writing mode works on: a configuration file the store
+// accepts, or, for the repair, the file as it is, whatever its header and
+// whatever a journal left that could not be rolled back (Mismatch,
+// ReadOnly).
+enum class Taking : std::uint8_t { Accepted, AsIs };
 
 // Opens and locks the store's file for the mode as `writing` asks, after
 // any roll-back (`recovery` says what was found). Nothing when the roll-back
@@ -30,7 +50,7 @@ enum class Taking : std::uint8_t { Configuration, AsItIs };
 // file must open read-write too, as the run it stands for needs: it opens,
 // and is closed at once, without a byte written.
 std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recovery,
-                                Taking taking = Taking::Configuration);
+                                Taking taking = Taking::Accepted);
 
 // What a writing mode does with the plan it built: applies it, or, for a
 // dry run, checks it as the applier would (check_plan, reading only) and
@@ -45,7 +65,7 @@ Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writi
 // handle, which is closed after.
 template <typename Outcome, typename Work>
 Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& work,
-                      Taking taking = Taking::Configuration) {
+                      Taking taking = Taking::Accepted) {
   Recovery found = Recovery::None;
   std::unique_ptr<File> handle = take_file(store, writing, found, taking);
   if (recovery != nullptr) *recovery = found;
@@ -57,7 +77,7 @@ Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& 
     default: break;
   }
   if (!handle) {
-    const bool as_it_is = taking == Taking::AsItIs;
+    const bool as_it_is = taking == Taking::AsIs;
     switch (found) {
       case Recovery::Mismatch: o.result = as_it_is ? Result::OpenFailed : Result::Mismatch; return o;
       case Recovery::ReadOnly: o.result = as_it_is ? Result::OpenFailed : Result::ReadOnly; return o;

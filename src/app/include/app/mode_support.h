@@ -1,0 +1,90 @@
+// What the runs of the modes (src/app/modes/) share: the outcomes every mode
+// ends with alike, the record a selection addresses and the names it is
+// reported under, and the reading form of taking a file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/modes.h"
+#include "io/file_api.h"
+#include "io/output.h"
+#include "report/messages.h"
+#include "store/journal.h"
+#include "store/plan.h"
+#include "store/store.h"
+#include "store/writing.h"
+
+namespace kalvero {
+
+// The run of each mode on one file.
+RunOutcome run_usage(ModeRun& run);
+RunOutcome run_line_error(ModeRun& run);
+RunOutcome run_view(ModeRun& run);
+RunOutcome run_check(ModeRun& run);
+RunOutcome run_compare(ModeRun& run);
+RunOutcome run_delete(ModeRun& run);
+RunOutcome run_undelete(ModeRun& run);
+RunOutcome run_repair(ModeRun& run);
+
+void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args);
+
+// Says on standard error what the run found left by an interrupted change;
+// true when that is a problem of the file.
+bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
+                     const std::string& rolled_back);
+
+RunOutcome in_use(const std::string& path, int exit_status);
+RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status);
+// A count, and the message for none or for some.
+RunOutcome counted(std::uint64_t count, MessageId none, MessageId some);
+
+// A reading mode's file, taken as take_file_to_read takes it, with what the
+// roll-back found said on standard error. Nothing, and `refused` the
+// outcome, when the file is in use or cannot be opened (with the
+// status `statuses` gives); `left_over` tells whether the roll-back left a problem.
+struct ReadFile {
+  std::unique_ptr<File> file;
+  std::optional<std::uint64_t> size;
+  bool left_over = false;
+  std::optional<RunOutcome> refused;
+};
+struct ReadStatuses {
+  int in_use;          // another run's lock held it
+  int cannot_be_read;  // it could not be opened, or is no configuration file
+};
+ReadFile read_file(ModeRun& run, Store& store, const std::string& path, Reading reading, ReadStatuses statuses);
+
+// The table and slot a selection addresses: numbers name them directly; a
+// mobile group names the mobile slot of its type in the table it shares.
+struct Address {
+  int table;
+  int slot;
+};
+Address selected_address(const CommandLine& s);
+
+// The identifier, group name and type name a selection is reported under.
+struct SelectionNames {
+  std::uint16_t id;
+  const char* group;
+  const char* type;
+};
+SelectionNames selected_names(const CommandLine& s);
+// The same as a message's arguments.
+std::vector<MessageArg> selection_names(const CommandLine& s);
+
+Writing writing_of(const CommandLine& line);
+
+// How a dry run ends: the plan of its mode, when the run it stands for would
+// write it, then the outcome that run would have.
+RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome);
+
+// The file a writing mode works on and its size beforehand, for the document
+// and a dry run's text (a run's text names the file only in its result line).
+void announce_file(ModeRun& run);
+
+}  // namespace kalvero

@@ -1,0 +1,114 @@
+#include "app/mode_support.h"
+
+#include "format/catalog.h"
+#include "app/parser.h"
+
+namespace kalvero {
+
+void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args) {
+  Output out(&sink);
+  out.write(message_words(id, args));
+  out.flush();
+}
+
+bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
+                     const std::string& rolled_back) {
+  if (recovery == Recovery::Restored) {
+    write_message(standard_error, MessageId::Restored, {path, std::string(interrupted_change(rolled_back))});
+  }
+  if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
+  if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
+  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+}
+
+RunOutcome in_use(const std::string& path, int exit_status) {
+  return {exit_status, MessageId::InUse, {path}, std::nullopt};
+}
+
+RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status) {
+  return {exit_status, MessageId::FailedToOpen, {path}, Unusable{path, std::move(why)}};
+}
+
+RunOutcome counted(std::uint64_t count, MessageId none, MessageId some) {
+  if (count == 0) return {EXIT_OK, none, {}, std::nullopt};
+  return {EXIT_FAILED, some, {count}, std::nullopt};
+}
+
+ReadFile read_file(ModeRun& run, Store& store, const std::string& path, Reading reading, ReadStatuses statuses) {
+  TakenToRead taken = take_file_to_read(store, reading);
+  ReadFile read;
+  if (taken.recovery == Recovery::Busy) {
+    read.refused = in_use(path, statuses.in_use);
+    return read;
+  }
+  read.left_over = report_recovery(run.standard_error, path, taken.recovery, store.rolled_back());
+  if (!taken.file) {
+    read.refused = failed_to_open(
+        path, reading == Reading::Accepted ? store.open_failure() : failure_to_open(run.files, path, taken.reason),
+        statuses.cannot_be_read);
+    return read;
+  }
+  read.file = std::move(taken.file);
+  read.size = taken.size;
+  return read;
+}
+
+Address selected_address(const CommandLine& s) {
+  if (s.group_by_number) return {s.selected_group, s.selected_type};
+  if (s.selected_group > kMobileGroupBase) {
+    return {mobile_group_table(s.selected_group), s.selected_type + kMobileSlotBit};
+  }
+  return {s.selected_group, s.selected_type};
+}
+
+// A selection by numbers is reported under the names the listing gives that
+// slot.
+SelectionNames selected_names(const CommandLine& s) {
+  const Address a = selected_address(s);
+  const auto id = static_cast<std::uint16_t>(make_record_id(a.table, a.slot));
+  if (s.group_by_number) {
+    const DisplayNames listed = record_display_names(a.table, a.slot);
+    return {id, listed.group, listed.type};
+  }
+  const int type_index = s.selected_group == 0 ? s.selected_type : s.selected_type + kFirstViewType;
+  return {id, group_names[s.selected_group], type_names[type_index]};
+}
+
+std::vector<MessageArg> selection_names(const CommandLine& s) {
+  const SelectionNames n = selected_names(s);
+  return {std::uint64_t{n.id}, std::string(n.group), std::string(n.type)};
+}
+
+Writing writing_of(const CommandLine& line) {
+  return (line.option_flags & OPT_DRY_RUN) ? Writing::DryRun : Writing::Apply;
+}
+
+RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
+  if (plan != nullptr) printer.plan(*plan, store.header());
+  outcome.dry_run = true;
+  return outcome;
+}
+
+void announce_file(ModeRun& run) {
+  const std::string& path = run.line.config_path;
+  run.printer.file(path);
+  std::unique_ptr<File> file = run.files.open(path, OpenMode::ReadOnly);
+  if (!file || !file->seek_end()) return;
+  if (const std::optional<std::uint64_t> size = file->tell()) run.printer.file_size(*size);
+  file->close();
+}
+
+RunOutcome run_usage(ModeRun& run) {
+  // No mode: the usage text; a wrong line unless the line is empty (a file
+  // name alone, or /l/c taken for one, must not pass in a script).
+  if (run_mode(run.line) == RunMode::None && run.arguments) {
+    return {EXIT_COMMAND_LINE, MessageId::UsageError, {}, std::nullopt};
+  }
+  return {EXIT_OK, MessageId::Usage, {}, std::nullopt};
+}
+
+RunOutcome run_line_error(ModeRun& run) {
+  return {EXIT_COMMAND_LINE, run.line.error, {run.line.error_text}, std::nullopt};
+}
+
+}  // namespace kalvero
