@@ -1,7 +1,7 @@
 // The repair planner on small images, one answer at a time: every step a
 // plan can take and every reason it can leave a problem for, each met on
 // the problem it answers, and every code's row kept honest about what
-// mends it.
+// mends it. Then the repair's run, for real and dry.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -218,6 +218,45 @@ TEST(RepairPlanner, KeepsToEachCodesPolicy) {
           EXPECT_FALSE(p.repair.items[i].planned) << row.code;
         }
       }
+    }
+  }
+}
+
+// The repair's run ends with its result, a dry run with the one the run it
+// stands for would end with, and only a run that writes changes the file.
+TEST(RepairRun, EndsWithItsResultAndADryRunWithTheSame) {
+  struct Case {
+    const char* name;
+    const char* image;
+    bool yes;
+    bool read_only;
+    RepairResult result;
+    std::uint64_t repaired;
+    std::uint64_t left;
+  };
+  const std::vector<Case> cases = {
+      {"clean", "clean", false, false, RepairResult::Clean, 0, 0},
+      {"mended", "header-crc", false, false, RepairResult::Repaired, 1, 0},
+      {"left", "not-on-chain", false, false, RepairResult::ProblemsLeft, 0, 1},
+      {"not writable", "header-crc", false, true, RepairResult::OpenFailed, 0, 0},
+      {"clean, not writable", "clean", false, true, RepairResult::OpenFailed, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const Writing writing : {Writing::DryRun, Writing::Apply}) {
+      SCOPED_TRACE(std::string(c.name) + (writing == Writing::DryRun ? ", dry run" : ""));
+      MemoryFileSystem fs;
+      const Bytes before = image(c.image);
+      fs.files[kMemoryConfigPath] = before;
+      if (c.read_only) fs.read_only.insert(kMemoryConfigPath);
+      Store store(fs, kMemoryConfigPath);
+      const RepairRun run = repair_file(store, c.yes, nullptr, writing);
+      EXPECT_EQ(run.result, c.result);
+      EXPECT_EQ(run.repaired, c.repaired);
+      EXPECT_EQ(run.left, c.left);
+      EXPECT_EQ(run.repair.items.size(), run.problems.size());
+      const bool writes = writing == Writing::Apply && c.result == RepairResult::Repaired;
+      EXPECT_EQ(run.changed_file, writes);
+      EXPECT_EQ(fs.files[kMemoryConfigPath] != before, writes);
     }
   }
 }

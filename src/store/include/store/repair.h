@@ -1,13 +1,11 @@
 // Mending a damaged configuration file from what the file itself proves.
-// The repair reads the file once, decides what each problem of the check
-// needs, and builds one write plan of all the mends together; it never
-// writes (the plan goes to the applier, store/plan.h). A CRC that fails is
-// evidence about the bytes it covers: it is recomputed only where every
-// field it covers is proved by other structures, and a record whose data CRC
-// fails is never trusted.
-//
-// The repair answers the problems of the check (store/problems.h), one
-// repair item for each.
+// The planner reads the file once, answers each problem of the check
+// (store/problems.h) with one repair item, and builds one write plan of all
+// the mends together; it never writes. The repair's run (repair_file) takes
+// the file, hands the plan to the applier (store/plan.h) and checks the file
+// it wrote. A CRC that fails is evidence about the bytes it covers: it is
+// recomputed only where every field it covers is proved by other
+// structures, and a record whose data CRC fails is never trusted.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +64,8 @@ Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& p
 // theirs, in their order.
 Repair plan_repair(File& file, std::uint64_t size, bool yes);
 
-// How the plan's mends went: written (for a dry run: the applier would
-// write it), or not written.
+// How the plan's mends went: written; for a dry run, shown (the applier
+// would write them); or not written.
 enum class PlanFate : std::uint8_t { Written, Shown, NotWritten };
 
 enum class RepairResult : std::uint8_t {
