@@ -412,7 +412,8 @@ void Planner::decide_orphans() {
         continue;
       }
       if (set_aside) mark(taken.offset);
-      item(taken.offset, std::nullopt, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared, make_record_id(t, s), t, s);
+      item(taken.offset, std::nullopt, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared,
+           make_record_id(t, s), t, s);
     }
     after_[t].slots[s] = TypeSlot{at, *length};
     touched_[t] = true;
