@@ -57,13 +57,6 @@ std::optional<int> selection_number(const char* value, int limit) {
 
 // --- What each option does with its value -------------------------------------------
 
-// /s as the line's last word asks for the full dump, whatever else it selects.
-void take_show(CommandLine& line, const char*, bool last) {
-  if (last) line.option_flags |= OPT_FULL_DUMP;
-}
-
-void take_other_file(CommandLine& line, const char* path, bool) { line.other_path = path; }
-
 // A group or type, by name or by number; a name that names nothing brings
 // the names closest to it.
 void take_selection(CommandLine& line, const char* name, bool group) {
@@ -90,25 +83,28 @@ void take_type(CommandLine& line, const char* name, bool) { take_selection(line,
 
 // --- The options --------------------------------------------------------------------
 
-using R = RunMode;
-using C = Clash;
-
-// In the order the error line of a clash names the modes.
-constexpr std::array<OptionRow, 13> kOptions = {{
-    {'?', 0, nullptr, OPT_HELP, R::Help, C::None, false, nullptr},
-    {'s', 0, nullptr, OPT_SHOW, R::View, C::Together, false, take_show},
-    {'d', 0, nullptr, OPT_DELETE, R::Delete, C::Together, false, nullptr},
-    {'u', 0, nullptr, OPT_UNDELETE, R::Undelete, C::Last, false, nullptr},
-    {'l', 0, nullptr, OPT_LIST, R::View, C::Together, false, nullptr},
-    {'f', 0, "<other filename>", OPT_COMPARE, R::Compare, C::Alone, false, take_other_file},
-    {'c', 0, nullptr, OPT_CHECK, R::Check, C::Alone, false, nullptr},
-    {'r', 0, nullptr, OPT_REPAIR, R::Repair, C::None, false, nullptr},
-    {'y', 0, nullptr, OPT_YES, R::None, C::None, false, nullptr},
-    {'g', 0, "<group name>", OPT_GROUP_GIVEN, R::None, C::None, false, take_group},
-    {'t', 0, "<data type>", OPT_TYPE_GIVEN, R::None, C::None, false, take_type},
-    {'o', 'v', "output filename", 0, R::None, C::None, true, nullptr},
-    {'n', 0, nullptr, OPT_DRY_RUN, R::None, C::None, false, nullptr},
+// The modes' options, in the order of their rows, then the others. The
+// error line of a clash names the modes in this order.
+constexpr std::array<OptionRow, 5> kOtherOptions = {{
+    {'y', 0, nullptr, OPT_YES, RunMode::None, Clash::None, false, nullptr},
+    {'g', 0, "<group name>", OPT_GROUP_GIVEN, RunMode::None, Clash::None, false, take_group},
+    {'t', 0, "<data type>", OPT_TYPE_GIVEN, RunMode::None, Clash::None, false, take_type},
+    {'o', 'v', "output filename", 0, RunMode::None, Clash::None, true, nullptr},
+    {'n', 0, nullptr, OPT_DRY_RUN, RunMode::None, Clash::None, false, nullptr},
 }};
+
+constexpr auto make_options() {
+  std::array<OptionRow, modes_with_options() + kOtherOptions.size()> rows{};
+  std::size_t n = 0;
+  for (const ModeRow& mode : mode_table()) {
+    if (mode.letter != 0) {
+      rows[n++] = {mode.letter, 0, mode.value, mode_flag(mode.mode), mode.mode, mode.clash, false, mode.take};
+    }
+  }
+  for (const OptionRow& other : kOtherOptions) rows[n++] = other;
+  return rows;
+}
+constexpr auto kOptions = make_options();
 
 const OptionRow* find_option(const char* arg) {
   for (const OptionRow& row : kOptions) {
@@ -129,7 +125,7 @@ std::string option_name(const OptionRow& row) { return std::string("/") + row.le
 // two or more that clash together, all of them ("/s and /d", "/s, /d, and
 // /l"); otherwise the first mode that stands alone, and the first other mode;
 // otherwise a mode told last and the other mode given with it.
-std::optional<std::string> clashing_modes(std::uint16_t flags) {
+std::optional<std::string> clashing_modes(std::uint32_t flags) {
   std::vector<const OptionRow*> given, together, last;
   for (const OptionRow& row : kOptions) {
     if (row.clash == Clash::None || !(flags & row.flag)) continue;
@@ -158,7 +154,7 @@ std::optional<std::string> clashing_modes(std::uint16_t flags) {
 }
 
 // A dry run beside a mode that writes nothing: "/n and /s".
-std::optional<std::string> dry_run_clash(std::uint16_t flags) {
+std::optional<std::string> dry_run_clash(std::uint32_t flags) {
   if (!(flags & OPT_DRY_RUN)) return std::nullopt;
   for (const OptionRow& row : kOptions) {
     if (row.mode == RunMode::None || row.clash == Clash::None || !(flags & row.flag)) continue;
@@ -170,8 +166,8 @@ std::optional<std::string> dry_run_clash(std::uint16_t flags) {
 // The modes a repair's options (/r, /y) cannot go with, checked after the
 // clashes above: the option and the other mode the line gives (the clashes
 // above leave at most one).
-std::optional<std::string> repair_clash(std::uint16_t flags) {
-  constexpr std::pair<std::uint16_t, const char*> kOwn[] = {{OPT_REPAIR, "/r"}, {OPT_YES, "/y"}};
+std::optional<std::string> repair_clash(std::uint32_t flags) {
+  constexpr std::pair<std::uint32_t, const char*> kOwn[] = {{OPT_REPAIR, "/r"}, {OPT_YES, "/y"}};
   for (const auto& [own, own_name] : kOwn) {
     if (!(flags & own)) continue;
     for (const OptionRow& row : kOptions) {
@@ -217,41 +213,29 @@ bool check_selection(CommandLine& line, bool& selected) {
 // What the mode asks of the rest of a line whose modes agree: the selection
 // it needs, and the files that must be configuration files.
 void ask_of_the_mode(CommandLine& line) {
+  const ModeRow& mode = mode_row(run_mode(line));
   bool selected = false;
-  switch (run_mode(line)) {
-    case RunMode::Check:
-    case RunMode::Repair:
-      // The check and the repair read any file, even one the other modes
-      // reject, so the file is not probed; the selection plays no part.
-      return;
-    case RunMode::Compare:
-      // Both files are probed as a listing probes its file.
-      if (check_selection(line, selected)) line.probes = {line.config_path, line.other_path};
-      return;
-    case RunMode::Delete:
-    case RunMode::Undelete:
-      break;
-    case RunMode::View:
-      if (line.option_flags & OPT_SHOW) break;
-      [[fallthrough]];
-    default:
-      // A listing, or a line without a mode, which shows the usage text: the
-      // file must be a configuration file.
-      line.probes = {line.config_path};
-      return;
-  }
-  // A record shown, deleted or restored: the whole selection, or, for /s, none.
-  if (!check_selection(line, selected) || selected) return;
-  if (line.option_flags & OPT_SHOW) {
-    line.option_flags |= OPT_FULL_DUMP;
+  if (mode.selection != Selection::Ignored && !check_selection(line, selected)) return;
+  if (!selected && mode.selection == Selection::Required) {
+    fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
     return;
   }
-  fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
+  // Without a record, the whole file.
+  if (!selected && mode.selection == Selection::OrAll) line.option_flags |= OPT_FULL_DUMP;
+  if (mode.probe == Probe::ConfigFile) line.probes = {line.config_path};
+  if (mode.probe == Probe::BothFiles) line.probes = {line.config_path, line.other_path};
 }
 
 }  // namespace
 
 std::span<const OptionRow> option_table() { return kOptions; }
+
+// /s as the line's last word asks for the full dump, whatever else it selects.
+void take_show(CommandLine& line, const char*, bool last) {
+  if (last) line.option_flags |= OPT_FULL_DUMP;
+}
+
+void take_other_file(CommandLine& line, const char* path, bool) { line.other_path = path; }
 
 CommandLine parse_command_line(int argc, const char* const* argv, std::string config_path) {
   CommandLine line;

@@ -6,8 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "format/geometry.h"
 #include "store/chain.h"
 #include "store/reader.h"
+#include "store/record_headers.h"
 
 namespace kalvero {
 
@@ -35,11 +37,6 @@ bool proving_length(File& file, std::uint32_t data_at, std::uint32_t data_size, 
 
 namespace {
 
-struct Span {
-  std::uint64_t at;
-  std::uint64_t end;  // exclusive
-  bool overlaps(const Span& o) const { return at < o.end && o.at < end; }
-};
 
 // A place the slots or the chain lead to, in the order it was met.
 struct Candidate {
@@ -51,7 +48,7 @@ struct Candidate {
 
 class Finder {
  public:
-  Finder(File& file, std::uint64_t size) : file_(file), size_(size) {}
+  Finder(File& file, std::uint64_t size) : file_(file), size_(size), headers_(file, size) {}
 
   std::vector<ProvenRecord> find() {
     const FileHeaderRead read = read_file_header(&file_);
@@ -77,15 +74,7 @@ class Finder {
   }
 
  private:
-  // The 20 bytes at `at`, when they lie whole inside the file.
-  const std::optional<RecordHeaderRead>& header_at(std::uint32_t at) {
-    const auto [it, first_time] = headers_.try_emplace(at);
-    if (first_time && as_signed(at) > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE <= size_) {
-      RecordHeaderRead r = read_record_header(&file_, at);
-      if (r.header_whole()) it->second = r;
-    }
-    return it->second;
-  }
+  const std::optional<RecordHeaderRead>& header_at(std::uint32_t at) { return headers_.read(at); }
 
   // A place met again through the chain is judged once; one a second slot
   // names is judged for that slot too.
@@ -97,11 +86,11 @@ class Finder {
   // meets forwards and backwards; and the table blocks that overlap nothing
   // else, which no record header may lie in.
   void gather() {
-    std::vector<Span> tables;
+    std::vector<Extent> tables;
     for (int t = 0; t < TABLE_COUNT; ++t) {
       const std::uint32_t at = header_.group_index[t];
       if (as_signed(at) <= 0) continue;
-      tables.push_back({at, std::uint64_t{at} + GROUP_TABLE_SIZE});
+      tables.push_back(table_extent(at));
       const TableRead table = read_table(&file_, at);
       for (int s = 0; s < SLOT_COUNT && table.slot_read(s); ++s) {
         const TypeSlot& slot = table.table.slots[s];
@@ -110,34 +99,30 @@ class Finder {
         named_.try_emplace(slot.offset, Named{make_record_id(t, s), slot.length});
       }
     }
-    std::vector<Span> met;  // what the chain's record headers take
-    const auto header = [this](std::uint32_t at) -> std::optional<RecordHeader> {
-      const std::optional<RecordHeaderRead>& r = header_at(at);
-      if (!r) return std::nullopt;
-      return r->header;
-    };
+    std::vector<Extent> met;  // what the chain's record headers take
+    RecordHeaders& header = headers_;
     walk_chain(header_.first_record, size_, header, [&](std::uint32_t at, const RecordHeader&) {
       add({at});
-      met.push_back({at, std::uint64_t{at} + RECORD_HEADER_SIZE});
+      met.push_back(record_extent(at, 0));
       return true;
     });
     std::unordered_set<std::uint32_t> back_seen;
     for (std::uint32_t at = header_.last_record; header(at) && back_seen.insert(at).second;
          at = header(at)->prev) {
       add({at});
-      met.push_back({at, std::uint64_t{at} + RECORD_HEADER_SIZE});
+      met.push_back(record_extent(at, 0));
     }
 
     // A table block bars record headers only when it overlaps nothing else:
     // not the file header, another table, nor a record the slots or the
     // chain lead to.
     for (std::size_t i = 0; i < tables.size(); ++i) {
-      const Span& t = tables[i];
-      bool alone = !t.overlaps({0, FILE_HEADER_SIZE});
+      const Extent& t = tables[i];
+      bool alone = !t.overlaps(kFileHeaderExtent);
       for (std::size_t j = 0; alone && j < tables.size(); ++j) alone = j == i || !t.overlaps(tables[j]);
       for (const Candidate& c : candidates_) {
         if (!alone) break;
-        if (c.table >= 0) alone = !t.overlaps({c.at, std::uint64_t{c.at} + RECORD_HEADER_SIZE + c.slot_length});
+        if (c.table >= 0) alone = !t.overlaps(record_extent(c.at, c.slot_length));
       }
       for (std::size_t j = 0; alone && j < met.size(); ++j) alone = !t.overlaps(met[j]);
       if (alone) barred_.push_back(t);
@@ -177,9 +162,9 @@ class Finder {
   std::optional<ProvenRecord> judge(const Candidate& c, bool slot_length_only = false) {
     const std::optional<RecordHeaderRead>& read = header_at(c.at);
     if (!read) return std::nullopt;
-    const Span head{c.at, std::uint64_t{c.at} + RECORD_HEADER_SIZE};
-    if (head.overlaps({0, FILE_HEADER_SIZE})) return std::nullopt;
-    for (const Span& t : barred_) {
+    const Extent head = record_extent(c.at, 0);
+    if (head.overlaps(kFileHeaderExtent)) return std::nullopt;
+    for (const Extent& t : barred_) {
       if (head.overlaps(t)) return std::nullopt;
     }
     const RecordHeader& h = read->header;
@@ -240,7 +225,7 @@ class Finder {
   File& file_;
   std::uint64_t size_;
   FileHeader header_;
-  std::unordered_map<std::uint32_t, std::optional<RecordHeaderRead>> headers_;
+  RecordHeaders headers_;
   std::vector<Candidate> candidates_;
   std::unordered_set<std::uint32_t> seen_;
   // A place a slot names: the first such slot's ID and length.
@@ -250,7 +235,7 @@ class Finder {
   };
   std::unordered_map<std::uint32_t, Named> named_;
   std::vector<std::uint32_t> live_starts_;  // the records the slots prove at their lengths
-  std::vector<Span> barred_;
+  std::vector<Extent> barred_;
   std::map<std::uint32_t, std::uint64_t> taken_;  // each proven record's start and end
 };
 

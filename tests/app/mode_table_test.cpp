@@ -17,7 +17,7 @@ TEST(ModeTable, EachModeAndTheOptionThatSelectsItAgree) {
     if (option.mode == RunMode::None) continue;
     const ModeRow& row = mode_row(option.mode);
     EXPECT_EQ(row.mode, option.mode) << option.letter;
-    if (option.mode != RunMode::View) { EXPECT_EQ(row.letter, option.letter); }
+    EXPECT_EQ(row.letter, option.letter);
   }
   for (const ModeRow& row : mode_table()) {
     if (row.letter == 0) continue;
@@ -40,9 +40,9 @@ TEST(ModeTable, DryRunsAndLostReportsBelongToTheModesThatChangeFiles) {
 }
 
 TEST(ModeTable, AViewIsNamedByWhatItShows) {
-  EXPECT_EQ(command_of(RunMode::View, OPT_LIST), Command::List);
-  EXPECT_EQ(command_of(RunMode::View, OPT_SHOW | OPT_FULL_DUMP), Command::Dump);
-  EXPECT_EQ(command_of(RunMode::View, OPT_SHOW), Command::Show);
+  EXPECT_EQ(command_of(RunMode::List, OPT_LIST), Command::List);
+  EXPECT_EQ(command_of(RunMode::Show, OPT_SHOW | OPT_FULL_DUMP), Command::Dump);
+  EXPECT_EQ(command_of(RunMode::Show, OPT_SHOW), Command::Show);
   EXPECT_EQ(command_of(RunMode::Repair, OPT_REPAIR | OPT_DRY_RUN), Command::Repair);
   EXPECT_EQ(command_of(RunMode::None, 0), Command::Help);
 }

@@ -31,7 +31,7 @@ const std::string kDir = "M:\\mem\\line";
 const std::string kDir = "/mem/line";
 #endif
 
-constexpr std::uint16_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
+constexpr std::uint32_t S = OPT_SHOW, D = OPT_DELETE, H = OPT_HELP, F = OPT_FULL_DUMP, L = OPT_LIST,
                         G = OPT_GROUP_GIVEN, T = OPT_TYPE_GIVEN, C = OPT_CHECK, Cmp = OPT_COMPARE,
                         N = OPT_DRY_RUN, U = OPT_UNDELETE, R = OPT_REPAIR, Y = OPT_YES;
 
@@ -75,7 +75,7 @@ struct ParseCase {
   // in the expected texts.
   std::vector<std::string> args;
   CfgFile file;
-  std::uint16_t flags;
+  std::uint32_t flags;
   int group;
   int type;
   Verdict result;

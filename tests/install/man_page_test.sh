@@ -23,10 +23,9 @@ headings=$(grep -E '^[A-Z][A-Z ]+$' <<<"$rendered" | paste -sd'|')
 want="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|THE CHECK|EXIT STATUS|FILES|WHAT IS NEVER CHANGED|EXAMPLES|SEE ALSO"
 [[ $headings == "$want" ]] || fail "sections: $headings"
 
-# Every exit status has its entry.
-for status in 0 1 2 3; do
-  sed -n '/^EXIT STATUS$/,/^FILES$/p' <<<"$rendered" | grep -qx "       $status" || fail "no exit status $status"
-done
+# Every exit status has its entry, and the entries stand in order.
+statuses=$(sed -n '/^EXIT STATUS$/,/^FILES$/p' <<<"$rendered" | grep -E '^       [0-9]+$' | tr -d ' ' | paste -sd' ')
+[[ $statuses == "0 1 2 3 4" ]] || fail "exit statuses [$statuses], expected [0 1 2 3 4]"
 
 # The options: the item lines of the OPTIONS section, the first column of
 # the README's option table, and the options of the usage text.

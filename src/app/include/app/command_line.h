@@ -11,23 +11,6 @@
 
 namespace kalvero {
 
-// OptionFlags bits.
-inline constexpr std::uint16_t OPT_SHOW = 0x0001;
-inline constexpr std::uint16_t OPT_DELETE = 0x0002;
-inline constexpr std::uint16_t OPT_HELP = 0x0004;
-inline constexpr std::uint16_t OPT_DRY_RUN = 0x0008;
-inline constexpr std::uint16_t OPT_FULL_DUMP = 0x0040;
-inline constexpr std::uint16_t OPT_LIST = 0x0080;
-inline constexpr std::uint16_t OPT_GROUP_GIVEN = 0x0100;
-inline constexpr std::uint16_t OPT_TYPE_GIVEN = 0x0200;
-inline constexpr std::uint16_t OPT_CHECK = 0x0400;
-inline constexpr std::uint16_t OPT_COMPARE = 0x0800;
-inline constexpr std::uint16_t OPT_UNDELETE = 0x0010;
-inline constexpr std::uint16_t OPT_REPAIR = 0x1000;
-inline constexpr std::uint16_t OPT_YES = 0x2000;
-
-enum class RunMode : std::uint8_t { None, Help, View, Delete, Check, Compare, Error, Undelete, Repair };
-
 // Exit statuses.
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;         // the operation failed after a valid command line
@@ -46,7 +29,7 @@ struct CommandLine {
   std::string config_path;
   std::vector<std::string> config_paths;
   std::string other_path;  // the file /f compares with
-  std::uint16_t option_flags = 0;
+  std::uint32_t option_flags = 0;  // the OPT_* bits of app/modes.h
   std::int16_t selected_group = -1;
   std::int16_t selected_type = -1;
   // Set when /g gave a table number or /t a slot number: the field above

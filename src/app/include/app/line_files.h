@@ -21,8 +21,8 @@ struct OutputFile {
 
 // Creates line.output_path, unless creating it, which truncates it, would
 // destroy a file: one named elsewhere on the line, a configuration file, the
-// journal a deletion keeps beside a configuration file of the line, or any
-// file that is no text (no report is).
+// journal a write (deletion, undeletion, repair) keeps beside a configuration
+// file of the line, or any file that is no text (no report is).
 OutputFile create_output_file(const CommandLine& line, FileSystem& files);
 
 // Tries the files of line.probes in order: each must exist, open, and be a

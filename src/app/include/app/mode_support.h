@@ -21,16 +21,6 @@
 
 namespace kalvero {
 
-// The run of each mode on one file.
-RunOutcome run_usage(ModeRun& run);
-RunOutcome run_line_error(ModeRun& run);
-RunOutcome run_view(ModeRun& run);
-RunOutcome run_check(ModeRun& run);
-RunOutcome run_compare(ModeRun& run);
-RunOutcome run_delete(ModeRun& run);
-RunOutcome run_undelete(ModeRun& run);
-RunOutcome run_repair(ModeRun& run);
-
 void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args);
 
 // Says on standard error what the run found left by an interrupted change;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/modes.h"
 
 namespace kalvero {
 
@@ -14,17 +15,8 @@ namespace kalvero {
 // "/" argument holding a further "/" (such as /home/me/dorvel.cfg) is a path.
 bool begins_option(const char* arg);
 
-// How a mode goes with the other modes a line gives.
-enum class Clash : std::uint8_t {
-  None,      // no mode, or /?, which wins over any other
-  Together,  // two or more of these given, the error line names them all
-  Alone,     // given with any other mode, the error line names it and the first other
-  // Given with any other mode, the error line names it and that mode; told
-  // only after the clashes above.
-  Last,
-};
-
-// One option, written /x or -x in either case.
+// One option, written /x or -x in either case: a mode's (app/modes.h) or
+// another.
 struct OptionRow {
   char letter;
   // Another letter it may be followed by (/ov), or 0.
@@ -32,18 +24,16 @@ struct OptionRow {
   // The name of its value in the line that says the value is missing; nullptr
   // for an option that takes none.
   const char* value;
-  std::uint16_t flag;  // set once the option and its value are read
+  std::uint32_t flag;  // set once the option and its value are read
   RunMode mode;        // the mode it selects, or None
   Clash clash;
   // Read on the whole line, past an error of the other options, up to its own
   // first error: the report goes where the line asks even when the line is
   // wrong.
   bool whole_line;
-  // What the option does with its value (nullptr for one without) once its
-  // flag is set; `last` tells whether the option ends the line or stands
-  // before an empty argument. A wrong value sets the line's error. May be
-  // nullptr: the flag is all.
-  void (*take)(CommandLine& line, const char* value, bool last);
+  // What the option does with its value (see TakeValue). May be nullptr:
+  // the flag is all.
+  TakeValue take;
 };
 std::span<const OptionRow> option_table();
 

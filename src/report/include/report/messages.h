@@ -132,8 +132,9 @@ struct MessageLine {
 // How a run ends: its exit status and its last message with the message's
 // arguments, or no message when the report says all there is; and for
 // standard error, why a file cannot be used, and what else failed and why
-// (`cause`: the journal of a deletion that could not be created); and
-// whether the run was a dry run, which ends as the real run would have.
+// (`cause`: the journal of a deletion, an undeletion or a repair that could
+// not be created); and whether the run was a dry run, which ends as the real
+// run would have.
 struct RunOutcome {
   int exit_status = 0;
   std::optional<MessageId> message;

@@ -1,6 +1,7 @@
 // The chain of records: loops in a walk from link to link, found in
 // constant memory, and the walk of the chain from the file header's first
-// record along the next links, as the check and a deletion take it.
+// record along the next links, as the check and every writing mode
+// (deletion, undeletion, repair) take it.
 #pragma once
 
 #include <cstdint>

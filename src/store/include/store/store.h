@@ -1,8 +1,9 @@
 // Access to the configuration file: the signature check on opening, the
 // header and group tables it holds once read, with their CRC checks, and
 // lookups by record identifier. It reads through the one reader
-// (store/reader.h) and never writes; a deletion writes through the journal
-// (store/plan.h) and tells the store what it wrote.
+// (store/reader.h) and never writes; a writing mode (deletion, undeletion,
+// repair) writes its plan through the journal (store/plan.h) and tells the
+// store what it wrote.
 //
 // The store prints nothing; every operation answers true or false and the
 // callers choose the messages. A handle is a File*; nullptr means no file.
