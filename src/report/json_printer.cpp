@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "format/catalog.h"
@@ -76,6 +77,117 @@ std::string_view group_head(GroupKind kind) {
   return i < heads.size() ? std::string_view(heads[i]) : std::string_view();
 }
 
+// --- The document's own members ----------------------------------------------------
+
+// The members every document opens with: its format, the program, and the
+// command it is the document of.
+void write_head(JsonWriter& w, const char* command) {
+  w.key<"schema">();
+  w.plain(kJsonFormat);
+  w.key<"program">();
+  {
+    const JsonWriter::Object program(w);
+    w.key<"name">();
+    w.plain("KALVERO");
+    w.key<"version">();
+    w.plain(kProgramVersion);
+  }
+  w.key<"command">();
+  w.plain(command);
+}
+
+// {"path","size"}: a path from the command line, as UTF-8 whatever its
+// bytes, and the size of its file, null when it is not known.
+void write_path_and_size(JsonWriter& w, std::string_view path, std::optional<std::uint64_t> size,
+                         std::string& scratch) {
+  const JsonWriter::Object file(w);
+  w.key<"path">();
+  scratch.clear();
+  append_utf8_repaired(scratch, path);
+  w.string(scratch);
+  w.key<"size">();
+  if (size) {
+    w.number(*size);
+  } else {
+    w.null();
+  }
+}
+
+// "file": the run's file and its size, or null for a run without one.
+void write_file_member(JsonWriter& w, const std::optional<std::string>& path, std::optional<std::uint64_t> size,
+                       std::string& scratch) {
+  w.key<"file">();
+  if (path) {
+    write_path_and_size(w, *path, size, scratch);
+  } else {
+    w.null();
+  }
+}
+
+// The document's last members: the help, when the run shows the usage text,
+// and the result: the outcome and exit status, and the message in the text
+// report's words without its last line break. The usage text is the
+// document's help, not its message.
+void write_result(JsonWriter& w, const RunOutcome& outcome, std::string& scratch) {
+  std::string message;
+  if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
+    w.key<"help">();
+    w.string(message_text(*outcome.message).text);
+  } else if (outcome.message) {
+    message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+  }
+  w.key<"result">();
+  const JsonWriter::Object result(w);
+  w.key<"outcome">();
+  // A run with nothing more to say went as asked.
+  w.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
+  w.key<"exit">();
+  w.number(outcome.exit_status);
+  if (outcome.dry_run) {
+    w.key<"dry_run">();
+    w.boolean(true);
+  }
+  if (!message.empty()) {
+    w.key<"message">();
+    scratch.clear();
+    append_utf8_repaired(scratch, message);
+    w.string(scratch);
+  }
+}
+
+// --- The lines of the structures' reports ---------------------------------------------
+
+// The fields of a line, by name, in the order the line holds them (see
+// decode/headers.h); Count is how many a whole line holds.
+enum class IndexEntryField : std::uint8_t {
+  Table,   // where the table lies, under its group's name
+  Length,  // the table's length
+  Count
+};
+enum class SlotField : std::uint8_t {
+  Record,  // the record's offset, at the slot's position, under the slot's type name
+  Length,  // the record's data length
+  Count
+};
+enum class DeletedField : std::uint8_t { Position, RecordId, Status, Next, Prev, Length, Count };
+// A table's reserved word or its CRC, each a line of its own.
+enum class TableWordField : std::uint8_t { Value, Count };
+
+// A line's fields reached by their names.
+template <typename Name>
+class Line {
+ public:
+  explicit Line(std::span<const Field> fields) : fields_(fields) {}
+  // True when the line holds every field its names name, and no more.
+  bool whole() const { return fields_.size() == static_cast<std::size_t>(Name::Count); }
+  // Expects whole().
+  const Field& operator[](Name name) const { return fields_[static_cast<std::size_t>(name)]; }
+
+ private:
+  std::span<const Field> fields_;
+};
+
 // The top-level arrays a walk fills as it goes.
 enum class Section : std::uint8_t { None, Tables, Records, Deleted, Problems, Differences, Repairs };
 
@@ -145,43 +257,20 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void begin_group(GroupKind kind, std::uint32_t index) override {
-    if (group_open_) end_group();
-    w_.object_head(group_head(kind));
-    w_.number(index);
-    key<"fields">();
-    w_.begin_array();
-    group_open_ = true;
+    group_.emplace(w_, kind, index);  // the group before closed first, if it is open
   }
 
-  void end_group() override {
-    if (!group_open_) return;
-    w_.end_array();
-    w_.end_object();
-    group_open_ = false;
-  }
+  void end_group() override { group_.reset(); }
 
   // --- The run ------------------------------------------------------------------------
 
   void begin(Command command) override {
     command_ = command;
-    w_.begin_object();
-    key<"schema">();
-    w_.plain(kJsonFormat);
-    key<"program">();
-    w_.begin_object();
-    key<"name">();
-    w_.plain("KALVERO");
-    key<"version">();
-    w_.plain(kProgramVersion);
-    w_.end_object();
-    key<"command">();
-    w_.plain(command_name(command));
+    document_.emplace(w_);
+    write_head(w_, command_name(command));
   }
 
-  void file(std::string_view path) override {
-    path_.assign(path);
-    path_given_ = true;
-  }
+  void file(std::string_view path) override { path_.emplace(path); }
 
   void file_size(std::uint64_t size) override {
     if (file_written_) return;
@@ -192,7 +281,7 @@ class JsonPrinter final : public RunPrinter {
     member_start();
     close_section();
     key<"record">();
-    w_.begin_object();
+    const JsonWriter::Object record(w_);
     key<"table">();
     w_.number(r.table);
     key<"slot">();
@@ -213,7 +302,6 @@ class JsonPrinter final : public RunPrinter {
     } else {
       w_.null();
     }
-    w_.end_object();
   }
 
   // The plan, its bytes whole.
@@ -221,15 +309,15 @@ class JsonPrinter final : public RunPrinter {
     member_start();
     close_section();
     key<"plan">();
-    w_.begin_object();
+    const JsonWriter::Object object(w_);
     key<"size_before">();
     w_.number(plan.size_before);
     key<"size_after">();
     w_.number(plan.size_after);
     key<"changes">();
-    w_.begin_array();
+    const JsonWriter::Array changes(w_);
     for (const PlanChange& c : plan.changes) {
-      w_.begin_object();
+      const JsonWriter::Object change(w_);
       key<"offset">();
       w_.number(c.offset);
       key<"length">();
@@ -248,46 +336,16 @@ class JsonPrinter final : public RunPrinter {
       w_.hex(c.old_bytes);
       key<"new">();
       w_.hex(c.new_bytes);
-      w_.end_object();
     }
-    w_.end_array();
-    w_.end_object();
   }
 
-  // The result: the outcome and exit status, and the message in the text
-  // report's words without its last line break. The usage text is the
-  // document's help, not its message. Why a file cannot be used goes to
-  // standard error as text, as everything there does.
+  // The result. Why a file cannot be used goes to standard error as text, as
+  // everything there does.
   void end(const RunOutcome& outcome) override {
     member_start();
     close_section();
-    std::string message;
-    if (outcome.message == MessageId::Usage || outcome.message == MessageId::UsageError) {
-      key<"help">();
-      string(message_text(*outcome.message).text);
-    } else if (outcome.message) {
-      message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
-      if (!message.empty() && message.back() == '\n') message.pop_back();
-    }
-    key<"result">();
-    w_.begin_object();
-    key<"outcome">();
-    // A run with nothing more to say went as asked.
-    w_.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
-    key<"exit">();
-    w_.number(outcome.exit_status);
-    if (outcome.dry_run) {
-      key<"dry_run">();
-      w_.boolean(true);
-    }
-    if (!message.empty()) {
-      key<"message">();
-      scratch_.clear();
-      append_utf8_repaired(scratch_, message);
-      string(scratch_);
-    }
-    w_.end_object();
-    w_.end_object();
+    write_result(w_, outcome, scratch_);
+    document_.reset();
     out_.put('\n');
   }
 
@@ -297,39 +355,38 @@ class JsonPrinter final : public RunPrinter {
     member_start();
     close_section();
     key<"header">();
-    w_.begin_array();
-    emit_file_header_head(*this, header);
-    emit_file_header_tail(*this, header);
-    w_.end_array();
+    {
+      const JsonWriter::Array fields(w_);
+      emit_file_header_head(*this, header);
+      emit_file_header_tail(*this, header);
+    }
     if (file_ends) {
       key<"header_file_ends">();
       w_.number(*file_ends);
     }
     key<"group_index">();
-    w_.begin_array();
-    // Each entry's fields: where the table lies, under its group's name, and
-    // its length.
-    FieldLines lines([this](std::span<const Field> f, std::optional<std::uint32_t> table) {
-      if (f.size() != 2 || !table) return;
-      w_.begin_object();
+    const JsonWriter::Array entries(w_);
+    FieldLines lines([this](std::span<const Field> fields, std::optional<std::uint32_t> table) {
+      const Line<IndexEntryField> entry(fields);
+      if (!entry.whole() || !table) return;
+      const Field& where = entry[IndexEntryField::Table];
+      const JsonWriter::Object object(w_);
       key<"table">();
       w_.number(*table);
       key<"group">();
-      w_.plain(f[0].row->label);
+      w_.plain(where.row->label);
       key<"offset">();
-      w_.number(f[0].number);
+      w_.number(where.number);
       key<"length">();
-      w_.number(f[1].number);
-      w_.end_object();
+      w_.number(entry[IndexEntryField::Length].number);
     });
     emit_group_index(lines, header);
-    w_.end_array();
   }
 
   void table_section(const TableSection& s) override {
     open<"tables">(Section::Tables);
     const TableNames names = table_names(s.table);
-    w_.begin_object();
+    const JsonWriter::Object table(w_);
     key<"table">();
     w_.number(s.table);
     key<"group">();
@@ -345,39 +402,40 @@ class JsonPrinter final : public RunPrinter {
     key<"present">();
     w_.boolean(s.present);
     key<"slots">();
-    w_.begin_array();
+    std::optional<JsonWriter::Array> slots(std::in_place, w_);
     // The slots, each its record's offset under the slot's name and its
     // length; then, outside any slot, the reserved word and the CRC.
-    bool slots_open = true;
     int words = 0;
-    FieldLines lines([&](std::span<const Field> f, std::optional<std::uint32_t> slot) {
+    FieldLines lines([&](std::span<const Field> fields, std::optional<std::uint32_t> slot) {
       if (slot) {
-        if (f.size() != 2) return;
-        w_.begin_object();
+        const Line<SlotField> line(fields);
+        if (!line.whole()) return;
+        const Field& record = line[SlotField::Record];
+        const JsonWriter::Object object(w_);
         key<"slot">();
         w_.number(*slot);
         key<"name">();
-        w_.plain(f[0].row->label);
+        w_.plain(record.row->label);
         key<"position">();
-        w_.number(f[0].offset);
+        w_.number(record.offset);
         key<"offset">();
-        w_.number(f[0].number);
+        w_.number(record.number);
         key<"length">();
-        w_.number(f[1].number);
-        w_.end_object();
+        w_.number(line[SlotField::Length].number);
         return;
       }
-      if (slots_open) w_.end_array();
-      slots_open = false;
+      const Line<TableWordField> word(fields);
+      if (!word.whole()) return;
+      slots.reset();
       if (words++ == 0) {
         key<"reserved">();
       } else {
         key<"crc">();
       }
-      w_.number(f[0].number);
+      w_.number(word[TableWordField::Value].number);
     });
     if (s.present) emit_group_table(lines, s.table, s.at, s.bytes);
-    if (slots_open) w_.end_array();
+    slots.reset();
     if (words < 2) {
       key<"crc">();
       w_.null();
@@ -392,7 +450,6 @@ class JsonPrinter final : public RunPrinter {
       key<"slots_inside">();
       w_.number(s.slots_inside);
     }
-    w_.end_object();
   }
 
   void listing(std::span<const IndexEntry> records, std::optional<std::uint64_t> header_file_ends) override {
@@ -406,9 +463,8 @@ class JsonPrinter final : public RunPrinter {
     // A full dump lists each record again with its fields, in the same order.
     if (command_ == Command::Dump) return;
     for (const IndexEntry& e : records) {
-      w_.begin_object();
+      const JsonWriter::Object record(w_);
       record_names(e);
-      w_.end_object();
     }
     close_section();
   }
@@ -417,24 +473,23 @@ class JsonPrinter final : public RunPrinter {
 
   void record_begin(const IndexEntry& e, RecordHeaderBytes h, std::optional<std::uint64_t> file_ends) override {
     open<"records">(Section::Records);
-    w_.begin_object();
+    record_.emplace(w_);
     record_names(e);
     if (file_ends) {
       key<"header_file_ends">();
       w_.number(*file_ends);
     }
     key<"header">();
-    w_.begin_array();
-    emit_record_header(*this, h, e.offset);
-    w_.end_array();
+    {
+      const JsonWriter::Array header(w_);
+      emit_record_header(*this, h, e.offset);
+    }
     key<"fields">();
-    w_.begin_array();
-    in_record_ = true;
-    fields_open_ = true;
+    fields_.emplace(w_);
   }
 
   void record_data_cut(std::uint64_t file_ends, std::uint64_t inside, std::uint32_t) override {
-    if (!in_record_) return;
+    if (!record_) return;
     close_fields();
     key<"data_file_ends">();
     w_.number(file_ends);
@@ -443,26 +498,24 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void record_end() override {
-    if (!in_record_) return;
+    if (!record_) return;
     close_fields();
-    w_.end_object();
-    in_record_ = false;
+    record_.reset();
   }
 
   // The record's names, and where the file ends, in place of a header and
   // fields.
   void record_past_end(const IndexEntry& e, std::uint64_t file_ends) override {
     open<"records">(Section::Records);
-    w_.begin_object();
+    const JsonWriter::Object record(w_);
     record_names(e);
     key<"file_ends">();
     w_.number(file_ends);
-    w_.end_object();
   }
 
   // The records array is there even when no record was dumped.
   void records_end() override {
-    if (!records_opened_) open<"records">(Section::Records);
+    if (!opened(Section::Records)) open<"records">(Section::Records);
     close_section();
   }
 
@@ -473,26 +526,24 @@ class JsonPrinter final : public RunPrinter {
   void deleted_record(std::uint32_t position, RecordHeaderBytes header, std::uint32_t block_length,
                       bool restorable) override {
     open<"deleted">(Section::Deleted);
-    // The row's fields in order: the position, the record ID, the status,
-    // the next and prev links and the length.
-    FieldLines lines([this, restorable](std::span<const Field> f, std::optional<std::uint32_t>) {
-      if (f.size() != 6) return;
-      w_.begin_object();
+    FieldLines lines([this, restorable](std::span<const Field> fields, std::optional<std::uint32_t>) {
+      const Line<DeletedField> row(fields);
+      if (!row.whole()) return;
+      const JsonWriter::Object object(w_);
       key<"position">();
-      w_.number(f[0].number);
+      w_.number(row[DeletedField::Position].number);
       key<"record_id">();
-      w_.number(f[1].number);
+      w_.number(row[DeletedField::RecordId].number);
       key<"status">();
-      w_.number(f[2].number);
+      w_.number(row[DeletedField::Status].number);
       key<"next">();
-      w_.number(f[3].number);
+      w_.number(row[DeletedField::Next].number);
       key<"prev">();
-      w_.number(f[4].number);
+      w_.number(row[DeletedField::Prev].number);
       key<"length">();
-      w_.number(f[5].number);
+      w_.number(row[DeletedField::Length].number);
       key<"restorable">();
       w_.boolean(restorable);
-      w_.end_object();
     });
     emit_deleted_record(lines, position, header, block_length);
   }
@@ -503,7 +554,7 @@ class JsonPrinter final : public RunPrinter {
 
   void repair(const Problem& p, const RepairLine& line) override {
     open<"repairs">(Section::Repairs);
-    w_.begin_object();
+    const JsonWriter::Object repair(w_);
     key<"offset">();
     w_.number(p.offset);
     key<"code">();
@@ -527,7 +578,6 @@ class JsonPrinter final : public RunPrinter {
     } else {
       string(line.reason);
     }
-    w_.end_object();
   }
 
   // The plan member is always there in a repair's document.
@@ -538,7 +588,7 @@ class JsonPrinter final : public RunPrinter {
   void problem(const Problem& p) override {
     open<"problems">(Section::Problems);
     const ProblemText& text = problem_text(p.code);
-    w_.begin_object();
+    const JsonWriter::Object problem(w_);
     key<"offset">();
     w_.number(p.offset);
     structure(p.subject);
@@ -554,17 +604,15 @@ class JsonPrinter final : public RunPrinter {
     }
     if (p.code == ProblemCode::Overlap || p.code == ProblemCode::SameOffset) {
       key<"other">();
-      w_.begin_object();
+      const JsonWriter::Object other(w_);
       structure(p.other);
-      w_.end_object();
     }
     key<"message">();
     string(problem_words(p));
-    w_.end_object();
   }
 
   void check_end() override {
-    if (!problems_opened_) open<"problems">(Section::Problems);
+    if (!opened(Section::Problems)) open<"problems">(Section::Problems);
     close_section();
   }
 
@@ -575,23 +623,12 @@ class JsonPrinter final : public RunPrinter {
     file(first);
     write_file(first_size);
     key<"other">();
-    w_.begin_object();
-    key<"path">();
-    scratch_.clear();
-    append_utf8_repaired(scratch_, second);
-    string(scratch_);
-    key<"size">();
-    if (second_size) {
-      w_.number(*second_size);
-    } else {
-      w_.null();
-    }
-    w_.end_object();
+    write_path_and_size(w_, second, second_size, scratch_);
   }
 
   void compare_header(const Field& first, const Field& second) override {
     open<"differences">(Section::Differences);
-    w_.begin_object();
+    const JsonWriter::Object difference(w_);
     key<"kind">();
     w_.plain("file-header");
     key<"name">();
@@ -600,34 +637,31 @@ class JsonPrinter final : public RunPrinter {
     w_.number(first.number);
     key<"second">();
     w_.number(second.number);
-    w_.end_object();
   }
 
   void compare_record(const IndexEntry* first, const IndexEntry* second) override {
     open<"differences">(Section::Differences);
     compared_ = first != nullptr ? *first : *second;
     if (first != nullptr && second != nullptr) return;
-    w_.begin_object();
+    const JsonWriter::Object difference(w_);
     key<"kind">();
     w_.plain(second == nullptr ? "only-in-first" : "only-in-second");
     compared_names();
-    w_.end_object();
   }
 
   void compare_cut_short(const IndexEntry& e, bool in_first) override {
     open<"differences">(Section::Differences);
     compared_ = e;
-    w_.begin_object();
+    const JsonWriter::Object difference(w_);
     key<"kind">();
     w_.plain("cut-short");
     compared_names();
     key<"file">();
     w_.plain(in_first ? "first" : "second");
-    w_.end_object();
   }
 
   void compare_field(const Field* first, const Field* second) override {
-    w_.begin_object();
+    const JsonWriter::Object difference(w_);
     key<"kind">();
     w_.plain("field");
     compared_names();
@@ -643,13 +677,12 @@ class JsonPrinter final : public RunPrinter {
     } else {
       w_.null();
     }
-    w_.end_object();
   }
 
   void compare_record_end() override {}
 
   void compare_end() override {
-    if (section_ != Section::Differences) open<"differences">(Section::Differences);
+    if (section() != Section::Differences) open<"differences">(Section::Differences);
     close_section();
   }
 
@@ -668,10 +701,9 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void close_fields() {
-    if (!fields_open_) return;
+    if (!fields_) return;
     end_group();
-    w_.end_array();
-    fields_open_ = false;
+    fields_.reset();
   }
 
   template <JsonWriter::Name name>
@@ -721,23 +753,7 @@ class JsonPrinter final : public RunPrinter {
   }
 
   void write_file(std::optional<std::uint64_t> size) {
-    key<"file">();
-    if (!path_given_) {
-      w_.null();
-    } else {
-      w_.begin_object();
-      key<"path">();
-      scratch_.clear();
-      append_utf8_repaired(scratch_, path_);
-      string(scratch_);
-      key<"size">();
-      if (size) {
-        w_.number(*size);
-      } else {
-        w_.null();
-      }
-      w_.end_object();
-    }
+    write_file_member(w_, path_, size, scratch_);
     file_written_ = true;
   }
 
@@ -748,36 +764,58 @@ class JsonPrinter final : public RunPrinter {
 
   template <JsonWriter::Name name>
   void open(Section s) {
-    if (section_ == s) return;
+    if (section() == s) return;
     member_start();
     close_section();
     w_.key<name>();
-    w_.begin_array();
-    section_ = s;
-    if (s == Section::Records) records_opened_ = true;
-    if (s == Section::Problems) problems_opened_ = true;
+    section_.emplace(w_, s);
+    opened_ |= 1u << static_cast<unsigned>(s);
   }
 
   void close_section() {
-    if (section_ == Section::None) return;
-    if (section_ == Section::Records) record_end();
-    w_.end_array();
-    section_ = Section::None;
+    if (!section_) return;
+    if (section_->kind == Section::Records) record_end();
+    section_.reset();
   }
+
+  Section section() const { return section_ ? section_->kind : Section::None; }
+  // Whether the section was ever open in the document.
+  bool opened(Section s) const { return (opened_ >> static_cast<unsigned>(s)) & 1u; }
+
+  // A top-level array being filled.
+  struct OpenSection {
+    OpenSection(JsonWriter& w, Section s) : kind(s), array(w) {}
+    Section kind;
+    JsonWriter::Array array;
+  };
+  // A group of a record's fields: its object, and the array of its fields.
+  struct OpenGroup {
+    OpenGroup(JsonWriter& w, GroupKind kind, std::uint32_t index)
+        : object(w, group_head(kind)), fields(after_head(w, index)) {}
+    // The members after the head: the index, and the name of the fields.
+    static JsonWriter& after_head(JsonWriter& w, std::uint32_t index) {
+      w.number(index);
+      w.key<"fields">();
+      return w;
+    }
+    JsonWriter::Object object;
+    JsonWriter::Array fields;
+  };
 
   Output& out_;
   JsonWriter w_;
   Command command_ = Command::Help;
-  Section section_ = Section::None;
-  bool path_given_ = false;
+  // What is open, the outermost first: each closes when it is reset, and
+  // those still open close from the innermost out.
+  std::optional<JsonWriter::Object> document_;
+  std::optional<OpenSection> section_;
+  std::optional<JsonWriter::Object> record_;  // a dumped record
+  std::optional<JsonWriter::Array> fields_;   // its fields
+  std::optional<OpenGroup> group_;            // a group of them
+  std::uint8_t opened_ = 0;                   // the sections ever open, a bit each
   bool file_written_ = false;
-  bool in_record_ = false;
-  bool group_open_ = false;
-  bool fields_open_ = false;
   IndexEntry compared_{};
-  bool records_opened_ = false;
-  bool problems_opened_ = false;
-  std::string path_;
+  std::optional<std::string> path_;  // the run's file, once it is named
   std::string scratch_;  // one value's text at a time
 };
 
@@ -814,49 +852,28 @@ std::unique_ptr<RunPrinter> make_json_printer(Output& out) { return std::make_un
 
 void write_summary_document(Output& out, const FilesSummary& summary, const RunOutcome& outcome) {
   JsonWriter w(out);
-  w.begin_object();
-  w.key<"schema">();
-  w.plain(kJsonFormat);
-  w.key<"program">();
-  w.begin_object();
-  w.key<"name">();
-  w.plain("KALVERO");
-  w.key<"version">();
-  w.plain(kProgramVersion);
-  w.end_object();
-  w.key<"command">();
-  w.plain("summary");
-  w.key<"file">();
-  w.null();
-  w.key<"files">();
-  w.number(summary.files);
-  if (summary.compared) {
-    w.key<"same">();
-    w.number(summary.good);
-    w.key<"different">();
-    w.number(summary.bad);
-  } else {
-    w.key<"without_problems">();
-    w.number(summary.good);
-    w.key<"with_problems">();
-    w.number(summary.bad);
+  std::string scratch;
+  {
+    const JsonWriter::Object document(w);
+    write_head(w, "summary");
+    write_file_member(w, std::nullopt, std::nullopt, scratch);
+    w.key<"files">();
+    w.number(summary.files);
+    if (summary.compared) {
+      w.key<"same">();
+      w.number(summary.good);
+      w.key<"different">();
+      w.number(summary.bad);
+    } else {
+      w.key<"without_problems">();
+      w.number(summary.good);
+      w.key<"with_problems">();
+      w.number(summary.bad);
+    }
+    w.key<"unreadable">();
+    w.number(summary.unreadable);
+    write_result(w, outcome, scratch);
   }
-  w.key<"unreadable">();
-  w.number(summary.unreadable);
-  w.key<"result">();
-  w.begin_object();
-  w.key<"outcome">();
-  w.plain(outcome.message ? message_text(*outcome.message).outcome : "ok");
-  w.key<"exit">();
-  w.number(outcome.exit_status);
-  if (outcome.message) {
-    std::string message = message_words(*outcome.message, outcome.args, ArgsShown::AsGiven);
-    if (!message.empty() && message.back() == '\n') message.pop_back();
-    w.key<"message">();
-    w.string(message);
-  }
-  w.end_object();
-  w.end_object();
   out.put('\n');
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace kalvero {
 
+void JsonWriter::fault(const char* what) { throw std::logic_error(what); }
 
 void JsonWriter::string(std::string_view s) {
   separate();

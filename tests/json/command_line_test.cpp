@@ -3,6 +3,7 @@
 // the exit status and the closing words of the same run without /j.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,16 +36,26 @@ struct Case {
   const char* command;
   const char* outcome;
   bool closing_line;  // the text ends with a line the result repeats
+  bool plan_follows = false;  // ... or that line is followed by the plan of a dry run
 };
 
 class JsonRun : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { write_files(); }
+  // The files as they were before any run changed them.
+  void write_files() {
     dir.write("dorvel.cfg", read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"));
     dir.write("damaged.cfg",
                Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 0)})
                    .damage(wrong_header_crc())
                    .build());
+    // A copy of Options, slot 7, deleted: on the chain, its slot empty.
+    dir.write("deleted.cfg",
+              Fixture()
+                  .record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(60, 0x11)})
+                  .record({.table = 0, .slot = 7, .data = std::vector<std::uint8_t>(40, 0x41), .status = 0xFFFF,
+                           .in_slot = false})
+                  .build());
   }
   TempDir dir;
 };
@@ -81,6 +92,34 @@ TEST_F(JsonRun, EveryModeHasTheStatusAndClosingWordsOfTheTextRun) {
       {{"/s", "/g", "Rules", "/t", "Font", "@/dorvel.cfg"}, "error", "usage-error", true},
       {{"/s", "/g", "Optons", "/t", "Font", "@/dorvel.cfg"}, "error", "usage-error", true},
       {{"/l", "@/missing.cfg"}, "error", "usage-error", true},
+      // The writing modes, each run on the files as they were.
+      {{"/u", "/g", "0", "/t", "7", "@/deleted.cfg"}, "undelete", "restored", true},
+      {{"/u", "/g", "Options", "/t", "Font", "@/dorvel.cfg"}, "undelete", "slot-taken", true},
+      {{"/u", "/g", "Options", "/t", "Font", "@/missing.cfg"}, "undelete", "failed", true},
+      {{"/u", "/g", "Options", "@/dorvel.cfg"}, "error", "usage-error", true},
+      {{"/r", "@/damaged.cfg"}, "repair", "repaired", true},
+      {{"/r", "/y", "@/damaged.cfg"}, "repair", "repaired", true},
+      {{"/r", "@/dorvel.cfg"}, "repair", "clean", true},
+      {{"/r", "@/missing.cfg"}, "repair", "failed", true},
+      // Dry runs: the outcome the run would have.
+      {{"/n", "/d", "/g", "Options", "/t", "Font", "@/dorvel.cfg"}, "delete", "deleted", true},
+      {{"/n", "/d", "/g", "Mailbox", "/t", "Generic Column Info", "@/dorvel.cfg"}, "delete", "not-found", true},
+      {{"/n", "/u", "/g", "0", "/t", "7", "@/deleted.cfg"}, "undelete", "restored", true},
+      {{"/n", "/u", "/g", "Options", "/t", "Font", "@/dorvel.cfg"}, "undelete", "slot-taken", true},
+      {{"/r", "/n", "@/damaged.cfg"}, "repair", "repaired", true, true},
+      {{"/r", "/n", "@/dorvel.cfg"}, "repair", "clean", true},
+      {{"/n", "@/dorvel.cfg"}, "help", "usage-error", false},
+      {{"/n", "/s", "@/dorvel.cfg"}, "error", "usage-error", true},
+      // Comparisons.
+      {{"/f", "@/dorvel.cfg", "@/dorvel.cfg"}, "compare", "same", true},
+      {{"/f", "@/damaged.cfg", "@/dorvel.cfg"}, "compare", "different", true},
+      {{"/f", "@/dorvel.cfg", "/g", "Options", "/t", "Font", "@/deleted.cfg"}, "compare", "different", true},
+      // Either file that cannot be opened is a wrong line.
+      {{"/f", "@/dorvel.cfg", "@/"}, "error", "usage-error", true},
+      {{"/f", "@/", "@/dorvel.cfg"}, "error", "usage-error", true},
+      {{"/f", "@/dorvel.cfg", "@/missing.cfg"}, "error", "usage-error", true},
+      {{"/f", "@/missing.cfg", "@/dorvel.cfg"}, "error", "usage-error", true},
+      {{"/f"}, "error", "usage-error", true},
   };
   const std::string d = dir.path().string();
   for (const Case& c : cases) {
@@ -88,7 +127,9 @@ TEST_F(JsonRun, EveryModeHasTheStatusAndClosingWordsOfTheTextRun) {
     std::vector<std::string> json_args = args;
     json_args.insert(json_args.begin() + static_cast<std::ptrdiff_t>(json_args.size() / 2), "/j");
     const std::string what = ::testing::PrintToString(json_args);
+    write_files();
     const RunResult text = run_in_process(args);
+    write_files();
     const RunResult json = run_in_process(json_args);
     EXPECT_EQ(json.status, text.status) << what;
     EXPECT_EQ(json.err, text.err) << what << ": standard error stays text";
@@ -97,8 +138,14 @@ TEST_F(JsonRun, EveryModeHasTheStatusAndClosingWordsOfTheTextRun) {
     EXPECT_EQ(j["command"], c.command) << what;
     EXPECT_EQ(j["result"]["outcome"], c.outcome) << what;
     EXPECT_EQ(j["result"]["exit"], text.status) << what;
+    // A dry run of a writing mode says so.
+    const bool dry_run = std::find(args.begin(), args.end(), "/n") != args.end() &&
+                         (std::string(c.command) == "delete" || std::string(c.command) == "undelete" ||
+                          std::string(c.command) == "repair");
+    EXPECT_EQ(j["result"].value("dry_run", false), dry_run) << what;
     if (c.closing_line) {
-      EXPECT_EQ(j["result"].value("message", ""), last_line(text.out)) << what;
+      const std::string words = c.plan_follows ? text.out.substr(0, text.out.find("\nPlan for ")) : text.out;
+      EXPECT_EQ(j["result"].value("message", ""), last_line(words)) << what;
     } else {
       EXPECT_FALSE(j["result"].contains("message")) << what;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,26 +31,68 @@ std::string written(Write write) {
 
 TEST(JsonWriter, NestsWithCommasInTheRightPlaces) {
   const std::string s = written([](JsonWriter& w) {
-    w.begin_object();
+    const JsonWriter::Object document(w);
     w.key<"a">();
-    w.begin_array();
-    w.begin_object();
-    w.end_object();
-    w.number(std::int64_t{-9223372036854775807 - 1});
-    w.number(std::uint64_t{18446744073709551615u});
-    w.begin_array();
-    w.end_array();
-    w.null();
-    w.boolean(false);
-    w.end_array();
+    {
+      const JsonWriter::Array a(w);
+      { const JsonWriter::Object empty(w); }
+      w.number(std::int64_t{-9223372036854775807 - 1});
+      w.number(std::uint64_t{18446744073709551615u});
+      { const JsonWriter::Array empty(w); }
+      w.null();
+      w.boolean(false);
+    }
     w.key<"b">();
     w.hex(std::vector<std::uint8_t>{0x00, 0x9f, 0xff});
     w.key<"c">();
     w.plain("x y");
-    w.end_object();
   });
   EXPECT_EQ(s, R"({"a":[{},-9223372036854775808,18446744073709551615,[],null,false],"b":"009fff","c":"x y"})");
   EXPECT_TRUE(Json::accept(s));
+}
+
+// `levels` arrays, one in another, each with its number before the next.
+void nest(JsonWriter& w, unsigned levels) {
+  if (levels == 0) return;
+  const JsonWriter::Array level(w);
+  w.number(std::uint32_t{levels});
+  nest(w, levels - 1);
+}
+
+// Every level the writer has keeps its commas, the last one too; opening one
+// level more, in any way an object or array opens, is a fault that throws,
+// not a document with commas lost. So is closing what is not open.
+TEST(JsonWriter, NestingPastItsLevelsThrows) {
+  std::string deepest;
+  for (unsigned i = JsonWriter::kMaxDepth; i > 0; --i) deepest += "[" + std::to_string(i) + ",";
+  deepest.back() = ']';
+  deepest += std::string(JsonWriter::kMaxDepth - 1, ']');
+  const std::string s = written([](JsonWriter& w) { nest(w, JsonWriter::kMaxDepth); });
+  EXPECT_EQ(s, deepest);
+  EXPECT_TRUE(Json::accept(s));
+
+  using Opener = void (*)(JsonWriter&);
+  const Opener openers[] = {
+      [](JsonWriter& w) { const JsonWriter::Array a(w); },
+      [](JsonWriter& w) { const JsonWriter::Object o(w); },
+      [](JsonWriter& w) { const JsonWriter::Object o(w, R"({"group":"Pane","index":)"); },
+      [](JsonWriter& w) { w.field_head(0, 4, "Width"); },
+      [](JsonWriter& w) { w.number_field_head(0, 4, "Width", 7); },
+      [](JsonWriter& w) { w.text_field_head(0, 4, "Name", "abc"); },
+  };
+  for (const Opener open_one_more : openers) {
+    written([&](JsonWriter& w) {
+      const auto too_deep = [&](unsigned levels, auto& self) -> void {
+        if (levels == 0) return open_one_more(w);
+        const JsonWriter::Array level(w);
+        self(levels - 1, self);
+      };
+      EXPECT_THROW(too_deep(JsonWriter::kMaxDepth, too_deep), std::logic_error);
+      // Below the last level the same opening is fine.
+      EXPECT_NO_THROW(too_deep(JsonWriter::kMaxDepth - 1, too_deep));
+    });
+  }
+  written([](JsonWriter& w) { EXPECT_THROW(w.field_tail({}, "", {}), std::logic_error); });
 }
 
 // Every character below 0x20, the quote and the backslash are escaped; the

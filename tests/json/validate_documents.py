@@ -119,6 +119,42 @@ with tempfile.TemporaryDirectory() as tmp:
             print(f"FAIL: {mode} on the copy: {doc['result']['outcome']}, expected {outcome}")
             failures += 1
 
+# The writing modes, the dry runs and the comparisons, each run on fresh
+# copies of the example and of the example with its header's CRC wrong, and
+# each with the command its mode names (as the rows of the test of every mode
+# in command_line_test.cpp).
+with tempfile.TemporaryDirectory() as tmp:
+    damaged_bytes = bytearray(example_bytes)
+    damaged_bytes[112] ^= 0xFF
+    rows = [
+        (["/u", "/g", "Options", "/t", "Font", "dorvel.cfg"], "undelete"),
+        (["/u", "/g", "Options", "/t", "Font", "missing.cfg"], "undelete"),
+        (["/r", "damaged.cfg"], "repair"),
+        (["/r", "/y", "damaged.cfg"], "repair"),
+        (["/r", "dorvel.cfg"], "repair"),
+        (["/r", "missing.cfg"], "repair"),
+        (["/r", "/n", "damaged.cfg"], "repair"),
+        (["/r", "/n", "dorvel.cfg"], "repair"),
+        (["/n", "/d", "/g", "Options", "/t", "Font", "dorvel.cfg"], "delete"),
+        (["/n", "/u", "/g", "Options", "/t", "Font", "dorvel.cfg"], "undelete"),
+        (["/n", "dorvel.cfg"], "help"),
+        (["/n", "/s", "dorvel.cfg"], "error"),
+        (["/f", "dorvel.cfg", "dorvel.cfg"], "compare"),
+        (["/f", "damaged.cfg", "dorvel.cfg"], "compare"),
+        (["/f", "dorvel.cfg", "/g", "Options", "/t", "Font", "damaged.cfg"], "compare"),
+        (["/f", "missing.cfg", "dorvel.cfg"], "error"),
+        (["/f"], "error"),
+    ]
+    for args, command in rows:
+        for name, data in (("dorvel.cfg", example_bytes), ("damaged.cfg", damaged_bytes)):
+            with open(os.path.join(tmp, name), "wb") as f:
+                f.write(data)
+        doc = run(args, cwd=tmp)
+        check(doc, " ".join(args))
+        if doc["command"] != command:
+            print(f"FAIL: {' '.join(args)}: the command is {doc['command']}, expected {command}")
+            failures += 1
+
 # Runs over several files write JSON Lines: each line a document of its own,
 # the last the summary; standard input is one of the files.
 seed_paths = [os.path.join(seeds, seed) for seed in sorted(os.listdir(seeds)) if "-pick" not in seed][:6]

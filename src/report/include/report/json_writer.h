@@ -44,21 +44,39 @@ class JsonWriter {
     std::size_t size;
   };
 
+  // The levels of objects and arrays a document may nest, far more than any
+  // of the program's documents (seven). Opening one more is a fault of the
+  // program: it throws std::logic_error, as closing one that is not open does.
+  static constexpr unsigned kMaxDepth = 32;
+
   explicit JsonWriter(Output& out) : out_(out) {}
 
-  void begin_object() { open('{'); }
-  // Opens an object whose first members, up to and with the next member's
-  // name, are `head`: {"group":"Control","index": . The value comes next.
-  void object_head(std::string_view head) {
-    separate();
-    out_.write(head);
-    if (depth_ + 1 < kMaxDepth) ++depth_;
-    first_[depth_] = false;
-    after_key_ = true;
-  }
-  void end_object() { close('}'); }
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
+  // An object, open while it lives: the constructor writes the opening brace
+  // (with the comma before it), the destructor the closing one.
+  class Object {
+   public:
+    [[nodiscard]] explicit Object(JsonWriter& w) : w_(w) { w.open('{'); }
+    // An object whose first members, up to and with the next member's name,
+    // are `head`: {"group":"Control","index": . The value comes next.
+    [[nodiscard]] Object(JsonWriter& w, std::string_view head) : w_(w) { w.object_head(head); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object() { w_.close('}'); }
+
+   private:
+    JsonWriter& w_;
+  };
+  // An array, open while it lives, as an Object.
+  class Array {
+   public:
+    [[nodiscard]] explicit Array(JsonWriter& w) : w_(w) { w.open('['); }
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+    ~Array() { w_.close(']'); }
+
+   private:
+    JsonWriter& w_;
+  };
 
   // A member name, written as it is: w.key<"offset">(). The name with its
   // quotes and colon is one constant, so it goes out in one copy.
@@ -106,7 +124,7 @@ class JsonWriter {
   // Opens a field's object and writes its first members:
   // {"offset":o,"length":l,"name":"<name>","value": . `name` is the
   // program's own: printable ASCII without quotes or backslashes. The value
-  // comes next, then more members with key(); end_object() closes it.
+  // comes next, then more members with key(); field_tail() closes it.
   void field_head(std::uint64_t offset, std::uint64_t length, std::string_view name);
   // The same with the value, all in one run of the buffer, for a name of at
   // most kMaxPlainName bytes: a number, or a text written as it is between
@@ -122,7 +140,6 @@ class JsonWriter {
   void field_tail(std::span<const char* const> note_parts, std::string_view joiner, std::span<const std::uint8_t> raw);
 
  private:
-  static constexpr unsigned kMaxDepth = 32;
   // The room an offset is copied into, at least its digits.
   static constexpr std::size_t kOffsetRoom = 24;
 
@@ -193,8 +210,7 @@ class JsonWriter {
   char* field_head_into(char* p, std::uint64_t offset, std::uint64_t length) {
     p = separate_into(p);
     *p++ = '{';
-    if (depth_ + 1 < kMaxDepth) ++depth_;
-    first_[depth_] = false;  // the members below are out
+    enter(false);  // the members below are out
     p = copy(p, "\"offset\":");
     p = put_offset(p, offset);
     p = copy(p, ",\"length\":");
@@ -256,21 +272,37 @@ class JsonWriter {
   void open(char c) {
     separate();
     out_.put(c);
-    // Far deeper than any document of the program goes (seven levels); only
-    // past the last level would commas be lost.
-    if (depth_ + 1 < kMaxDepth) ++depth_;
-    first_[depth_] = true;
+    enter(true);
+  }
+  // Opens an object whose first members are `head`; see Object.
+  void object_head(std::string_view head) {
+    separate();
+    out_.write(head);
+    enter(false);
+    after_key_ = true;
   }
   void close(char c) {
-    if (depth_ > 0) --depth_;
+    leave();
     after_key_ = false;
     out_.put(c);
   }
+  // One level deeper, with a member or element out in it or not.
+  void enter(bool first) {
+    if (depth_ == kMaxDepth) [[unlikely]] fault("JSON document nested deeper than JsonWriter::kMaxDepth");
+    first_[++depth_] = first;
+  }
+  void leave() {
+    if (depth_ == 0) [[unlikely]] fault("JSON object or array closed that is not open");
+    --depth_;
+  }
+  [[noreturn, gnu::cold]] static void fault(const char* what);
 
   Output& out_;
   unsigned depth_ = 0;
   bool after_key_ = false;
-  bool first_[kMaxDepth] = {};
+  // For each level open (the first, 0, being outside any), whether nothing
+  // is out in it yet.
+  bool first_[kMaxDepth + 1] = {};
 };
 
 
@@ -313,7 +345,7 @@ inline void JsonWriter::field_tail(std::span<const char* const> note_parts, std:
   if (raw.size() > kInline) {
     key<"raw">();
     hex(raw);
-    end_object();
+    close('}');
     return;
   }
   char* p = out_.reserve(2 * kInline + 16);
@@ -321,7 +353,7 @@ inline void JsonWriter::field_tail(std::span<const char* const> note_parts, std:
   *p++ = '"';
   *p++ = '}';
   out_.commit(p);
-  if (depth_ > 0) --depth_;
+  leave();
   after_key_ = false;
 }
 

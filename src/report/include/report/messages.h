@@ -18,70 +18,15 @@
 namespace kalvero {
 
 enum class MessageId : std::uint8_t {
-  // How a run ends, in its report.
-  Usage,
-  UsageError,  // the usage text, for a line that holds arguments but names no mode
-  InvalidArgument,
-  MissingArgument,
-  IncompatibleArguments,
-  FileNotFound,
-  UnableToOpen,
-  NotConfiguration,
-  FailedToOpen,
-  InUse,
-  RecordNotFound,
-  InvalidRecord,
-  NoProblems,
-  Problems,
-  NoDifferences,
-  Differences,
-  Deleted,
-  WouldDelete,  // a dry run's: the deletion's outcome, nothing written
-  DeleteNotFound,
-  SlotNamesNoRecord,
-  DeleteNotUpdated,
-  DeleteHalfChanged,
-  JournalInTheWay,
-  LeftHalfChanged,  // also what a view or check run says on standard error of such a file
-  Undeleted,
-  WouldRestore,  // a dry run's: the undeletion's outcome, nothing written
-  UndeleteNoTable,
-  UndeleteCrcFails,
-  UndeleteSlotTaken,
-  UndeleteNoCopy,
-  UndeleteOverlaps,
-  UndeleteDataCrc,
-  UndeleteNotUpdated,
-  UndeleteHalfChanged,
-  StandardInputTooBig,
-  StandardInputNotChangeable,
-  // The last words of a run over several files.
-  FilesChecked,
-  FilesCompared,
-  RepairClean,
-  Repaired,
-  RepairProblemsLeft,
-  RepairStillProblems,  // written, but the check of the result finds what the plan did not leave
-  // Standard error only.
-  OutputIsTheConfiguration,
-  OutputIsAConfiguration,
-  OutputIsTheJournal,
-  OutputNotText,
-  OutputNotCreated,
-  Restored,
-  JournalMismatch,
-  JournalNotCreated,
-  Reason,
-  OutputLost,
-  OutputLostAfterDeletion,
-  OutputLostAfterRestore,
-  OutputLostAfterRepair,
-  NotConfigurationReason,
-  EmptyFileReason,
-  ShortFileReason,
-  DidYouMean,
+#define KALVERO_MESSAGE(id, outcome, text, failure) id,
+#include "report/message_list.h"
+#undef KALVERO_MESSAGE
 };
-inline constexpr std::size_t kMessageIdCount = static_cast<std::size_t>(MessageId::DidYouMean) + 1;
+inline constexpr std::size_t kMessageIdCount = 0
+#define KALVERO_MESSAGE(id, outcome, text, failure) +1
+#include "report/message_list.h"
+#undef KALVERO_MESSAGE
+    ;
 
 // The words of a message. `text` takes its arguments in order: %s a text,
 // %u and %lu a number, %04x a number in four hexadecimal digits.
