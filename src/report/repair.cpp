@@ -1,8 +1,8 @@
 #include "report/repair.h"
 
+#include <array>
 #include <cstdio>
 
-#include "format/catalog.h"
 
 namespace kalvero {
 
@@ -10,103 +10,79 @@ namespace {
 
 constexpr const char* kNotWritten = "the file could not be updated";
 
-// In the order of RepairStep.
-constexpr const char* kActionWords[] = {
-    "the header's CRC recomputed",
-    "the table's CRC recomputed",
-    "first deleted set to %lu",
-    "record count set to %lu",
-    "last record set to %lu",
-    "prev set to %lu",
-    "its slot set to it, length %lu",
-    "the slot of record ID %lu cleared",
-    "marked deleted; its bytes stay in the file",
-    "the slot cleared; the record's own slot, of record ID %lu, set to it",
-    "the chain rebuilt through %lu records in file order",
+// One row for each RepairStep, in its order.
+struct ActionWords {
+  RepairStep id;
+  const char* words;  // takes the item's value as unsigned long
 };
+constexpr std::array<ActionWords, kRepairStepCount> kActionWords = {{
+    {RepairStep::HeaderCrc, "the header's CRC recomputed"},
+    {RepairStep::TableCrc, "the table's CRC recomputed"},
+    {RepairStep::FirstDeleted, "first deleted set to %lu"},
+    {RepairStep::RecordCount, "record count set to %lu"},
+    {RepairStep::LastRecord, "last record set to %lu"},
+    {RepairStep::PrevLink, "prev set to %lu"},
+    {RepairStep::SlotFilled, "its slot set to it, length %lu"},
+    {RepairStep::SlotCleared, "the slot of record ID %lu cleared"},
+    {RepairStep::MarkedDeleted, "marked deleted; its bytes stay in the file"},
+    {RepairStep::SlotMoved, "the slot cleared; the record's own slot, of record ID %lu, set to it"},
+    {RepairStep::ChainRebuilt, "the chain rebuilt through %lu records in file order"},
+}};
+static_assert(rows_in_enum_order(kActionWords), "a row of the action words out of the order of RepairStep");
 
-// In the order of RepairLeft; NotMended's words depend on the problem.
-constexpr const char* kLeftWords[] = {
-    nullptr,
-    "needs /y: the record's data CRC fails",
-    "needs /y: the slot leads to no record",
-    "needs /y: the slot names a deleted record",
-    "needs /y: two slots name one offset",
-    "needs /y: the chain is broken",
-    "the chain is broken",
-    "the record is not on the chain",
-    "two verified copies of one record",
-    "its record ID names no slot of a table in the file",
-    "the header fails its CRC and not every field it covers is proved",
-    "the table fails its CRC and not every slot of it leads to a record whose data CRC verifies",
+// One row for each RepairLeft, in its order.
+struct LeftWords {
+  RepairLeft id;
+  const char* words;
 };
-
-// Why a problem nothing mends is left, by its code.
-const char* not_mended_words(ProblemCode code, bool yes) {
-  switch (code) {
-    case ProblemCode::HeaderShort:
-    case ProblemCode::HeaderSignature:
-    case ProblemCode::HeaderVersion:
-      return "the header is no Dorvel header; nothing in the file proves another";
-    case ProblemCode::TableOutsideFile:
-    case ProblemCode::RecordOutsideFile:
-    case ProblemCode::FileCutShort:
-      return "the file is cut short; what is missing is nowhere in it";
-    case ProblemCode::Overlap:
-      return "nothing the file holds proves which structure owns the bytes";
-    case ProblemCode::NotOnChain:
-      return "the record is not on the chain";
-    case ProblemCode::ChainFirstOutside:
-    case ProblemCode::ChainNextOutside:
-    case ProblemCode::ChainLoop:
-    case ProblemCode::ChainBroken:
-    case ProblemCode::ChainBrokenNoWayBack:
-      return yes ? "the chain is broken and cannot be rebuilt from what the file proves" : "needs /y: the chain is broken";
-    default:
-      return "nothing the file holds proves a mend";
-  }
-}
+constexpr std::array<LeftWords, kRepairLeftCount> kLeftWords = {{
+    {RepairLeft::NotMended, "nothing the file holds proves a mend"},
+    {RepairLeft::NoHeader, "the header is no Dorvel header; nothing in the file proves another"},
+    {RepairLeft::CutShort, "the file is cut short; what is missing is nowhere in it"},
+    {RepairLeft::OwnerUnproved, "nothing the file holds proves which structure owns the bytes"},
+    {RepairLeft::NeedsYesDataCrc, "needs /y: the record's data CRC fails"},
+    {RepairLeft::NeedsYesSlot, "needs /y: the slot leads to no record"},
+    {RepairLeft::NeedsYesDeleted, "needs /y: the slot names a deleted record"},
+    {RepairLeft::NeedsYesSameOffset, "needs /y: two slots name one offset"},
+    {RepairLeft::NeedsYesChain, "needs /y: the chain is broken"},
+    {RepairLeft::ChainBroken, "the chain is broken"},
+    {RepairLeft::ChainUnrebuilt, "the chain is broken and cannot be rebuilt from what the file proves"},
+    {RepairLeft::NotOnChain, "the record is not on the chain"},
+    {RepairLeft::TwoCopies, "two verified copies of one record"},
+    {RepairLeft::NoSuchSlot, "its record ID names no slot of a table in the file"},
+    {RepairLeft::HeaderUnproved, "the header fails its CRC and not every field it covers is proved"},
+    {RepairLeft::TableUnproved,
+     "the table fails its CRC and not every slot of it leads to a record whose data CRC verifies"},
+}};
+static_assert(rows_in_enum_order(kLeftWords), "a row of the left words out of the order of RepairLeft");
 
 }  // namespace
 
 std::string repair_action_words(const RepairItem& item) {
   char buffer[128];
-  std::snprintf(buffer, sizeof buffer, kActionWords[static_cast<std::size_t>(item.step)],
+  std::snprintf(buffer, sizeof buffer, kActionWords[static_cast<std::size_t>(item.step)].words,
                 static_cast<unsigned long>(item.value));
   return buffer;
 }
 
-std::string repair_left_words(const RepairItem* item, ProblemCode code, bool yes) {
-  if (item == nullptr || item->left == RepairLeft::NotMended) return not_mended_words(code, yes);
-  return kLeftWords[static_cast<std::size_t>(item->left)];
-}
+std::string repair_left_words(const RepairItem& item) { return kLeftWords[static_cast<std::size_t>(item.left)].words; }
 
-RepairCounts report_repair(Printer& printer, const std::vector<Problem>& problems, const Repair& repair, bool yes,
-                           PlanFate fate) {
-  RepairCounts counts;
-  for (const Problem& p : problems) {
-    const bool of_slot = p.subject.kind == StructureKind::Record;
-    const RepairItem* item = repair_item_for(repair, p.offset, problem_text(p.code).code,
-                                             of_slot ? p.subject.table : -1, of_slot ? p.subject.slot : -1);
+void report_repair(Printer& printer, const RepairRun& run) {
+  for (std::size_t i = 0; i < run.problems.size(); ++i) {
+    const RepairItem& item = run.repair.items[i];
     RepairLine line;
-    if (item != nullptr && item->planned) {
-      line.action = repair_action_words(*item);
-      if (fate == PlanFate::NotWritten) {
+    if (item.planned) {
+      line.action = repair_action_words(item);
+      if (run.fate == PlanFate::NotWritten) {
         line.reason = kNotWritten;
       } else {
-        line.state = fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
+        line.state = run.fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
       }
     } else {
-      line.reason = repair_left_words(item, p.code, yes);
+      line.reason = repair_left_words(item);
     }
-    if (line.state == RepairState::Left) {
-      ++counts.left;
-    } else {
-      ++counts.repaired;
-    }
-    printer.repair(p, line);
+    printer.repair(run.problems[i], line);
   }
-  return counts;
 }
 
 }  // namespace kalvero

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,7 +33,8 @@ enum class SlotLeads : std::uint8_t {
 
 class Planner {
  public:
-  Planner(File& file, std::uint64_t size, bool yes) : file_(file), size_(size), yes_(yes) {}
+  Planner(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes)
+      : file_(file), size_(size), problems_(problems), yes_(yes) {}
 
   Repair run();
 
@@ -65,13 +67,30 @@ class Planner {
   void decide_links();
   WritePlan build_plan() const;
 
-  void item(std::uint64_t offset, std::string code, RepairStep step, std::uint64_t value = 0, int table = -1,
-            int slot = -1) {
-    items_.push_back({offset, std::move(code), table, slot, true, step, RepairLeft::NotMended, value});
+  // What a pass decides, named as the check names the problem it answers:
+  // its offset and code, or, for a slot that is cleared (no code), every
+  // problem of that slot at its offset.
+  struct Decision {
+    std::uint64_t offset = 0;
+    std::optional<ProblemCode> code;
+    int table = -1;
+    int slot = -1;
+    RepairItem item;
+  };
+  void item(std::uint64_t offset, std::optional<ProblemCode> code, RepairStep step, std::uint64_t value = 0,
+            int table = -1, int slot = -1) {
+    decisions_.push_back({offset, code, table, slot, {true, step, RepairLeft::NotMended, value}});
   }
-  void left(std::uint64_t offset, std::string code, RepairLeft why, int table = -1, int slot = -1) {
-    items_.push_back({offset, std::move(code), table, slot, false, RepairStep::HeaderCrc, why, 0});
+  void left(std::uint64_t offset, std::optional<ProblemCode> code, RepairLeft why, int table = -1, int slot = -1) {
+    decisions_.push_back({offset, code, table, slot, {false, RepairStep::HeaderCrc, why, 0}});
   }
+  // The first of `codes` the check found, if any.
+  std::optional<ProblemCode> found_any(std::initializer_list<ProblemCode> codes) const;
+  // The decision that answers a problem; nothing when no pass spoke of it.
+  const Decision* decision_for(const Problem& p) const;
+  // What the repair does with a problem: its decision, or the reason its
+  // code's row gives for leaving it when no decision says more.
+  RepairItem answer(const Problem& p) const;
   // Whether a record may be marked deleted: the header, which counts it,
   // may be rewritten and the chain is whole.
   bool can_mark() const { return header_writable_ && whole_; }
@@ -80,6 +99,7 @@ class Planner {
 
   File& file_;
   const std::uint64_t size_;
+  const std::vector<Problem>& problems_;
   const bool yes_;
 
   FileHeader header_;
@@ -103,7 +123,7 @@ class Planner {
   std::array<bool, TABLE_COUNT> locked_{};
 
   // The decisions of a pass.
-  std::vector<RepairItem> items_;
+  std::vector<Decision> decisions_;
   std::array<GroupTable, TABLE_COUNT> after_{};
   std::array<bool, TABLE_COUNT> touched_{};
   std::map<std::uint32_t, std::uint16_t> status_after_;
@@ -320,7 +340,7 @@ bool Planner::table_proved(int t) {
 }
 
 void Planner::decide() {
-  items_.clear();
+  decisions_.clear();
   after_ = tables_;
   touched_ = {};
   status_after_.clear();
@@ -345,32 +365,32 @@ void Planner::decide_orphans() {
     const RecordHeader h = *headers_.at(at);
     if (h.status != 0 || slot_offsets_.count(at) != 0) continue;
     if (!header_clear(at)) {
-      left(at, "chain-orphan", RepairLeft::NotMended);
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
       continue;
     }
     const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
     const std::optional<std::uint16_t> length = proved_length(at, h);
     if (!length) {
       if (!yes_) {
-        left(at, "chain-orphan", RepairLeft::NeedsYesDataCrc);
+        left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesDataCrc);
       } else if (can_mark()) {
         mark(at);
-        item(at, "chain-orphan", RepairStep::MarkedDeleted);
+        item(at, ProblemCode::ChainOrphan, RepairStep::MarkedDeleted);
       } else {
-        left(at, "chain-orphan", whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
+        left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
       }
       continue;
     }
     if (make_record_id(t, s) != h.record_id || s >= SLOT_COUNT || !table_read_[t]) {
-      left(at, "chain-orphan", RepairLeft::NoSuchSlot);
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NoSuchSlot);
       continue;
     }
     if (locked_[t]) {
-      left(at, "chain-orphan", RepairLeft::TableUnproved);
+      left(at, ProblemCode::ChainOrphan, RepairLeft::TableUnproved);
       continue;
     }
     if (!clear_of_others(at, RECORD_HEADER_SIZE + *length, t, s)) {
-      left(at, "chain-orphan", RepairLeft::NotMended);
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
       continue;
     }
     const TypeSlot taken = after_[t].slots[s];
@@ -379,24 +399,25 @@ void Planner::decide_orphans() {
       // second copy that verifies too.
       const SlotLeads other = leads(t, s, taken);
       if (!yes_) {
-        left(at, "chain-orphan", RepairLeft::NeedsYesSlot);
+        left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesSlot);
         continue;
       }
       if (other == SlotLeads::Record) {
-        left(at, "chain-orphan", RepairLeft::TwoCopies);
+        left(at, ProblemCode::ChainOrphan, RepairLeft::TwoCopies);
         continue;
       }
       const bool set_aside = other == SlotLeads::DataCrc && on_chain(taken.offset) && header_clear(taken.offset);
       if (set_aside && !can_mark()) {
-        left(at, "chain-orphan", whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
+        left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
         continue;
       }
       if (set_aside) mark(taken.offset);
-      item(taken.offset, "", set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared, make_record_id(t, s), t, s);
+      item(taken.offset, std::nullopt, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared,
+           make_record_id(t, s), t, s);
     }
     after_[t].slots[s] = TypeSlot{at, *length};
     touched_[t] = true;
-    item(at, "chain-orphan", RepairStep::SlotFilled, *length, t, s);
+    item(at, ProblemCode::ChainOrphan, RepairStep::SlotFilled, *length, t, s);
   }
 }
 
@@ -416,7 +437,7 @@ void Planner::decide_slots() {
       // A slot an orphan took over is decided already.
       if (after_[t].slots[s].offset != slot.offset) continue;
       const SlotLeads to = leads(t, s, slot);
-      const std::string code = second ? "same-offset" : "";
+      const std::optional<ProblemCode> code = second ? std::optional(ProblemCode::SameOffset) : std::nullopt;
       if (to == SlotLeads::Record) {
         if (!second) continue;
         // The record carries this slot's ID: the earlier slot is the one to
@@ -476,9 +497,10 @@ void Planner::rehome_unnamed() {
     const bool own_slot = make_record_id(t, s) == h.record_id && s < SLOT_COUNT && table_read_[t] && !locked_[t];
     // The items of the slots cleared say where the record went.
     const auto retell = [&](RepairStep step, std::uint64_t value) {
-      for (RepairItem& i : items_) {
-        if (i.planned && i.offset == at && i.table >= 0 && tables_[i.table].slots[i.slot].offset == at) {
-          const bool same = i.table == t && i.slot == s;
+      for (Decision& d : decisions_) {
+        RepairItem& i = d.item;
+        if (i.planned && d.offset == at && d.table >= 0 && tables_[d.table].slots[d.slot].offset == at) {
+          const bool same = d.table == t && d.slot == s;
           i.step = step == RepairStep::SlotFilled && !same ? RepairStep::SlotMoved : step;
           i.value = i.step == RepairStep::SlotMoved ? make_record_id(t, s) : value;
         }
@@ -501,10 +523,8 @@ void Planner::rehome_unnamed() {
       for (int cs = 0; cs < SLOT_COUNT; ++cs) {
         if (tables_[ct].slots[cs].offset != at || after_[ct].slots[cs].offset != 0) continue;
         after_[ct].slots[cs] = tables_[ct].slots[cs];
-        for (RepairItem& i : items_) {
-          if (i.table == ct && i.slot == cs && i.offset == at && i.planned) {
-            i = RepairItem{i.offset, i.code, ct, cs, false, RepairStep::HeaderCrc, RepairLeft::NotMended, 0};
-          }
+        for (Decision& d : decisions_) {
+          if (d.table == ct && d.slot == cs && d.offset == at && d.item.planned) d.item = RepairItem{};
         }
       }
     }
@@ -518,14 +538,14 @@ void Planner::decide_tables() {
     const bool proved = !locked_[t] && table_proved(t);
     if (!table_crc_ok_[t]) {
       if (proved) {
-        item(at, "table-crc", RepairStep::TableCrc);
+        item(at, ProblemCode::TableCrc, RepairStep::TableCrc);
       } else {
         bool bad_slot = false;
         for (int s = 0; s < SLOT_COUNT; ++s) {
           const TypeSlot& slot = after_[t].slots[s];
           bad_slot = bad_slot || (slot.offset != 0 && leads(t, s, slot) != SlotLeads::Record);
         }
-        left(at, "table-crc", !yes_ && bad_slot ? RepairLeft::NeedsYesSlot : RepairLeft::TableUnproved);
+        left(at, ProblemCode::TableCrc, !yes_ && bad_slot ? RepairLeft::NeedsYesSlot : RepairLeft::TableUnproved);
       }
     }
     const bool writable = table_crc_ok_[t] || proved;
@@ -534,24 +554,13 @@ void Planner::decide_tables() {
 }
 
 void Planner::decide_header() {
-  // The header's fields as the chain proves them.
-  const auto first_deleted_code = [this]() -> const char* {
-    bool any = false, named = false;
-    for (const std::uint32_t at : walked_) {
-      if (headers_.at(at)->status == 0) continue;
-      any = true;
-      named = named || at == header_.first_deleted;
-    }
-    if (header_.first_deleted != 0 && !any) return "first-deleted-none";
-    if (header_.first_deleted == 0 && any) return "first-deleted-missing";
-    if (header_.first_deleted != 0 && !named) return "first-deleted-live";
-    return nullptr;
-  };
-  const char* first_deleted_problem = first_deleted_code();
+  // The check's word on the first deleted record, when it finds it wrong.
+  const std::optional<ProblemCode> first_deleted_problem = found_any(
+      {ProblemCode::FirstDeletedNone, ProblemCode::FirstDeletedMissing, ProblemCode::FirstDeletedLive});
   header_after_ = header_;
   if (!whole_) {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
-    if (walked_.size() != header_.record_count) left(0, "chain-count", RepairLeft::ChainBroken);
+    if (found_any({ProblemCode::ChainCount})) left(0, ProblemCode::ChainCount, RepairLeft::ChainBroken);
   } else {
     std::optional<std::uint32_t> first_deleted;
     bool keeps = false;
@@ -612,36 +621,37 @@ void Planner::decide_header() {
     }
     writable = proved && header_writable_;
     if (writable) {
-      item(112, "header-crc", RepairStep::HeaderCrc);
+      item(112, ProblemCode::HeaderCrc, RepairStep::HeaderCrc);
     } else {
-      left(112, "header-crc", RepairLeft::HeaderUnproved);
+      left(112, ProblemCode::HeaderCrc, RepairLeft::HeaderUnproved);
     }
   }
   header_written_ = writable && header_wanted_;
   if (!whole_) return;
-  const auto field = [&](const char* code, RepairStep step, std::uint64_t value) {
+  const auto field = [&](ProblemCode code, RepairStep step, std::uint64_t value) {
     if (header_written_) {
       item(0, code, step, value);
     } else {
       left(0, code, RepairLeft::HeaderUnproved);
     }
   };
-  if (first_deleted_problem) field(first_deleted_problem, RepairStep::FirstDeleted, header_after_.first_deleted);
+  if (first_deleted_problem) field(*first_deleted_problem, RepairStep::FirstDeleted, header_after_.first_deleted);
   if (header_after_.record_count != header_.record_count) {
-    field("chain-count", RepairStep::RecordCount, header_after_.record_count);
-  } else if (walked_.size() != header_.record_count) {
-    item(0, "chain-count", RepairStep::ChainRebuilt, chain_.size());
+    field(ProblemCode::ChainCount, RepairStep::RecordCount, header_after_.record_count);
+  } else if (found_any({ProblemCode::ChainCount})) {
+    item(0, ProblemCode::ChainCount, RepairStep::ChainRebuilt, chain_.size());
   }
   if (rebuilt_) {
     // Every problem of the chain as walked is mended by the rebuild.
     const std::uint32_t last = walked_.empty() ? 0 : walked_.back();
-    for (const char* code : {"chain-next-outside", "chain-loop", "chain-broken", "chain-broken-no-way-back"}) {
+    for (const ProblemCode code : {ProblemCode::ChainNextOutside, ProblemCode::ChainLoop, ProblemCode::ChainBroken,
+                                   ProblemCode::ChainBrokenNoWayBack}) {
       item(last, code, RepairStep::ChainRebuilt, chain_.size());
     }
-    item(0, "chain-first-outside", RepairStep::ChainRebuilt, chain_.size());
+    item(0, ProblemCode::ChainFirstOutside, RepairStep::ChainRebuilt, chain_.size());
   }
   if (header_after_.last_record != header_.last_record) {
-    field("chain-end", RepairStep::LastRecord, header_after_.last_record);
+    field(ProblemCode::ChainEnd, RepairStep::LastRecord, header_after_.last_record);
   }
 }
 
@@ -655,29 +665,31 @@ void Planner::decide_links() {
       if (headers_.at(at)->prev != expected) prev_after_[at] = expected;
       // The problems the walk found at this record, and a slot's record the
       // walk did not reach, are mended by the rebuild.
-      item(at, "chain-prev", RepairStep::ChainRebuilt, chain_.size());
-      item(at, "not-on-chain", RepairStep::ChainRebuilt, chain_.size());
+      item(at, ProblemCode::ChainPrev, RepairStep::ChainRebuilt, chain_.size());
+      item(at, ProblemCode::NotOnChain, RepairStep::ChainRebuilt, chain_.size());
       continue;
     }
     if (headers_.at(at)->prev == expected) continue;
     if (!whole_) {
-      left(at, "chain-prev", yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
+      left(at, ProblemCode::ChainPrev, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
       continue;
     }
     prev_after_[at] = expected;
-    item(at, "chain-prev", RepairStep::PrevLink, expected);
+    item(at, ProblemCode::ChainPrev, RepairStep::PrevLink, expected);
   }
 }
 
 WritePlan Planner::build_plan() const {
   WritePlan plan;
   plan.size_before = plan.size_after = size_;
-  const auto code_of = [this](std::uint64_t offset, int table) {
-    for (const RepairItem& i : items_) {
-      if (i.planned && i.offset == offset && (table < 0 || i.table == table) && !i.code.empty()) return i.code;
+  // The code of the first problem a change at `offset` mends.
+  const auto code_of = [this](std::uint64_t offset) {
+    for (const Decision& d : decisions_) {
+      if (d.item.planned && d.offset == offset && d.code) return std::string(problem_text(*d.code).code);
     }
     return std::string();
   };
+  const auto code_text = [](ProblemCode code) { return std::string(problem_text(code).code); };
   // The record headers' words, in file order: the status, and with a prev
   // link the words of bytes 6 to 15 as one change.
   std::set<std::uint32_t> records;
@@ -700,7 +712,9 @@ WritePlan Planner::build_plan() const {
     c.old_bytes.assign(old_bytes.begin() + 6, old_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
     c.new_bytes.assign(new_bytes.begin() + 6, new_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
     c.operation = "repair";
-    c.code = rebuilt_ ? "chain-broken" : prev_after_.count(at) != 0 ? "chain-prev" : code_of(at, -1);
+    c.code = rebuilt_                      ? code_text(ProblemCode::ChainBroken)
+             : prev_after_.count(at) != 0 ? code_text(ProblemCode::ChainPrev)
+                                          : code_of(at);
     c.record = before.record_id;
     plan.changes.push_back(std::move(c));
   }
@@ -714,7 +728,7 @@ WritePlan Planner::build_plan() const {
     c.old_bytes = bytes_of(tables_[t].encode());
     c.new_bytes = bytes_of(after.encode());
     c.operation = "repair";
-    c.code = table_crc_ok_[t] ? code_of(at, -1) : "table-crc";
+    c.code = table_crc_ok_[t] ? code_of(at) : code_text(ProblemCode::TableCrc);
     plan.changes.push_back(std::move(c));
   }
   if (header_written_) {
@@ -725,18 +739,55 @@ WritePlan Planner::build_plan() const {
     c.old_bytes = bytes_of(header_bytes_);
     c.new_bytes = bytes_of(after.encode());
     c.operation = "repair";
-    c.code = header_crc_ok_ ? code_of(0, -1) : "header-crc";
+    c.code = header_crc_ok_ ? code_of(0) : code_text(ProblemCode::HeaderCrc);
     plan.changes.push_back(std::move(c));
   }
   if (plan.changes.empty()) plan.size_before = plan.size_after = 0;
   return plan;
 }
 
+std::optional<ProblemCode> Planner::found_any(std::initializer_list<ProblemCode> codes) const {
+  for (const Problem& p : problems_) {
+    if (std::find(codes.begin(), codes.end(), p.code) != codes.end()) return p.code;
+  }
+  return std::nullopt;
+}
+
+const Planner::Decision* Planner::decision_for(const Problem& p) const {
+  const bool of_slot = p.subject.kind == StructureKind::Record;
+  for (const Decision& d : decisions_) {
+    const bool same_slot = d.table < 0 || !of_slot || (d.table == p.subject.table && d.slot == p.subject.slot);
+    if (d.offset == p.offset && d.code == p.code && same_slot) return &d;
+  }
+  if (!of_slot) return nullptr;
+  for (const Decision& d : decisions_) {
+    if (d.offset == p.offset && !d.code && d.table == p.subject.table && d.slot == p.subject.slot) return &d;
+  }
+  return nullptr;
+}
+
+RepairItem Planner::answer(const Problem& p) const {
+  const ProblemText& row = problem_text(p.code);
+  RepairItem result;
+  if (row.policy != RepairPolicy::Left) {
+    if (const Decision* d = decision_for(p)) result = d->item;
+  }
+  if (!result.planned && result.left == RepairLeft::NotMended) result.left = yes_ ? row.left_with_yes : row.left;
+  return result;
+}
+
 Repair Planner::run() {
   Repair repair;
-  if (size_ < FILE_HEADER_SIZE) return repair;
+  // A header that is no header leaves every problem as it is.
+  const auto unplanned = [&]() {
+    for (const Problem& p : problems_) repair.items.push_back(answer(p));
+    return repair;
+  };
+  if (size_ < FILE_HEADER_SIZE) return unplanned();
   const FileHeaderRead read = read_file_header(&file_);
-  if (!read.whole() || read.header.signature != FILE_SIGNATURE || read.header.version != FILE_VERSION) return repair;
+  if (!read.whole() || read.header.signature != FILE_SIGNATURE || read.header.version != FILE_VERSION) {
+    return unplanned();
+  }
   survey();
   if (yes_ && !whole_) rebuild_chain();
   // The decisions depend on what may be rewritten, and what may be rewritten
@@ -769,25 +820,88 @@ Repair Planner::run() {
     if (!again) break;
   }
   repair.plan = build_plan();
-  repair.items = std::move(items_);
+  for (const Problem& p : problems_) repair.items.push_back(answer(p));
   return repair;
 }
 
 }  // namespace
 
-Repair plan_repair(File& file, std::uint64_t size, bool yes) { return Planner(file, size, yes).run(); }
+Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes) {
+  return Planner(file, size, problems, yes).run();
+}
 
-const RepairItem* repair_item_for(const Repair& repair, std::uint64_t offset, const std::string& code, int table,
-                                  int slot) {
-  for (const RepairItem& i : repair.items) {
-    const bool same_slot = i.table < 0 || table < 0 || (i.table == table && i.slot == slot);
-    if (i.offset == offset && i.code == code && same_slot) return &i;
+Repair plan_repair(File& file, std::uint64_t size, bool yes) {
+  return plan_repair(file, size, find_problems(file, size), yes);
+}
+
+namespace {
+
+// Whether the check of the repaired file finds only what the repair left.
+bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  for (const Problem& p : after) {
+    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
+      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
+             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
+    });
+    if (!was_left) return false;
   }
-  if (table < 0) return nullptr;
-  for (const RepairItem& i : repair.items) {
-    if (i.offset == offset && i.code.empty() && i.table == table && i.slot == slot) return &i;
+  return true;
+}
+
+std::optional<std::uint64_t> size_of(File& file) {
+  if (!file.seek_end()) return std::nullopt;
+  return file.tell();
+}
+
+RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
+  RepairRun run;
+  const std::optional<std::uint64_t> size = size_of(file);
+  if (!size) {
+    run.result = RepairResult::NoSize;
+    return run;
   }
-  return nullptr;
+  run.size = *size;
+  run.problems = find_problems(file, run.size);
+  if (run.problems.empty()) {
+    run.result = RepairResult::Clean;
+    return run;
+  }
+  run.repair = plan_repair(file, run.size, run.problems, yes);
+  run.header = read_file_header(&file).header;
+  const WritePlan& plan = run.repair.plan;
+  run.fate = writing == Writing::DryRun ? PlanFate::Shown : PlanFate::Written;
+  if (!plan.changes.empty() && carry_out(store, file, plan, writing, &run.journal_not_created) != Applied::Written) {
+    run.fate = PlanFate::NotWritten;
+  }
+  std::vector<Problem> left;
+  for (std::size_t i = 0; i < run.problems.size(); ++i) {
+    const bool mended = run.repair.items[i].planned;
+    if (!mended) left.push_back(run.problems[i]);
+    if (mended && run.fate != PlanFate::NotWritten) {
+      ++run.repaired;
+    } else {
+      ++run.left;
+    }
+  }
+  run.changed_file = writing == Writing::Apply && run.fate == PlanFate::Written && !plan.changes.empty();
+  // The file as written, checked as the check reads any file.
+  bool as_planned = true;
+  if (run.changed_file) {
+    const std::optional<std::uint64_t> now = size_of(file);
+    as_planned = now && only_left(find_problems(file, *now), left);
+  }
+  run.result = !as_planned ? RepairResult::StillProblems
+               : run.left != 0 ? RepairResult::ProblemsLeft
+                               : RepairResult::Repaired;
+  return run;
+}
+
+}  // namespace
+
+RepairRun repair_file(Store& store, bool yes, Recovery* recovery, Writing writing) {
+  return on_taken_file<RepairRun>(
+      store, writing, recovery, [&](File* handle) { return repair_taken(store, *handle, yes, writing); },
+      Taking::AsIs);
 }
 
 }  // namespace kalvero

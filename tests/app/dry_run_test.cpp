@@ -1,6 +1,7 @@
 // The dry run, /n with /d or /u: its plan names exactly the bytes the real
 // run then changes, it leaves the file byte for byte as it was, writes no journal and
-// takes only the shared lock, and it ends as the deletion would.
+// takes only the shared lock, and it ends as the deletion would (and with
+// /r, as the repair would).
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -57,13 +58,16 @@ std::vector<std::uint8_t> small_file() {
 }
 std::vector<std::uint8_t> example_file() { return test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"); }
 
+// The line of a run of `mode` on `path`: /d and /u name a record by group
+// and type; /r (group nullptr) names none.
 std::vector<std::string> deletion(const std::vector<std::string>& before, const char* group, const char* type,
                                   const std::string& path, const char* mode = "/d") {
   std::vector<std::string> args = before;
-  for (const std::string& a : {std::string(mode), std::string("/g"), std::string(group), std::string("/t"),
-                               std::string(type), path}) {
-    args.push_back(a);
+  args.emplace_back(mode);
+  if (group != nullptr) {
+    for (const char* a : {"/g", group, "/t", type}) args.emplace_back(a);
   }
+  args.push_back(path);
   return args;
 }
 
@@ -174,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 // A dry run that the deletion would end with a failure ends with its line
-// and status, shows no plan, and writes nothing either.
+// and status, shows no plan, and writes nothing either. So does a dry run
+// of the repair on a file it cannot open read-write, damaged or not.
 struct Failing {
   const char* name;
   std::vector<std::uint8_t> (*file)();
@@ -183,6 +188,7 @@ struct Failing {
   bool read_only;  // the file cannot be opened read-write
   const char* outcome;
   const char* mode = "/d";
+  int status = 1;
 };
 
 class DryRunFailing : public DryRunTest, public ::testing::WithParamInterface<Failing> {};
@@ -208,7 +214,7 @@ TEST_P(DryRunFailing, EndsAsTheDeletionWouldAndWritesNothing) {
   const RunResult real = run({});
   EXPECT_EQ(file(), original);
   EXPECT_EQ(dry.status, real.status);
-  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(dry.status, c.status);
   EXPECT_EQ(last_line(dry.out), last_line(real.out));
   EXPECT_EQ(dry.err, real.err);
   EXPECT_EQ(dry.out.find("Plan for"), std::string::npos) << dry.out;
@@ -231,6 +237,13 @@ std::vector<std::uint8_t> slot_into_the_header() {
       .build();
 }
 
+// A file the repair would mend: its header's CRC fails.
+std::vector<std::uint8_t> header_crc_fails() {
+  std::vector<std::uint8_t> bytes = small_file();
+  test::wrong_header_crc()(bytes);
+  return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     App, DryRunFailing,
     ::testing::Values(Failing{"EmptySlot", small_file, "Options", "Quick Icon", false, "not-found"},
@@ -239,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Failing{"NotWritable", small_file, "Options", "Font", true, "failed"},
                       Failing{"RestoreSlotTaken", small_file, "Options", "Font", false, "slot-taken", "/u"},
                       Failing{"RestoreNoDeletedCopy", small_file, "Options", "Quick Icon", false, "no-deleted-copy",
-                              "/u"}),
+                              "/u"},
+                      Failing{"RepairNotWritable", header_crc_fails, nullptr, nullptr, true, "failed", "/r", 2},
+                      Failing{"RepairCleanNotWritable", small_file, nullptr, nullptr, true, "failed", "/r", 2}),
     [](const ::testing::TestParamInfo<Failing>& i) { return std::string(i.param.name); });
 
 #if !defined(_WIN32)

@@ -183,14 +183,13 @@ TEST(TextsDocumented, TheReadmeHoldsEveryProblemsCodeAndWords) {
 }
 
 // The words of a repair hold their number already written: a number no
-// file gives stands for it, and becomes a directive again. Why a problem is
-// left depends on the item, or for a problem nothing mends on its code and
-// on /y: every pair is asked, and each text looked up once.
+// file gives stands for it, and becomes a directive again. Every reason a
+// problem is left for has words of its own (a code's row names the reason
+// for a problem nothing mends): each is asked, and each text looked up once.
 TEST(TextsDocumented, TheReadmeHoldsEveryWordOfARepair) {
   constexpr std::string_view kValue = "918273645";
   std::set<std::string> texts;
-  for (auto step = static_cast<std::size_t>(RepairStep::HeaderCrc);
-       step <= static_cast<std::size_t>(RepairStep::ChainRebuilt); ++step) {
+  for (std::size_t step = 0; step < kRepairStepCount; ++step) {
     RepairItem item;
     item.planned = true;
     item.step = static_cast<RepairStep>(step);
@@ -201,21 +200,14 @@ TEST(TextsDocumented, TheReadmeHoldsEveryWordOfARepair) {
     }
     texts.insert(words);
   }
-  for (auto left = static_cast<std::size_t>(RepairLeft::NotMended);
-       left <= static_cast<std::size_t>(RepairLeft::TableUnproved); ++left) {
+  for (std::size_t left = 0; left < kRepairLeftCount; ++left) {
     RepairItem item;
     item.left = static_cast<RepairLeft>(left);
-    for (std::size_t code = 0; code < kProblemCodeCount; ++code) {
-      for (const bool yes : {false, true}) {
-        texts.insert(repair_left_words(&item, static_cast<ProblemCode>(code), yes));
-        texts.insert(repair_left_words(nullptr, static_cast<ProblemCode>(code), yes));
-      }
-    }
+    texts.insert(repair_left_words(item));
   }
   for (const std::string& text : texts) expect_in_readme(text);
   // Every step and every reason has words of its own.
-  EXPECT_GE(texts.size(), static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1 +
-                              static_cast<std::size_t>(RepairLeft::TableUnproved));
+  EXPECT_EQ(texts.size(), kRepairStepCount + kRepairLeftCount);
 }
 
 // The options a text names: each "/x" that follows no letter, digit or "/".

@@ -18,6 +18,7 @@
 #include "format/format.h"
 #include "report/messages.h"
 #include "store/plan.h"
+#include "store/problems.h"
 
 namespace kalvero {
 
@@ -70,65 +71,6 @@ struct TableSection {
   bool past_end = false;
 };
 
-// A structure the check speaks of.
-enum class StructureKind : std::uint8_t { Header, Chain, Table, Record, File };
-struct Structure {
-  StructureKind kind = StructureKind::Header;
-  int table = -1;
-  int slot = -1;
-};
-
-// What the check can find wrong.
-enum class ProblemCode : std::uint8_t {
-  HeaderShort,
-  HeaderSignature,
-  HeaderVersion,
-  HeaderCrc,
-  TableOutsideFile,
-  TableCrc,
-  Overlap,
-  ZeroLength,
-  RecordOutsideFile,
-  RecordId,
-  RecordDeletedInSlot,
-  RecordDataCrc,
-  SameOffset,
-  NotOnChain,
-  ChainFirstOutside,
-  ChainNextOutside,
-  ChainPrev,
-  ChainLoop,
-  ChainEnd,
-  ChainCount,
-  ChainOrphan,
-  FirstDeletedNone,
-  FirstDeletedMissing,
-  FirstDeletedLive,
-  ChainBroken,
-  ChainBrokenNoWayBack,
-  FileCutShort,
-};
-inline constexpr std::size_t kProblemCodeCount = static_cast<std::size_t>(ProblemCode::FileCutShort) + 1;
-
-// A problem: where, which structure, what, and the numbers of its message
-// (or, for an overlap or a shared offset, the other structure).
-struct Problem {
-  std::uint64_t offset = 0;
-  Structure subject;
-  ProblemCode code = ProblemCode::HeaderShort;
-  std::uint64_t n[4] = {};
-  Structure other;
-};
-
-// The words of every problem: its stable code, its message, and which of its
-// numbers are the value found and the value expected (-1: none).
-struct ProblemText {
-  const char* code;
-  const char* message;  // takes n[0] .. n[3] as unsigned long, or the other structure
-  int found;
-  int expected;
-};
-const ProblemText& problem_text(ProblemCode code);
 // What a repair does with a problem of the check, in the report's words:
 // what it did or would do, or why the problem is left.
 enum class RepairState : std::uint8_t { Repaired, WouldRepair, Left };

@@ -1,14 +1,11 @@
 // Mending a damaged configuration file from what the file itself proves.
-// The repair reads the file once, decides what each problem of the check
-// needs, and builds one write plan of all the mends together; it never
-// writes (the plan goes to the applier, store/plan.h). A CRC that fails is
-// evidence about the bytes it covers: it is recomputed only where every
-// field it covers is proved by other structures, and a record whose data CRC
-// fails is never trusted.
-//
-// Each repair item names the problem it answers as the check does: the
-// problem's offset and its stable code, or, for a slot that is cleared, the
-// slot itself (every problem of that slot at its offset).
+// The planner reads the file once, answers each problem of the check
+// (store/problems.h) with one repair item, and builds one write plan of all
+// the mends together; it never writes. The repair's run (repair_file) takes
+// the file, hands the plan to the applier (store/plan.h) and checks the file
+// it wrote. A CRC that fails is evidence about the bytes it covers: it is
+// recomputed only where every field it covers is proved by other
+// structures, and a record whose data CRC fails is never trusted.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +13,11 @@
 #include <vector>
 
 #include "io/file_api.h"
+#include "store/journal.h"
 #include "store/plan.h"
+#include "store/problems.h"
+#include "store/store.h"
+#include "store/writing.h"
 
 namespace kalvero {
 
@@ -34,51 +35,75 @@ enum class RepairStep : std::uint8_t {
   SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
   ChainRebuilt,   // the chain rebuilt through `value` records in file order
 };
+inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1;
 
-// Why a problem is left as it is.
-enum class RepairLeft : std::uint8_t {
-  NotMended,           // nothing the file holds proves a mend (the check's code says what)
-  NeedsYesDataCrc,     // a record whose data CRC fails: only /y sets it aside
-  NeedsYesSlot,        // a slot that leads to no record: only /y clears it
-  NeedsYesDeleted,     // a live slot names a deleted record: only /y clears it
-  NeedsYesSameOffset,  // two slots name one offset: only /y clears one
-  NeedsYesChain,       // the chain is broken
-  ChainBroken,         // a mend that needs the chain whole
-  NotOnChain,          // a record the chain does not reach cannot be written
-  TwoCopies,           // two verified copies of one record
-  NoSuchSlot,          // a record ID that names no slot of a table in the file
-  HeaderUnproved,      // the header fails its CRC and not all it covers is proved
-  TableUnproved,       // the table fails its CRC and not every slot of it is proved
-};
-
+// What the repair does with one problem.
 struct RepairItem {
-  std::uint64_t offset = 0;
-  // The check's code; empty for every problem of the slot below at `offset`.
-  std::string code;
-  int table = -1;
-  int slot = -1;
   bool planned = false;
   RepairStep step = RepairStep::HeaderCrc;  // when planned
-  RepairLeft left = RepairLeft::NotMended;  // when not
+  // When not: why (store/problems.h). A problem no mend answers is left
+  // for the reason its code's row gives.
+  RepairLeft left = RepairLeft::NotMended;
   std::uint64_t value = 0;
 };
 
 struct Repair {
   WritePlan plan;  // empty when nothing is mended
+  // One for each problem the plan was made for, in their order.
   std::vector<RepairItem> items;
 };
 
-// Reads the open file (of `size` bytes) and plans its repair. With `yes` the
+// Reads the open file (of `size` bytes) and plans the repair of its
+// `problems` (find_problems on the same file), answering each. With `yes` the
 // plan also changes which records the file holds: it clears slots that lead
 // to no record and marks deleted the live records whose data CRC fails, so
 // that their bytes stay in the file. A file whose header cannot be read, or
 // whose signature or version is wrong, gets no plan.
+Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes);
+// The same for the problems find_problems finds on the file; the items are
+// theirs, in their order.
 Repair plan_repair(File& file, std::uint64_t size, bool yes);
 
-// The item that answers a problem of the check: its offset and code, and
-// for a problem of a slot, its table and slot (-1 otherwise). Nothing when
-// the repair says nothing of it.
-const RepairItem* repair_item_for(const Repair& repair, std::uint64_t offset, const std::string& code, int table,
-                                  int slot);
+// How the plan's mends went: written; for a dry run, shown (the applier
+// would write them); or not written.
+enum class PlanFate : std::uint8_t { Written, Shown, NotWritten };
+
+enum class RepairResult : std::uint8_t {
+  Clean,          // the check finds no problem: nothing to do
+  Repaired,       // every problem mended (for a dry run: would be), and the file as written checks clean
+  ProblemsLeft,   // problems left as they are, or mends that could not be written
+  StillProblems,  // the check of the file as written finds a problem the repair did not leave
+  NoSize,         // the file opened, but its size cannot be read
+  OpenFailed,     // cannot be opened (for a dry run: read-write too, as the repair needs)
+  Busy,           // another run held the lock too long
+  InTheWay,       // a file of the journal's name that is no journal
+  // Never a repair's: it takes the file as it is, whatever a journal left.
+  Mismatch,
+  ReadOnly,
+};
+
+// What a repair found, planned and did.
+struct RepairRun {
+  RepairResult result = RepairResult::OpenFailed;
+  std::uint64_t size = 0;         // once the file is open and its size read
+  std::vector<Problem> problems;  // what the check found before any change
+  Repair repair;                  // an item for each of them
+  FileHeader header;              // as the file held it, naming the tables the plan changes
+  PlanFate fate = PlanFate::Written;
+  // The problems the plan mends, or with a dry run would mend, and the rest.
+  std::uint64_t repaired = 0;
+  std::uint64_t left = 0;
+  bool changed_file = false;  // the plan was written
+  // When the journal could not be created: the system's reason.
+  std::string journal_not_created;
+};
+
+// Takes the store's file as it is (take_file: read-write under the exclusive
+// lock, or for a dry run under the shared one), rolls back a change an
+// earlier run left unfinished (*recovery says what was found), checks it,
+// plans its repair and carries the plan out (carry_out); a file that was
+// written is checked again, and must hold no problem but those the repair
+// left. The file is closed after.
+RepairRun repair_file(Store& store, bool yes, Recovery* recovery = nullptr, Writing writing = Writing::Apply);
 
 }  // namespace kalvero
