@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "store/chain.h"
+#include "store/record_headers.h"
 #include "store/undelete.h"
 #include "report/view.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 // The header at a chain position, when all 20 bytes can be read there.
 std::optional<RecordHeader> header_at(ViewContext& view, std::uint32_t position) {
-  const RecordHeaderRead read = read_record_header(view.handle, position);
-  if (!read.header_whole()) return std::nullopt;
-  return read.header;
+  const std::optional<RecordHeaderRead> read = whole_record_header(*view.handle, view.file_size, position);
+  if (!read) return std::nullopt;
+  return read->header;
 }
 
 // The next position of the backward walk, or nothing where the walk ends.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "decode/headers.h"
+#include "format/geometry.h"
 
 namespace kalvero {
 
@@ -41,9 +42,9 @@ std::string change_what(const WritePlan& plan, const PlanChange& change, const F
   }
   // A record header's words, 6 bytes into it: the status word, or the
   // status word and both links. The change names the record it belongs to.
-  if (change.record && change.offset >= 6 && (length == 2 || length == 10)) {
-    const std::string at = " of the record at " + std::to_string(change.offset - 6);
-    return (length == 2 ? "status" : "status and links") + at;
+  if (change.record && change.offset >= RECORD_WORDS_AT && (length == RECORD_STATUS_SIZE || length == RECORD_WORDS_SIZE)) {
+    const std::string at = " of the record at " + std::to_string(change.offset - RECORD_WORDS_AT);
+    return (length == RECORD_STATUS_SIZE ? "status" : "status and links") + at;
   }
   const std::uint64_t last = std::uint64_t{change.offset} + length - 1;
   std::string words = "bytes " + std::to_string(change.offset) + " to " + std::to_string(last);

@@ -8,6 +8,7 @@
 
 #include "format/format.h"
 #include "store/chain.h"
+#include "store/record_headers.h"
 #include "store/reader.h"
 
 namespace kalvero {
@@ -156,10 +157,11 @@ class Checker {
 
 std::optional<RecordHeader> Checker::header_at(std::uint32_t at) {
   if (auto it = headers_.find(at); it != headers_.end()) return it->second;
-  if (as_signed(at) <= 0 || !inside(at, RECORD_HEADER_SIZE)) return std::nullopt;
-  const RecordHeaderRead read = read_record_header(&file_, at);
-  if (!read.header_whole()) return std::nullopt;
-  return read.header;
+  // The chain's own headers are read as the walk meets them, and not held:
+  // a long chain would hold them all.
+  const std::optional<RecordHeaderRead> read = whole_record_header(file_, size_, at);
+  if (!read) return std::nullopt;
+  return read->header;
 }
 
 std::vector<Problem> Checker::run() {

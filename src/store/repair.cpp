@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "format/geometry.h"
 #include "store/chain.h"
 #include "store/reader.h"
+#include "store/record_headers.h"
 
 namespace kalvero {
 
@@ -34,7 +36,7 @@ enum class SlotLeads : std::uint8_t {
 class Planner {
  public:
   Planner(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes)
-      : file_(file), size_(size), problems_(problems), yes_(yes) {}
+      : file_(file), size_(size), problems_(problems), yes_(yes), headers_(file, size) {}
 
   Repair run();
 
@@ -108,8 +110,7 @@ class Planner {
   std::array<bool, TABLE_COUNT> table_read_{};
   std::array<bool, TABLE_COUNT> table_crc_ok_{};
   std::array<GroupTable, TABLE_COUNT> tables_{};
-  std::unordered_map<std::uint32_t, std::optional<RecordHeader>> headers_;
-  std::unordered_map<std::uint32_t, RecordHeader::Bytes> header_bytes_at_;
+  RecordHeaders headers_;
   std::vector<std::uint32_t> chain_;  // the chain the plan leaves: walked, or rebuilt
   std::unordered_map<std::uint32_t, std::size_t> chain_index_;
   bool whole_ = false;
@@ -136,18 +137,7 @@ class Planner {
   bool header_wanted_ = false;  // a pass wanted the header rewritten
 };
 
-std::optional<RecordHeader> Planner::header_at(std::uint32_t at) {
-  if (as_signed(at) <= 0 || !inside(at, RECORD_HEADER_SIZE)) return std::nullopt;
-  const auto [it, first_time] = headers_.try_emplace(at);
-  if (first_time) {
-    const RecordHeaderRead read = read_record_header(&file_, at);
-    if (read.header_whole()) {
-      it->second = read.header;
-      header_bytes_at_[at] = read.header_bytes;
-    }
-  }
-  return it->second;
-}
+std::optional<RecordHeader> Planner::header_at(std::uint32_t at) { return headers_(at); }
 
 bool Planner::verifies(std::uint32_t at, std::uint16_t length) {
   if (length == 0 || as_signed(at) <= 0 || !inside(at, RECORD_HEADER_SIZE + length)) return false;
@@ -188,38 +178,28 @@ SlotLeads Planner::leads(int table, int slot, const TypeSlot& s) {
 bool Planner::live_after(std::uint32_t at) const {
   const auto it = status_after_.find(at);
   if (it != status_after_.end()) return it->second == 0;
-  const auto h = headers_.find(at);
-  return h != headers_.end() && h->second && h->second->status == 0;
+  const std::optional<RecordHeaderRead>* h = headers_.known(at);
+  return h != nullptr && *h && (*h)->header.status == 0;
 }
 
 // Whether a record of `span` bytes at `at` lies clear of the file header,
 // of every table, and of the records the other slots name after the plan.
 bool Planner::clear_of_others(std::uint32_t at, std::uint64_t span, int table, int slot) const {
-  const auto overlaps = [at, span](std::uint64_t b, std::uint64_t b_size) {
-    return at < b + b_size && b < at + span;
-  };
-  if (overlaps(0, FILE_HEADER_SIZE)) return false;
+  const Extent record{at, span};
+  if (meets_header_or_tables(record, header_)) return false;
   for (int t = 0; t < TABLE_COUNT; ++t) {
-    const std::uint32_t table_at = header_.group_index[t];
-    if (as_signed(table_at) > 0 && overlaps(table_at, GROUP_TABLE_SIZE)) return false;
     if (!table_read_[t]) continue;
     for (int s = 0; s < SLOT_COUNT; ++s) {
       const TypeSlot& other = after_[t].slots[s];
       if (other.offset == 0 || (t == table && s == slot)) continue;
-      if (overlaps(other.offset, RECORD_HEADER_SIZE + other.length)) return false;
+      if (record.overlaps(record_extent(other.offset, other.length))) return false;
     }
   }
   return true;
 }
 
 bool Planner::header_clear(std::uint32_t at) const {
-  if (at < FILE_HEADER_SIZE) return false;
-  for (const std::uint32_t table : header_.group_index) {
-    if (as_signed(table) > 0 && at < std::uint64_t{table} + GROUP_TABLE_SIZE && table < at + RECORD_HEADER_SIZE) {
-      return false;
-    }
-  }
-  return true;
+  return !meets_header_or_tables(record_extent(at, 0), header_);
 }
 
 void Planner::mark(std::uint32_t at) {
@@ -333,7 +313,7 @@ bool Planner::table_proved(int t) {
     named.insert(slot.offset);
   }
   for (const std::uint32_t at : chain_) {
-    const std::optional<RecordHeader>& h = headers_.at(at);
+    const std::optional<RecordHeader> h = headers_(at);
     if (live_after(at) && record_id_table(h->record_id) == t && named.count(at) == 0) return false;
   }
   return true;
@@ -362,7 +342,7 @@ void Planner::decide() {
 // slot is free and the record's data CRC verifies for some length.
 void Planner::decide_orphans() {
   for (const std::uint32_t at : chain_) {
-    const RecordHeader h = *headers_.at(at);
+    const RecordHeader h = *headers_(at);
     if (h.status != 0 || slot_offsets_.count(at) != 0) continue;
     if (!header_clear(at)) {
       left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
@@ -491,7 +471,7 @@ void Planner::rehome_unnamed() {
   }
   for (const std::uint32_t at : chain_) {
     if (!live_after(at) || named.count(at) != 0 || slot_offsets_.count(at) == 0) continue;
-    const RecordHeader h = *headers_.at(at);
+    const RecordHeader h = *headers_(at);
     const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
     const std::optional<std::uint16_t> length = proved_length(at, h);
     const bool own_slot = make_record_id(t, s) == h.record_id && s < SLOT_COUNT && table_read_[t] && !locked_[t];
@@ -575,7 +555,7 @@ void Planner::decide_header() {
     header_after_.first_record = chain_.empty() ? 0 : chain_.front();
     for (const auto& entry : status_after_) {
       const std::uint32_t at = entry.first;
-      if (entry.second == 0 || headers_.at(at)->status != 0) continue;
+      if (entry.second == 0 || headers_(at)->status != 0) continue;
       // A record set aside counts as a deletion does: its header and its
       // block's data.
       const std::optional<std::uint16_t> length = [&]() -> std::optional<std::uint16_t> {
@@ -614,7 +594,7 @@ void Planner::decide_header() {
     for (int t = 0; t < TABLE_COUNT && proved; ++t) {
       const std::uint32_t at = header_.group_index[t];
       if (at == 0) {
-        for (const std::uint32_t p : chain_) proved = proved && record_id_table(headers_.at(p)->record_id) != t;
+        for (const std::uint32_t p : chain_) proved = proved && record_id_table(headers_(p)->record_id) != t;
       } else {
         proved = table_read_[t] && (table_crc_ok_[t] || table_written_[t]);
       }
@@ -661,15 +641,15 @@ void Planner::decide_links() {
     const std::uint32_t expected = i == 0 ? 0 : chain_[i - 1];
     if (rebuilt_) {
       const std::uint32_t next = i + 1 == chain_.size() ? 0 : chain_[i + 1];
-      if (headers_.at(at)->next != next) next_after_[at] = next;
-      if (headers_.at(at)->prev != expected) prev_after_[at] = expected;
+      if (headers_(at)->next != next) next_after_[at] = next;
+      if (headers_(at)->prev != expected) prev_after_[at] = expected;
       // The problems the walk found at this record, and a slot's record the
       // walk did not reach, are mended by the rebuild.
       item(at, ProblemCode::ChainPrev, RepairStep::ChainRebuilt, chain_.size());
       item(at, ProblemCode::NotOnChain, RepairStep::ChainRebuilt, chain_.size());
       continue;
     }
-    if (headers_.at(at)->prev == expected) continue;
+    if (headers_(at)->prev == expected) continue;
     if (!whole_) {
       left(at, ProblemCode::ChainPrev, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
       continue;
@@ -697,20 +677,23 @@ WritePlan Planner::build_plan() const {
   for (const auto& entry : prev_after_) records.insert(entry.first);
   for (const auto& entry : next_after_) records.insert(entry.first);
   for (const std::uint32_t at : records) {
-    const RecordHeader before = *headers_.at(at);
+    // Every record the plan changes was read on the way.
+    const RecordHeaderRead& read = **headers_.known(at);
+    const RecordHeader before = read.header;
     RecordHeader after = before;
     if (const auto it = status_after_.find(at); it != status_after_.end()) after.status = it->second;
     if (const auto it = prev_after_.find(at); it != prev_after_.end()) after.prev = it->second;
     if (const auto it = next_after_.find(at); it != next_after_.end()) after.next = it->second;
-    const RecordHeader::Bytes old_bytes = header_bytes_at_.at(at);
+    const RecordHeader::Bytes& old_bytes = read.header_bytes;
     const RecordHeader::Bytes new_bytes = after.encode();
     // A rebuilt chain's records change as wholes: none of them need be on
     // the chain as it was walked.
-    const std::size_t n = rebuilt_ || prev_after_.count(at) != 0 || next_after_.count(at) != 0 ? 10 : 2;
+    const bool links = rebuilt_ || prev_after_.count(at) != 0 || next_after_.count(at) != 0;
+    const auto n = static_cast<std::ptrdiff_t>(links ? RECORD_WORDS_SIZE : RECORD_STATUS_SIZE);
     PlanChange c;
-    c.offset = at + 6;
-    c.old_bytes.assign(old_bytes.begin() + 6, old_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
-    c.new_bytes.assign(new_bytes.begin() + 6, new_bytes.begin() + 6 + static_cast<std::ptrdiff_t>(n));
+    c.offset = at + RECORD_WORDS_AT;
+    c.old_bytes.assign(old_bytes.begin() + RECORD_WORDS_AT, old_bytes.begin() + RECORD_WORDS_AT + n);
+    c.new_bytes.assign(new_bytes.begin() + RECORD_WORDS_AT, new_bytes.begin() + RECORD_WORDS_AT + n);
     c.operation = "repair";
     c.code = rebuilt_                      ? code_text(ProblemCode::ChainBroken)
              : prev_after_.count(at) != 0 ? code_text(ProblemCode::ChainPrev)

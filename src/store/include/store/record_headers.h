@@ -14,6 +14,16 @@
 
 namespace kalvero {
 
+// The header at `at`, read in full: nothing at 0, at 2^31 or more, past the
+// end of the file (of `size` bytes), or where fewer than 20 bytes came.
+inline std::optional<RecordHeaderRead> whole_record_header(File& file, std::uint64_t size, std::uint32_t at) {
+  if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
+  RecordHeaderRead r = read_record_header(&file, at);
+  if (!r.header_whole()) return std::nullopt;
+  return r;
+}
+
+// Each header read once, through whole_record_header.
 class RecordHeaders {
  public:
   RecordHeaders(File& file, std::uint64_t size) : file_(file), size_(size) {}
@@ -23,12 +33,8 @@ class RecordHeaders {
   const std::optional<RecordHeaderRead>& read(std::uint32_t at) {
     const auto [it, first_time] = read_.try_emplace(at);
     if (first_time && as_signed(at) > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE <= size_) {
-      RecordHeaderRead r = read_record_header(&file_, at);
-      if (r.header_whole()) {
-        it->second = r;
-      } else {
-        unreadable_ = true;
-      }
+      it->second = whole_record_header(file_, size_, at);
+      unreadable_ = unreadable_ || !it->second;
     }
     return it->second;
   }
@@ -37,6 +43,12 @@ class RecordHeaders {
     const std::optional<RecordHeaderRead>& r = read(at);
     if (!r) return std::nullopt;
     return r->header;
+  }
+  // The header at `at` when it was read already; nullptr when it was not
+  // asked for yet.
+  const std::optional<RecordHeaderRead>* known(std::uint32_t at) const {
+    const auto it = read_.find(at);
+    return it == read_.end() ? nullptr : &it->second;
   }
   // Whether a header inside the file could not be read in full.
   bool unreadable() const { return unreadable_; }
