@@ -14,7 +14,7 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
                      const std::string& rolled_back) {
   if (recovery == Recovery::Restored) {
-    write_message(standard_error, MessageId::Restored, {path, std::string(interrupted_change(rolled_back))});
+    write_message(standard_error, MessageId::RolledBack, {path, std::string(interrupted_change(rolled_back))});
   }
   if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
   if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});

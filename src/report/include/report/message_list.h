@@ -96,7 +96,8 @@ KALVERO_MESSAGE(OutputIsAConfiguration, nullptr, "ERROR: Output file is a config
 KALVERO_MESSAGE(OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true)
 KALVERO_MESSAGE(OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true)
 KALVERO_MESSAGE(OutputNotCreated, nullptr, "ERROR: Unable to create output file: %s.\n", true)
-KALVERO_MESSAGE(Restored, nullptr, "Restored %s from an interrupted %s.\n", false)
+// A roll-back of an interrupted change, on standard error.
+KALVERO_MESSAGE(RolledBack, nullptr, "Restored %s from an interrupted %s.\n", false)
 KALVERO_MESSAGE(JournalMismatch, nullptr,
     "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
     "for a person to look at.\n",

@@ -41,7 +41,7 @@ struct MessageText {
   bool failure;
 };
 const MessageText& message_text(MessageId id);
-// What the Restored line calls a change an earlier run left unfinished, by
+// What the RolledBack line calls a change an earlier run left unfinished, by
 // the operation its journal records: "deletion", "restore", "repair", or
 // "change" for an operation of no mode of this version.
 const char* interrupted_change(std::string_view operation);
