@@ -24,6 +24,7 @@ class HeldFile final : public File {
     return true;
   }
   std::optional<std::uint64_t> tell() override { return at_; }
+  std::optional<std::uint64_t> size() override { return bytes_.size(); }
   std::size_t read(void* buffer, std::size_t size) override {
     const std::size_t n = read_at(at_, buffer, size);
     at_ += n;
@@ -36,9 +37,12 @@ class HeldFile final : public File {
     return n;
   }
   std::size_t write(const void*, std::size_t) override { return 0; }
-  bool flush() override { return true; }
+  FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+    return FileStatus::failed(kNotOpenForWriting);
+  }
+  FileStatus sync() override { return {}; }
   bool close() override { return true; }
-  bool truncate(std::uint64_t) override { return false; }
+  FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
   LockResult lock(LockKind, int) override { return LockResult::Locked; }
   bool unlock() override { return true; }
 

@@ -104,15 +104,19 @@ class FileBefore final : public File {
     return true;
   }
   std::optional<std::uint64_t> tell() override { return position_; }
+  std::optional<std::uint64_t> size() override { return size_; }
   std::size_t read(void* buffer, std::size_t size) override {
     const std::size_t got = read_at(position_, buffer, size);
     position_ += got;
     return got;
   }
   std::size_t write(const void*, std::size_t) override { return 0; }
-  bool flush() override { return false; }
+  FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+    return FileStatus::failed(kNotOpenForWriting);
+  }
+  FileStatus sync() override { return FileStatus::failed(kNotOpenForWriting); }
   bool close() override { return true; }
-  bool truncate(std::uint64_t) override { return false; }
+  FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
   LockResult lock(LockKind, int) override { return LockResult::Failed; }
   bool unlock() override { return false; }
 
@@ -328,8 +332,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
 
 PlanCheck check_plan(const WritePlan& plan, File& file) {
   // The file as the plan read it: its size, and every old byte inside it.
-  if (!file.seek_end()) return PlanCheck::Stale;
-  const std::optional<std::uint64_t> size = file.tell();
+  const std::optional<std::uint64_t> size = file.size();
   if (!size || *size != plan.size_before) return PlanCheck::Stale;
   std::vector<std::uint8_t> now;
   for (const PlanChange& c : plan.changes) {

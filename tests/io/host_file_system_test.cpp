@@ -26,7 +26,7 @@ const std::vector<std::uint8_t> kBytes = {'F', 'C', 0xD2, 0x07, '\n', '\r', '\n'
 // way the program's own names do.
 bool put(HostFileSystem& host, const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<File> f = host.create_new(path);
-  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->flush() && f->close();
+  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->sync() && f->close();
 }
 
 std::vector<std::uint8_t> get(HostFileSystem& host, const std::string& path) {
@@ -144,7 +144,7 @@ TEST_F(HostFileSystemTest, ALockKeepsNoOtherHandleFromTheData) {
     EXPECT_EQ(seen, kBytes);
     ASSERT_TRUE(other->seek(0));
     EXPECT_EQ(other->write(kBytes.data(), kBytes.size()), kBytes.size());
-    EXPECT_TRUE(other->flush());
+    EXPECT_TRUE(other->sync());
     // Past the end, as a file that grows.
     ASSERT_TRUE(other->seek_end());
     EXPECT_EQ(other->write("+", 1), 1u);
@@ -242,7 +242,7 @@ TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
     std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
     ASSERT_TRUE(writer && writer->seek(200));
     ASSERT_EQ(writer->write("NEW!", 4), 4u);
-    ASSERT_TRUE(writer->flush() && writer->close());
+    ASSERT_TRUE(writer->sync() && writer->close());
   }
   ASSERT_EQ(f->lock(LockKind::Shared, 0), LockResult::Locked);
   ASSERT_TRUE(f->seek(200));
@@ -286,7 +286,7 @@ TEST_F(HostFileSystemTest, ViewsGiveTheFilesBytes) {
     std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
     ASSERT_TRUE(writer && writer->seek(12));
     ASSERT_EQ(writer->write("NEW!", 4), 4u);
-    ASSERT_TRUE(writer->flush() && writer->close());
+    ASSERT_TRUE(writer->sync() && writer->close());
     // A handle that writes keeps no block to view.
     EXPECT_TRUE(host.open(path, OpenMode::ReadWrite)->view_at(0, 4).empty());
   }

@@ -51,6 +51,7 @@ class HugeFileSystem final : public FileSystem {
       return true;
     }
     std::optional<std::uint64_t> tell() override { return position_; }
+    std::optional<std::uint64_t> size() override { return kHugeFileSize; }
     std::size_t read(void* buffer, std::size_t size) override {
       const std::size_t n = read_at(position_, buffer, size);
       position_ += n;
@@ -65,9 +66,12 @@ class HugeFileSystem final : public FileSystem {
       return n;
     }
     std::size_t write(const void*, std::size_t) override { return 0; }
-    bool flush() override { return true; }
+    FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+      return FileStatus::failed(kNotOpenForWriting);
+    }
+    FileStatus sync() override { return {}; }
     bool close() override { return true; }
-    bool truncate(std::uint64_t) override { return false; }
+    FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
     LockResult lock(LockKind, int) override { return LockResult::Locked; }
     bool unlock() override { return true; }
 
