@@ -1,4 +1,4 @@
-#include "app/standard_input.h"
+#include "app/standard_input_files.h"
 
 #include <algorithm>
 #include <cstring>
