@@ -188,6 +188,7 @@ FaultyFileSystem::Verdict FaultyFileSystem::next(FileEvent event) {
     events_.push_back(event);
     return Verdict::Go;
   }
+  if (fail_kind_from_ && fail_kind_from_->first == event.op && fail_kind_from_->second == kind_n) fail_from_ = n;
   bool fail = (fail_at_ && *fail_at_ == n) ||
               (fail_kind_at_ && fail_kind_at_->first == event.op && fail_kind_at_->second == kind_n) ||
               (fail_from_ && n >= *fail_from_);

@@ -5,6 +5,7 @@
 //   fs.fail_nth(7);                     // the 7th operation of the run fails
 //   fs.fail_nth_of(FileOp::Write, 2);   // or: the 2nd write fails
 //   fs.fail_open(OpenMode::ReadWrite);  // or: every read-write open fails
+//   fs.fail_from_nth_of(FileOp::Write, 2);  // or: the 2nd write and all after it
 //   fs.stop_after(12, Loss::Torn);      // or: a crash right after the 12th
 //   ... run ...
 //   fs.settle();                        // what the crash leaves on disk
@@ -82,6 +83,8 @@ class FaultyFileSystem final : public FileSystem {
   void fail_open(OpenMode mode);
   // The n-th operation and every one after it fail (a device gone bad).
   void fail_from(std::size_t n) { fail_from_ = n; }
+  // The n-th operation of the given kind and every operation after it fail.
+  void fail_from_nth_of(FileOp op, std::size_t n) { fail_kind_from_ = {op, n}; }
   // The run stops dead after its n-th operation, losing what `loss` says.
   void stop_after(std::size_t n, Loss loss);
   // Lock waits are this many milliseconds instead of what the run asks.
@@ -145,6 +148,7 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::size_t> kind_counts_ = std::vector<std::size_t>(kFileOpCount, 0);
   std::optional<OpenMode> fail_open_mode_;
   std::optional<std::size_t> fail_from_;
+  std::optional<std::pair<FileOp, std::size_t>> fail_kind_from_;
   std::optional<std::size_t> stop_at_;
   Loss loss_ = Loss::Kept;
   std::optional<int> lock_wait_;
