@@ -213,13 +213,6 @@ class HostReadFile final : public File {
     return true;
   }
 
-  bool seek_end() override {
-    const std::optional<std::uint64_t> end = size();
-    if (!end) return false;
-    position_ = *end;
-    return true;
-  }
-
   std::optional<std::uint64_t> tell() override {
     if (fd_ < 0) return std::nullopt;
     return position_;

@@ -43,7 +43,11 @@ class File {
  public:
   virtual ~File() = default;
   virtual bool seek(std::int64_t position) = 0;
-  virtual bool seek_end() = 0;
+  // A seek to the size.
+  virtual bool seek_end() {
+    const std::optional<std::uint64_t> end = size();
+    return end && *end <= static_cast<std::uint64_t>(INT64_MAX) && seek(static_cast<std::int64_t>(*end));
+  }
   virtual std::optional<std::uint64_t> tell() = 0;
   // The file's size now, bytes written through this file included; nothing
   // when it cannot be told. The position is left where it was.
@@ -77,6 +81,37 @@ class File {
   // other holders; Busy when they kept it that long. Closing lets go.
   virtual LockResult lock(LockKind kind, int timeout_ms) = 0;
   virtual bool unlock() = 0;
+};
+
+// A file of bytes the program holds or makes itself, only read: a subclass
+// gives its size and read_at, and seek, seek_end, tell and read move a
+// position of this file's own over them. Nothing can be written or truncated; there is
+// nothing of the system's to sync, close or lock.
+class ReadOnlyFile : public File {
+ public:
+  bool seek(std::int64_t position) override {
+    if (position < 0) return false;
+    position_ = static_cast<std::uint64_t>(position);
+    return true;
+  }
+  std::optional<std::uint64_t> tell() override { return position_; }
+  std::size_t read(void* buffer, std::size_t size) override {
+    const std::size_t n = read_at(position_, buffer, size);
+    position_ += n;
+    return n;
+  }
+  std::size_t write(const void*, std::size_t) override { return 0; }
+  FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+    return FileStatus::failed(kNotOpenForWriting);
+  }
+  FileStatus sync() override { return {}; }
+  bool close() override { return true; }
+  FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
+  LockResult lock(LockKind, int) override { return LockResult::Locked; }
+  bool unlock() override { return true; }
+
+ private:
+  std::uint64_t position_ = 0;
 };
 
 // The reason a name that is no regular file (a FIFO, a socket, a character
