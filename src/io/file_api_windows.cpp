@@ -59,7 +59,6 @@ OVERLAPPED at_offset(std::uint64_t offset) {
 
 OVERLAPPED lock_range() { return at_offset(kLockOffset); }
 
-
 class HostFile final : public File {
  public:
   explicit HostFile(HANDLE h) : h_(h) {}

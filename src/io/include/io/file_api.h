@@ -33,9 +33,8 @@ struct FileStatus {
   }
 };
 
-// The reason a file that is only read gives for a write, a truncation or a
-// sync of what it would have written: the system's for a descriptor not open
-// for writing.
+// The reason a file that is only read gives for a write or a truncation: the
+// system's for a descriptor not open for writing.
 inline constexpr const char* kNotOpenForWriting = "Bad file descriptor";
 
 // An open file in binary mode. Seeks are absolute; a negative position fails.
@@ -85,8 +84,8 @@ class File {
 
 // A file of bytes the program holds or makes itself, only read: a subclass
 // gives its size and read_at, and seek, seek_end, tell and read move a
-// position of this file's own over them. Nothing can be written or truncated; there is
-// nothing of the system's to sync, close or lock.
+// position of this file's own over them. Nothing can be written or
+// truncated; there is nothing of the system's to sync, close or lock.
 class ReadOnlyFile : public File {
  public:
   bool seek(std::int64_t position) override {
