@@ -12,7 +12,7 @@
 #include "app/mode_support.h"
 #include "app/modes.h"
 #include "app/parser.h"
-#include "app/standard_input.h"
+#include "app/standard_input_files.h"
 #include "app/suggest.h"
 #include "report/json_printer.h"
 #include "report/messages.h"

@@ -31,6 +31,21 @@ bool fits_off_t(std::uint64_t offset) {
   return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 }
 
+// Whether `size` bytes from `offset` on end at an offset the system takes.
+bool fits_off_t(std::uint64_t offset, std::size_t size) {
+  return fits_off_t(offset) && size <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - offset;
+}
+
+// A failure for the system's error number `error` (EIO when there is none).
+FileStatus failure(int error) { return FileStatus::failed(std::generic_category().message(error != 0 ? error : EIO)); }
+
+// The size of the file the descriptor is open on.
+std::optional<std::uint64_t> descriptor_size(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 LockResult lock_descriptor(int fd, LockKind kind, int timeout_ms) {
   const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   // The clock is read only once the lock is found held: most runs get it at
@@ -71,6 +86,13 @@ class HostFile final : public File {
     return static_cast<std::uint64_t>(p);
   }
 
+  // Bytes still in the stream's buffer are written first, so the size counts
+  // them; the position stays.
+  std::optional<std::uint64_t> size() override {
+    if (f_ == nullptr || std::fflush(f_) != 0) return std::nullopt;
+    return descriptor_size(fileno(f_));
+  }
+
   std::size_t read(void* buffer, std::size_t size) override {
     return f_ == nullptr ? 0 : std::fread(buffer, 1, size, f_);
   }
@@ -88,9 +110,27 @@ class HostFile final : public File {
     return fseeko(f_, was, SEEK_SET) == 0 ? got : 0;
   }
 
-  bool flush() override {
-    if (f_ == nullptr || std::fflush(f_) != 0) return false;
-    return fsync(fileno(f_)) == 0;
+  // Through the stream, pushed out before the position goes back: a failed
+  // write is told, with its reason, by the call that made it.
+  FileStatus write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+    if (f_ == nullptr) return failure(EBADF);
+    if (!fits_off_t(offset, size)) return failure(EFBIG);
+    errno = 0;
+    const off_t was = ftello(f_);
+    if (was < 0 || fseeko(f_, static_cast<off_t>(offset), SEEK_SET) != 0) return failure(errno);
+    const bool put = std::fwrite(data, 1, size, f_) == size;
+    const bool pushed = std::fflush(f_) == 0;
+    const int error = errno;
+    const bool back = fseeko(f_, was, SEEK_SET) == 0;
+    if (!put || !pushed) return failure(error);
+    return back ? FileStatus{} : failure(errno);
+  }
+
+  FileStatus sync() override {
+    if (f_ == nullptr) return failure(EBADF);
+    errno = 0;
+    if (std::fflush(f_) != 0 || fsync(fileno(f_)) != 0) return failure(errno);
+    return {};
   }
 
   bool close() override {
@@ -100,9 +140,12 @@ class HostFile final : public File {
     return std::fclose(f) == 0;
   }
 
-  bool truncate(std::uint64_t size) override {
-    if (f_ == nullptr || std::fflush(f_) != 0) return false;
-    return ftruncate(fileno(f_), static_cast<off_t>(size)) == 0;
+  FileStatus truncate(std::uint64_t size) override {
+    if (f_ == nullptr) return failure(EBADF);
+    if (!fits_off_t(size)) return failure(EFBIG);
+    errno = 0;
+    if (std::fflush(f_) != 0 || ftruncate(fileno(f_), static_cast<off_t>(size)) != 0) return failure(errno);
+    return {};
   }
 
   LockResult lock(LockKind kind, int timeout_ms) override {
@@ -170,16 +213,14 @@ class HostReadFile final : public File {
     return true;
   }
 
-  bool seek_end() override {
-    struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
-    position_ = static_cast<std::uint64_t>(st.st_size);
-    return true;
-  }
-
   std::optional<std::uint64_t> tell() override {
     if (fd_ < 0) return std::nullopt;
     return position_;
+  }
+
+  std::optional<std::uint64_t> size() override {
+    if (fd_ < 0) return std::nullopt;
+    return descriptor_size(fd_);
   }
 
   std::size_t read(void* buffer, std::size_t size) override {
@@ -223,7 +264,14 @@ class HostReadFile final : public File {
 
   std::size_t write(const void*, std::size_t) override { return 0; }
 
-  bool flush() override { return fd_ >= 0 && fsync(fd_) == 0; }
+  FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+    return FileStatus::failed(kNotOpenForWriting);
+  }
+
+  FileStatus sync() override {
+    if (fd_ < 0) return failure(EBADF);
+    return fsync(fd_) == 0 ? FileStatus{} : failure(errno);
+  }
 
   bool close() override {
     if (fd_ < 0) return false;
@@ -232,7 +280,7 @@ class HostReadFile final : public File {
     return ::close(fd) == 0;
   }
 
-  bool truncate(std::uint64_t) override { return false; }
+  FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
 
   LockResult lock(LockKind kind, int timeout_ms) override {
     if (fd_ < 0) return LockResult::Failed;

@@ -34,12 +34,30 @@ constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 40;
 // another run still has it open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-OVERLAPPED lock_range() {
+// The system's words for an error, without the line break and full stop
+// Windows ends them with; `otherwise` when it has none.
+std::string system_words(DWORD error, const char* otherwise) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = n != 0 && text != nullptr ? narrow(std::wstring(text, n)) : otherwise;
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
+  return words;
+}
+
+// A write, truncation or sync that failed for `error`.
+FileStatus failure(DWORD error) { return FileStatus::failed(system_words(error, "")); }
+
+OVERLAPPED at_offset(std::uint64_t offset) {
   OVERLAPPED o{};
-  o.Offset = static_cast<DWORD>(kLockOffset & 0xFFFFFFFFu);
-  o.OffsetHigh = static_cast<DWORD>(kLockOffset >> 32);
+  o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return o;
 }
+
+OVERLAPPED lock_range() { return at_offset(kLockOffset); }
 
 class HostFile final : public File {
  public:
@@ -68,6 +86,12 @@ class HostFile final : public File {
     zero.QuadPart = 0;
     if (!SetFilePointerEx(h_, zero, &at, FILE_CURRENT) || at.QuadPart < 0) return std::nullopt;
     return static_cast<std::uint64_t>(at.QuadPart);
+  }
+
+  std::optional<std::uint64_t> size() override {
+    LARGE_INTEGER n;
+    if (h_ == INVALID_HANDLE_VALUE || !GetFileSizeEx(h_, &n) || n.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(n.QuadPart);
   }
 
   std::size_t read(void* buffer, std::size_t size) override {
@@ -107,8 +131,40 @@ class HostFile final : public File {
     return done;
   }
 
-  // Handles are not buffered: the only flush is the device's.
-  bool flush() override { return h_ != INVALID_HANDLE_VALUE && FlushFileBuffers(h_) != 0; }
+  // Each piece written at its offset; a write at an offset moves the file
+  // pointer of a handle like this one, so it is put back where it was.
+  FileStatus write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE) return failure(ERROR_INVALID_HANDLE);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) || size > static_cast<std::uint64_t>(INT64_MAX) - offset) {
+      return failure(ERROR_INVALID_PARAMETER);
+    }
+    LARGE_INTEGER zero, was;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(h_, zero, &was, FILE_CURRENT)) return failure(GetLastError());
+    const char* p = static_cast<const char*>(data);
+    DWORD error = ERROR_SUCCESS;
+    for (std::size_t done = 0; done < size;) {
+      OVERLAPPED at = at_offset(offset + done);
+      DWORD put = 0;
+      if (!WriteFile(h_, p + done, chunk(size - done), &put, &at)) {
+        error = GetLastError();
+        break;
+      }
+      if (put == 0) {
+        error = ERROR_WRITE_FAULT;
+        break;
+      }
+      done += put;
+    }
+    if (!SetFilePointerEx(h_, was, nullptr, FILE_BEGIN) && error == ERROR_SUCCESS) error = GetLastError();
+    return error == ERROR_SUCCESS ? FileStatus{} : failure(error);
+  }
+
+  // Handles are not buffered: the only sync is the device's.
+  FileStatus sync() override {
+    if (h_ == INVALID_HANDLE_VALUE) return failure(ERROR_INVALID_HANDLE);
+    return FlushFileBuffers(h_) ? FileStatus{} : failure(GetLastError());
+  }
 
   bool close() override {
     if (h_ == INVALID_HANDLE_VALUE) return false;
@@ -118,11 +174,13 @@ class HostFile final : public File {
     return CloseHandle(h) != 0;
   }
 
-  bool truncate(std::uint64_t size) override {
-    if (h_ == INVALID_HANDLE_VALUE) return false;
+  FileStatus truncate(std::uint64_t size) override {
+    if (h_ == INVALID_HANDLE_VALUE) return failure(ERROR_INVALID_HANDLE);
+    if (size > static_cast<std::uint64_t>(INT64_MAX)) return failure(ERROR_INVALID_PARAMETER);
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    return SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end) != 0;
+    if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end)) return failure(GetLastError());
+    return {};
   }
 
   LockResult lock(LockKind kind, int timeout_ms) override {
@@ -193,8 +251,6 @@ std::optional<FileIdentity> identity(const std::string& path) {
 
 }  // namespace
 
-// The system's words for the error of the last call, without the line break
-// Windows ends them with.
 // The reason a file did not open, in the words the program uses on every
 // platform for the common ones, else in the system's own.
 static std::string open_error_text(const std::string& path) {
@@ -213,14 +269,7 @@ static std::string open_error_text(const std::string& path) {
     default:
       break;
   }
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words = n != 0 && text != nullptr ? narrow(std::wstring(text, n)) : "cannot be opened";
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.')) words.pop_back();
-  return words;
+  return system_words(error, "cannot be opened");
 }
 
 namespace {

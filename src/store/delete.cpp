@@ -8,11 +8,6 @@ namespace kalvero {
 
 namespace {
 
-std::optional<std::uint64_t> file_size(File* handle) {
-  if (!handle->seek_end()) return std::nullopt;
-  return handle->tell();
-}
-
 bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
   return a < b + b_size && b < a + a_size;
 }
@@ -50,7 +45,7 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   d.slot = TypeSlot{offset, length};
   d.result = DeleteResult::NotUpdated;
   const std::optional<GroupTable> table_before = store.group_table(handle, table);
-  const std::optional<std::uint64_t> size = file_size(handle);
+  const std::optional<std::uint64_t> size = handle->size();
   if (!table_before || !size) return planned;
   const FileHeader header_before = store.header();
   const std::uint32_t table_at = header_before.group_index[table];

@@ -125,10 +125,20 @@ bool journal_keeps_rules(const Journal& journal, File& file) {
 
 namespace {
 
-std::optional<std::uint64_t> size_of(File& file) {
-  if (!file.seek_end()) return std::nullopt;
-  return file.tell();
-}
+// The system's reason for the first step of a write that failed.
+class FirstReason {
+ public:
+  // Whether the step is done; the reason of a failed one is kept unless an
+  // earlier step's came first.
+  bool done(const FileStatus& status) {
+    if (!status && reason_.empty()) reason_ = status.reason;
+    return static_cast<bool>(status);
+  }
+  std::string take() { return std::move(reason_); }
+
+ private:
+  std::string reason_;
+};
 
 bool fits(const Journal& j, File& file, std::uint64_t size) {
   if (size < std::min(j.size_before, j.size_after) || size > std::max(j.size_before, j.size_after)) return false;
@@ -146,43 +156,44 @@ bool fits(const Journal& j, File& file, std::uint64_t size) {
 }
 
 // Writes every region's original bytes back, newest first, gives the file
-// its old size when `cut`, and pushes that to the device.
-bool put_back(File& file, const Journal& j, bool cut) {
+// its old size when `cut`, and pushes that to the device. Every step is
+// tried, whatever failed before.
+bool put_back(File& file, const Journal& j, bool cut, FirstReason& why) {
   bool ok = true;
   for (auto it = j.regions.rbegin(); it != j.regions.rend(); ++it) {
     const std::size_t n = bytes_before(j, *it);
     if (n == 0) continue;
-    ok = file.seek(it->offset) && file.write(it->original.data(), n) == n && ok;
+    ok = why.done(file.write_at(it->offset, it->original.data(), n)) && ok;
   }
-  if (cut) ok = file.truncate(j.size_before) && ok;
-  return file.flush() && ok;
+  if (cut) ok = why.done(file.truncate(j.size_before)) && ok;
+  return why.done(file.sync()) && ok;
 }
 
 enum class Made { Written, NotWritten, NotCreated };
 
 // Creates the file anew and writes the bytes to it, durable; *reason says
-// why it could not be created.
+// why it could not be created, `why` why it could not be written.
 Made write_file(FileSystem& files, const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string* reason) {
+                std::string* reason, FirstReason& why) {
   OpenResult created = files.create_file(path);
   if (!created.file) {
     if (reason != nullptr) *reason = std::move(created.reason);
     return Made::NotCreated;
   }
   File& f = *created.file;
-  const bool written = f.write(bytes.data(), bytes.size()) == bytes.size() && f.flush();
+  const bool written = why.done(f.write_at(0, bytes.data(), bytes.size())) && why.done(f.sync());
   return f.close() && written ? Made::Written : Made::NotWritten;
 }
 
 }  // namespace
 
 bool journal_fits(const Journal& journal, File& file) {
-  const std::optional<std::uint64_t> size = size_of(file);
+  const std::optional<std::uint64_t> size = file.size();
   return size && fits(journal, file, *size);
 }
 
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
-                               const Journal& journal, std::string* not_created) {
+                               const Journal& journal, std::string* not_created, std::string* not_updated) {
   // Never a journal the next run would not roll back, nor the file under it.
   if (journal.version != JOURNAL_VERSION || journal.operation.empty() || journal.regions.size() > JOURNAL_MAX_REGIONS) {
     return JournaledWrite::NotWritten;
@@ -192,33 +203,38 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
   const std::vector<std::uint8_t> bytes = encode_journal(journal);
   if (bytes.size() > JOURNAL_MAX_SIZE) return JournaledWrite::NotWritten;
   const std::string jpath = journal_path(config_path);
+  FirstReason why;
+  const auto ended = [&](JournaledWrite w) {
+    if (not_updated != nullptr && w != JournaledWrite::Written) *not_updated = why.take();
+    return w;
+  };
   // 1. The journal, durable, before the file is touched. A file of its name
   // that this run did not create is not its to remove.
-  const Made made = write_file(files, jpath, bytes, not_created);
+  const Made made = write_file(files, jpath, bytes, not_created, why);
   if (made == Made::NotCreated) return JournaledWrite::NotWritten;
   if (made != Made::Written || !files.sync_directory(jpath)) {
     files.remove(jpath);
-    return JournaledWrite::NotWritten;
+    return ended(JournaledWrite::NotWritten);
   }
   // 2. The file in place, durable. Putting it back gives a file that grew
   // its old size again.
   const bool grows = journal.size_after != journal.size_before;
   bool written = true;
   for (const JournalRegion& r : journal.regions) {
-    written = written && file.seek(r.offset) && file.write(r.updated.data(), r.updated.size()) == r.updated.size();
+    written = written && why.done(file.write_at(r.offset, r.updated.data(), r.updated.size()));
   }
-  written = written && file.flush();
+  written = written && why.done(file.sync());
   // 3. The journal's removal, durable: from here on the write stands.
   if (written && files.remove(jpath)) {
     if (files.sync_directory(jpath)) return JournaledWrite::Written;
     // The removal may not last; a journal that came back would undo the
     // write, so it is undone now (a journal that came back still fits).
-    return put_back(file, journal, grows) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged;
+    return ended(put_back(file, journal, grows, why) ? JournaledWrite::NotWritten : JournaledWrite::HalfChanged);
   }
-  if (!put_back(file, journal, grows)) return JournaledWrite::HalfChanged;
+  if (!put_back(file, journal, grows, why)) return ended(JournaledWrite::HalfChanged);
   // The file is as it was; a journal that stays fits it and rolls back to it.
   if (files.remove(jpath)) files.sync_directory(jpath);
-  return JournaledWrite::NotWritten;
+  return ended(JournaledWrite::NotWritten);
 }
 
 namespace {
@@ -266,7 +282,7 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
     case JournalState::Complete:
       break;
   }
-  const std::optional<std::uint64_t> size = size_of(file);
+  const std::optional<std::uint64_t> size = file.size();
   if (!size || !fits(journal, file, *size) || !journal_keeps_rules(journal, file)) return Recovery::Mismatch;
 
   std::unique_ptr<File> own;
@@ -277,7 +293,8 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
     if (!own) return Recovery::ReadOnly;
     target = own.get();
   }
-  const bool restored = put_back(*target, journal, *size != journal.size_before);
+  FirstReason why;  // a roll-back that fails is told by its outcome alone
+  const bool restored = put_back(*target, journal, *size != journal.size_before, why);
   if (own && !own->close()) return Recovery::ReadOnly;
   if (!restored || !files.remove(jpath)) return Recovery::ReadOnly;
   files.sync_directory(jpath);

@@ -69,7 +69,7 @@ Bytes as_array(const std::vector<std::uint8_t>& v) {
 
 // The file as it was before a plan: the file as it is now, each change's old
 // bytes over it, cut to the size before. It only reads.
-class FileBefore final : public File {
+class FileBefore final : public ReadOnlyFile {
  public:
   // `sorted`: the plan's changes in order of offset, no two overlapping.
   FileBefore(File& file, std::uint64_t size, const std::vector<const PlanChange*>& sorted)
@@ -94,33 +94,12 @@ class FileBefore final : public File {
     }
     return got;
   }
-  bool seek(std::int64_t position) override {
-    if (position < 0) return false;
-    position_ = static_cast<std::uint64_t>(position);
-    return true;
-  }
-  bool seek_end() override {
-    position_ = size_;
-    return true;
-  }
-  std::optional<std::uint64_t> tell() override { return position_; }
-  std::size_t read(void* buffer, std::size_t size) override {
-    const std::size_t got = read_at(position_, buffer, size);
-    position_ += got;
-    return got;
-  }
-  std::size_t write(const void*, std::size_t) override { return 0; }
-  bool flush() override { return false; }
-  bool close() override { return true; }
-  bool truncate(std::uint64_t) override { return false; }
-  LockResult lock(LockKind, int) override { return LockResult::Failed; }
-  bool unlock() override { return false; }
+  std::optional<std::uint64_t> size() override { return size_; }
 
  private:
   File& file_;
   const std::uint64_t size_;
   const std::vector<const PlanChange*>& sorted_;
-  std::uint64_t position_ = 0;
 };
 
 bool header_change_keeps_rules(const PlanChange& c) {
@@ -328,8 +307,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
 
 PlanCheck check_plan(const WritePlan& plan, File& file) {
   // The file as the plan read it: its size, and every old byte inside it.
-  if (!file.seek_end()) return PlanCheck::Stale;
-  const std::optional<std::uint64_t> size = file.tell();
+  const std::optional<std::uint64_t> size = file.size();
   if (!size || *size != plan.size_before) return PlanCheck::Stale;
   std::vector<std::uint8_t> now;
   for (const PlanChange& c : plan.changes) {

@@ -7,8 +7,7 @@ namespace {
 // The open file's size when it is shorter than `size` bytes; nothing when
 // it is not, or when that cannot be told.
 std::optional<std::uint64_t> size_below(File& f, std::uint64_t size) {
-  if (!f.seek_end()) return std::nullopt;
-  const std::optional<std::uint64_t> end = f.tell();
+  const std::optional<std::uint64_t> end = f.size();
   if (!end || *end >= size) return std::nullopt;
   return end;
 }

@@ -96,8 +96,8 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   Undeletion u;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
-  if (handle_ == nullptr || slot >= SLOT_COUNT || !handle_->seek_end()) return u;
-  const std::optional<std::uint64_t> size = handle_->tell();
+  if (handle_ == nullptr || slot >= SLOT_COUNT) return u;
+  const std::optional<std::uint64_t> size = handle_->size();
   if (!size) return u;
 
   // The header names the table, and both pass their CRCs; the slot is empty.

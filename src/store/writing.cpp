@@ -52,7 +52,7 @@ TakenToRead take_file_to_read(Store& store, Reading reading) {
     taken.reason = std::move(guarded.reason);
   }
   if (!taken.file) return taken;
-  if (taken.file->seek_end()) taken.size = taken.file->tell();
+  taken.size = taken.file->size();
   // The reports read the header from the store's cache whether or not it
   // passed its checks.
   if (reading == Reading::Accepted) store.load_header(taken.file.get());

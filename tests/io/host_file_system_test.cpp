@@ -1,9 +1,10 @@
 // The host's file services as the store uses them, on whichever platform
 // the suite is built for: names with letters of any script, the lock between
 // runs (and that it never stands in the way of the file's data), a file
-// removed while another handle has it open, sizes set by truncate, reads of
-// a file only read, reads at an offset, only regular files opened, and an
-// output file that gets the report's bytes unchanged.
+// removed while another handle has it open, sizes set by truncate, writes at
+// an offset and the size they leave, failures that say why, reads of a file
+// only read, reads at an offset, only regular files opened, and an output
+// file that gets the report's bytes unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ const std::vector<std::uint8_t> kBytes = {'F', 'C', 0xD2, 0x07, '\n', '\r', '\n'
 // way the program's own names do.
 bool put(HostFileSystem& host, const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<File> f = host.create_new(path);
-  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->flush() && f->close();
+  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->sync() && f->close();
 }
 
 std::vector<std::uint8_t> get(HostFileSystem& host, const std::string& path) {
@@ -144,7 +145,7 @@ TEST_F(HostFileSystemTest, ALockKeepsNoOtherHandleFromTheData) {
     EXPECT_EQ(seen, kBytes);
     ASSERT_TRUE(other->seek(0));
     EXPECT_EQ(other->write(kBytes.data(), kBytes.size()), kBytes.size());
-    EXPECT_TRUE(other->flush());
+    EXPECT_TRUE(other->sync());
     // Past the end, as a file that grows.
     ASSERT_TRUE(other->seek_end());
     EXPECT_EQ(other->write("+", 1), 1u);
@@ -183,6 +184,76 @@ TEST_F(HostFileSystemTest, TruncateSetsTheSizeAndSeeksAreAbsolute) {
   EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(2));
   EXPECT_TRUE(f->close());
   EXPECT_EQ(get(host, path), (std::vector<std::uint8_t>{'F', 'C', 0xD2, 0x07, 0, 0, 0}));
+}
+
+// A write at an offset puts its bytes there (past the end, the file grows,
+// the gap zeros) and leaves the position where it was; the size counts every
+// byte written, and telling it moves nothing. A handle that only reads
+// refuses to write or truncate, and says why.
+TEST_F(HostFileSystemTest, WritesAtAnOffsetLeaveThePositionAndTheSizeCountsThem) {
+  const std::string path = in_dir("dorvel.cfg");
+  ASSERT_TRUE(put(host, path, kBytes));
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(f && f->seek(3));
+  EXPECT_TRUE(f->write_at(1, "ab", 2));
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(3));
+  EXPECT_EQ(f->size(), std::optional<std::uint64_t>(kBytes.size()));
+  EXPECT_TRUE(f->write_at(kBytes.size() + 2, "END", 3));
+  EXPECT_EQ(f->size(), std::optional<std::uint64_t>(kBytes.size() + 5));
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(3));
+  std::uint8_t next[2] = {};
+  ASSERT_EQ(f->read(next, 2), 2u);
+  EXPECT_TRUE(std::equal(next, next + 2, kBytes.begin() + 3));
+  // A write of the stream's own, perhaps still in its buffer, counts too.
+  ASSERT_TRUE(f->seek(static_cast<std::int64_t>(kBytes.size() + 5)));
+  ASSERT_EQ(f->write("+", 1), 1u);
+  EXPECT_EQ(f->size(), std::optional<std::uint64_t>(kBytes.size() + 6));
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(kBytes.size() + 6));
+  EXPECT_TRUE(f->sync());
+  EXPECT_TRUE(f->close());
+  std::vector<std::uint8_t> expected = kBytes;
+  expected[1] = 'a';
+  expected[2] = 'b';
+  expected.insert(expected.end(), {0, 0, 'E', 'N', 'D', '+'});
+  EXPECT_EQ(get(host, path), expected);
+
+  std::unique_ptr<File> reader = host.open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->size(), std::optional<std::uint64_t>(expected.size()));
+  const FileStatus written = reader->write_at(0, "X", 1);
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.reason, "");
+  const FileStatus truncated = reader->truncate(0);
+  EXPECT_FALSE(truncated);
+  EXPECT_NE(truncated.reason, "");
+  EXPECT_TRUE(reader->close());
+  EXPECT_EQ(get(host, path), expected);
+}
+
+// A write or a size past any offset the system takes fails with a reason
+// and changes nothing; the handle goes on working.
+TEST_F(HostFileSystemTest, AWriteOrSizeNoFileCanHaveFailsWithAReason) {
+  const std::string path = in_dir("dorvel.cfg");
+  ASSERT_TRUE(put(host, path, kBytes));
+  std::unique_ptr<File> f = host.open(path, OpenMode::ReadWrite);
+  ASSERT_TRUE(f && f->seek(4));
+  const std::uint64_t too_far = std::uint64_t{1} << 63;
+  for (const std::uint64_t at : {too_far, too_far - 2}) {
+    const FileStatus written = f->write_at(at, "XYZ", 3);
+    EXPECT_FALSE(written) << at;
+    EXPECT_NE(written.reason, "") << at;
+  }
+  const FileStatus truncated = f->truncate(too_far);
+  EXPECT_FALSE(truncated);
+  EXPECT_NE(truncated.reason, "");
+  EXPECT_EQ(f->tell(), std::optional<std::uint64_t>(4));
+  EXPECT_EQ(f->size(), std::optional<std::uint64_t>(kBytes.size()));
+  EXPECT_TRUE(f->write_at(0, "fc", 2));
+  EXPECT_TRUE(f->close());
+  std::vector<std::uint8_t> expected = kBytes;
+  expected[0] = 'f';
+  expected[1] = 'c';
+  EXPECT_EQ(get(host, path), expected);
 }
 
 // Reads of a file of 300000 bytes that start, end or straddle a block of
@@ -242,7 +313,7 @@ TEST_F(HostFileSystemTest, ReadsAnywhereGiveTheFilesBytes) {
     std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
     ASSERT_TRUE(writer && writer->seek(200));
     ASSERT_EQ(writer->write("NEW!", 4), 4u);
-    ASSERT_TRUE(writer->flush() && writer->close());
+    ASSERT_TRUE(writer->sync() && writer->close());
   }
   ASSERT_EQ(f->lock(LockKind::Shared, 0), LockResult::Locked);
   ASSERT_TRUE(f->seek(200));
@@ -286,7 +357,7 @@ TEST_F(HostFileSystemTest, ViewsGiveTheFilesBytes) {
     std::unique_ptr<File> writer = host.open(path, OpenMode::ReadWrite);
     ASSERT_TRUE(writer && writer->seek(12));
     ASSERT_EQ(writer->write("NEW!", 4), 4u);
-    ASSERT_TRUE(writer->flush() && writer->close());
+    ASSERT_TRUE(writer->sync() && writer->close());
     // A handle that writes keeps no block to view.
     EXPECT_TRUE(host.open(path, OpenMode::ReadWrite)->view_at(0, 4).empty());
   }

@@ -552,8 +552,7 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
                              {"read 2", O::FailedToOpen, reason("cannot be read")},
                              {"read 116 at 0", O::NotFound},
                              {"read 776 at " + t, O::NotFound},
-                             {"seek_end", O::NotUpdated},
-                             {"tell", O::NotUpdated},
+                             {"size", O::NotUpdated},
                              {"read 20 at " + r, O::NotUpdated}};
   const auto walk_chain = [&] {
     bool met = false;
@@ -570,7 +569,7 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
   };
   // The applier, before it writes: the size and the old bytes again, then
   // the rules; the journal's writer judges the journal by the rules too.
-  const std::vector<Step> checks = {{"seek_end", O::NotUpdated}, {"tell", O::NotUpdated},
+  const std::vector<Step> checks = {{"size", O::NotUpdated},
                                     {"seek " + status, O::NotUpdated}, {"read 2", O::NotUpdated},
                                     {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
                                     {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated}};
@@ -579,17 +578,14 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
   rules();
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1855", O::NotUpdated},
-      {"flush", O::NotUpdated},
+      {"write 1855 at 0", O::NotUpdated},
+      {"sync", O::NotUpdated},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
-      {"seek " + status, O::NotUpdated},
-      {"write 2", O::NotUpdated},
-      {"seek " + t, O::NotUpdated},
-      {"write 776", O::NotUpdated},
-      {"seek 0", O::NotUpdated},
-      {"write 116", O::NotUpdated},
-      {"flush", O::NotUpdated},
+      {"write 2 at " + status, O::NotUpdated},
+      {"write 776 at " + t, O::NotUpdated},
+      {"write 116 at 0", O::NotUpdated},
+      {"sync", O::NotUpdated},
       {"remove " + j, O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
       {"close", O::Deleted}};

@@ -98,6 +98,15 @@ std::size_t event_number(const std::vector<test::FileEvent>& events, const std::
   return 0;
 }
 
+// The 1-based number of the first write of `size` bytes, at any offset.
+std::size_t first_write_of(const std::vector<test::FileEvent>& events, std::size_t size) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].op == test::FileOp::Write && events[i].size == size) return i + 1;
+  }
+  ADD_FAILURE() << "no write of " << size << " bytes";
+  return 0;
+}
+
 class JournalTest : public ::testing::Test {
  public:
   std::vector<std::uint8_t> file() const { return test::read_file(path); }
@@ -136,7 +145,7 @@ class JournalTest : public ::testing::Test {
   void cut_off_after_the_table(const Scenario& s) {
     put(original);
     FaultyFileSystem fs;
-    const std::size_t table = event_number(events, "write 776");
+    const std::size_t table = first_write_of(events, 776);
     const bool last = std::none_of(events.begin() + static_cast<std::ptrdiff_t>(table), events.end(),
                                    [](const test::FileEvent& e) { return e.op == test::FileOp::Write; });
     fs.stop_after(table, last ? Loss::Torn : Loss::Kept);
@@ -876,7 +885,7 @@ TEST_F(JournalTest, ADeletionThatCannotPutItsBytesBackLeavesTheJournalForTheNext
   // The device fails from the table's write on: the write and the putting
   // back both fail.
   FaultyFileSystem fs;
-  fs.fail_from(event_number(events, "write 776"));
+  fs.fail_from(first_write_of(events, 776));
   const RunResult d = run_in_process(delete_args(s), &fs);
   EXPECT_EQ(d.out, kBanner +
                        "Unable to delete record ID 4097, group \"Mailbox\", type \"Generic Window Position\" : file is "

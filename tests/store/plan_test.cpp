@@ -76,14 +76,19 @@ struct Applying {
   Bytes file;
   bool journal;
   bool wrote;  // any create, write or truncate
+  std::string not_created, not_updated;  // the reasons the applier left
 };
 
-Applying apply_to(const std::string& path, const WritePlan& plan) {
+// Applies the plan on a file system that `fault` may set to fail.
+Applying apply_to(const std::string& path, const WritePlan& plan,
+                  const std::function<void(test::FaultyFileSystem&)>& fault = {}) {
   test::FaultyFileSystem fs;
   Store store(fs, path);
   Guarded g = open_guarded(fs, path, OpenMode::ReadWrite);
   EXPECT_TRUE(g.file);
-  Applying r{apply_plan(store, *g.file, plan), {}, false, false};
+  if (fault) fault(fs);
+  Applying r{Applied::Refused, {}, false, false, {}, {}};
+  r.applied = apply_plan(store, *g.file, plan, &r.not_created, &r.not_updated);
   g.file->close();
   r.file = test::read_file(path);
   r.journal = std::filesystem::exists(path + "-journal");
@@ -110,6 +115,59 @@ TEST(Plan, ADeletionsPlanIsWrittenWhole) {
   EXPECT_EQ(r.applied, Applied::Written);
   EXPECT_EQ(r.file, laid_over(original, plan));
   EXPECT_FALSE(r.journal);
+}
+
+// A write, truncation or sync that fails leaves the applier's caller the
+// system's reason for the first that did; a step the system gives no reason
+// for (the journal's removal) leaves none, and a journal that cannot be
+// created is told apart.
+TEST(Plan, AFailedWriteLeavesTheSystemsReasonForTheCaller) {
+  using test::FileOp;
+  struct Case {
+    const char* name;
+    FileOp op;
+    std::size_t nth;
+    bool from;  // that operation and every one after it fail
+    Applied applied;
+    bool journal;
+    const char* not_created;
+    const char* not_updated;
+  };
+  const char* const io = test::kFaultReason;
+  const Case cases[] = {
+      {"Undisturbed", FileOp::Open, 99, false, Applied::Written, false, "", ""},
+      {"JournalNotCreated", FileOp::Create, 1, false, Applied::NotWritten, false, io, ""},
+      {"JournalWrite", FileOp::Write, 1, false, Applied::NotWritten, false, "", io},
+      {"JournalSync", FileOp::Sync, 1, false, Applied::NotWritten, false, "", io},
+      {"TableWrite", FileOp::Write, 3, false, Applied::NotWritten, false, "", io},
+      {"FileSync", FileOp::Sync, 2, false, Applied::NotWritten, false, "", io},
+      {"FileWritesAndPuttingBack", FileOp::Write, 2, true, Applied::HalfChanged, true, "", io},
+      {"JournalRemoval", FileOp::Remove, 1, false, Applied::NotWritten, false, "", ""},
+  };
+  test::TempDir dir;
+  const Fixture f = three_records();
+  const Bytes original = f.build();
+  const WritePlan plan = deletion_plan(f, original);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("dorvel.cfg", original);
+    std::filesystem::remove(path + "-journal");
+    const Applying r = apply_to(path, plan, [&c](test::FaultyFileSystem& fs) {
+      fs.reset_counts();  // the applier's operations alone
+      if (c.from) {
+        fs.fail_from_nth_of(c.op, c.nth);
+      } else {
+        fs.fail_nth_of(c.op, c.nth);
+      }
+    });
+    EXPECT_EQ(r.applied, c.applied);
+    EXPECT_EQ(r.journal, c.journal);
+    EXPECT_EQ(r.not_created, c.not_created);
+    EXPECT_EQ(r.not_updated, c.not_updated);
+    if (c.applied != Applied::HalfChanged) {
+      EXPECT_EQ(r.file, c.applied == Applied::Written ? laid_over(original, plan) : original);
+    }
+  }
 }
 
 // Plans of every kind the crash tests write, built through the store: each

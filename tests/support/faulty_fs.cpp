@@ -13,10 +13,11 @@ const char* file_op_name(FileOp op) {
     case FileOp::Seek: return "seek";
     case FileOp::SeekEnd: return "seek_end";
     case FileOp::Tell: return "tell";
+    case FileOp::Size: return "size";
     case FileOp::Read: return "read";
     case FileOp::ReadAt: return "read";
     case FileOp::Write: return "write";
-    case FileOp::Flush: return "flush";
+    case FileOp::Sync: return "sync";
     case FileOp::Close: return "close";
     case FileOp::Truncate: return "truncate";
     case FileOp::Lock: return "lock";
@@ -45,8 +46,11 @@ std::string FileEvent::describe() const {
     case FileOp::Open: s += mode == OpenMode::ReadOnly ? " read-only" : " read-write"; break;
     case FileOp::Seek:
     case FileOp::Truncate: s += " " + std::to_string(position); break;
-    case FileOp::Read:
-    case FileOp::Write: s += " " + std::to_string(size); break;
+    case FileOp::Read: s += " " + std::to_string(size); break;
+    case FileOp::Write:
+      s += " " + std::to_string(size);
+      if (position >= 0) s += " at " + std::to_string(position);
+      break;
     case FileOp::ReadAt: s += " " + std::to_string(size) + " at " + std::to_string(position); break;
     case FileOp::Lock: s += lock == LockKind::Shared ? " shared" : " exclusive"; break;
     default: break;
@@ -78,6 +82,10 @@ class FaultyFile final : public File {
     if (fs_.next({.op = FileOp::Tell}) != Verdict::Go) return std::nullopt;
     return inner_->tell();
   }
+  std::optional<std::uint64_t> size() override {
+    if (fs_.next({.op = FileOp::Size}) != Verdict::Go) return std::nullopt;
+    return inner_->size();
+  }
   std::size_t read(void* buffer, std::size_t size) override {
     switch (fs_.next({.op = FileOp::Read, .size = size})) {
       case Verdict::Go: return inner_->read(buffer, size);
@@ -104,11 +112,20 @@ class FaultyFile final : public File {
     if (at) fs_.note_write(path_, *at, data, written);
     return written;
   }
-  bool flush() override {
-    if (fs_.next({.op = FileOp::Flush}) != Verdict::Go) return false;
-    const bool ok = inner_->flush();
-    if (ok) fs_.note_flushed(path_);
-    return ok;
+  FileStatus write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+    const Verdict v = fs_.next({.op = FileOp::Write, .position = static_cast<std::int64_t>(offset), .size = size});
+    if (v == Verdict::Dead) return FileStatus::failed(kFaultReason);
+    const std::size_t n = v == Verdict::Fail ? size / 2 : size;
+    FileStatus written = inner_->write_at(offset, data, n);
+    if (written) fs_.note_write(path_, offset, data, n);
+    if (v == Verdict::Fail && written) written = FileStatus::failed(kFaultReason);
+    return written;
+  }
+  FileStatus sync() override {
+    if (fs_.next({.op = FileOp::Sync}) != Verdict::Go) return FileStatus::failed(kFaultReason);
+    FileStatus synced = inner_->sync();
+    if (synced) fs_.note_synced(path_);
+    return synced;
   }
   bool close() override {
     const Verdict v = fs_.next({.op = FileOp::Close});
@@ -116,11 +133,13 @@ class FaultyFile final : public File {
     const bool closed = inner_->close();
     return closed && v == Verdict::Go;
   }
-  bool truncate(std::uint64_t size) override {
-    if (fs_.next({.op = FileOp::Truncate, .position = static_cast<std::int64_t>(size)}) != Verdict::Go) return false;
-    const bool ok = inner_->truncate(size);
-    if (ok) fs_.note_truncate(path_, size);
-    return ok;
+  FileStatus truncate(std::uint64_t size) override {
+    if (fs_.next({.op = FileOp::Truncate, .position = static_cast<std::int64_t>(size)}) != Verdict::Go) {
+      return FileStatus::failed(kFaultReason);
+    }
+    FileStatus truncated = inner_->truncate(size);
+    if (truncated) fs_.note_truncate(path_, size);
+    return truncated;
   }
   LockResult lock(LockKind kind, int timeout_ms) override {
     if (fs_.next({.op = FileOp::Lock, .lock = kind}) != Verdict::Go) return LockResult::Failed;
@@ -169,6 +188,7 @@ FaultyFileSystem::Verdict FaultyFileSystem::next(FileEvent event) {
     events_.push_back(event);
     return Verdict::Go;
   }
+  if (fail_kind_from_ && fail_kind_from_->first == event.op && fail_kind_from_->second == kind_n) fail_from_ = n;
   bool fail = (fail_at_ && *fail_at_ == n) ||
               (fail_kind_at_ && fail_kind_at_->first == event.op && fail_kind_at_->second == kind_n) ||
               (fail_from_ && n >= *fail_from_);
@@ -205,7 +225,7 @@ void FaultyFileSystem::note_truncate(const std::string& path, std::uint64_t size
   last_written_ = path;
 }
 
-void FaultyFileSystem::note_flushed(const std::string& path) {
+void FaultyFileSystem::note_synced(const std::string& path) {
   if (!stop_at_) return;
   note_seen(path);
   Tracked& t = tracked_[path];
@@ -252,7 +272,7 @@ void FaultyFileSystem::settle() {
 
 OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
   if (next({.op = FileOp::Open, .mode = mode, .path = last_part(path)}) != Verdict::Go) {
-    return {nullptr, "Input/output error"};
+    return {nullptr, kFaultReason};
   }
   OpenResult inner = host_.open_file(path, mode);
   if (!inner.file) return inner;
@@ -261,7 +281,7 @@ OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
 }
 
 OpenResult FaultyFileSystem::create_file(const std::string& path) {
-  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return {nullptr, "Input/output error"};
+  if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return {nullptr, kFaultReason};
   note_seen(path);
   OpenResult inner = host_.create_file(path);
   if (!inner.file) return inner;

@@ -5,6 +5,7 @@
 //   fs.fail_nth(7);                     // the 7th operation of the run fails
 //   fs.fail_nth_of(FileOp::Write, 2);   // or: the 2nd write fails
 //   fs.fail_open(OpenMode::ReadWrite);  // or: every read-write open fails
+//   fs.fail_from_nth_of(FileOp::Write, 2);  // or: the 2nd write and all after it
 //   fs.stop_after(12, Loss::Torn);      // or: a crash right after the 12th
 //   ... run ...
 //   fs.settle();                        // what the crash leaves on disk
@@ -14,15 +15,17 @@
 // system's own operations (create, remove, exists, directory sync). A
 // failing read or write is short: it moves half the bytes asked for (rounded
 // down) and reports that count, as a device that gives up midway would (a
-// positional read, read_at, is an operation of its own, "read N at P"). A
-// failing seek, tell, flush, truncate, lock or directory sync does nothing
-// and reports failure; a failing close still closes the file underneath and
-// reports failure; a failing open or create opens nothing.
+// positional read, read_at, is an operation of its own, "read N at P"; a
+// positional write, write_at, is a write, "write N at P", and reports its
+// failure with the reason kFaultReason). A failing seek, tell, size, sync,
+// truncate, lock or directory sync does nothing and reports failure (a sync
+// or truncate with kFaultReason); a failing close still closes the file
+// underneath and reports failure; a failing open or create opens nothing.
 //
 // After a stop every further operation fails and does nothing, as if the
 // process had died; settle() then puts on disk what a machine that lost its
 // power at that moment would show. Each file holds what it held at its last
-// flush (or when first seen), plus the writes and truncations made since:
+// sync (or when first seen), plus the writes and truncations made since:
 // all of them (Loss::Kept), none (Loss::Dropped), all with the last write
 // cut to the first half of its bytes (Loss::Torn), or those of the file
 // written last only (Loss::Reordered: the device wrote out of order). Files
@@ -43,9 +46,13 @@
 namespace kalvero::test {
 
 enum class FileOp {
-  Open, Seek, SeekEnd, Tell, Read, ReadAt, Write, Flush, Close, Truncate, Lock, Unlock, Create, Remove, Exists, SyncDir
+  Open, Seek, SeekEnd, Tell, Size, Read, ReadAt, Write, Sync, Close, Truncate, Lock, Unlock, Create, Remove, Exists,
+  SyncDir
 };
-inline constexpr std::size_t kFileOpCount = 16;
+inline constexpr std::size_t kFileOpCount = 17;
+
+// The system's reason a failing open, create, write, truncate or sync gives.
+inline constexpr const char* kFaultReason = "Input/output error";
 
 const char* file_op_name(FileOp op);
 
@@ -55,7 +62,7 @@ const char* loss_name(Loss loss);
 // One operation as it happened.
 struct FileEvent {
   FileOp op;
-  std::int64_t position = -1;  // Seek, ReadAt: the position asked for; Truncate: the size
+  std::int64_t position = -1;  // Seek, ReadAt, Write at: the position asked for; Truncate: the size
   std::size_t size = 0;        // Read, ReadAt, Write: the bytes asked for
   OpenMode mode = OpenMode::ReadOnly;  // Open
   LockKind lock = LockKind::Shared;    // Lock
@@ -76,6 +83,8 @@ class FaultyFileSystem final : public FileSystem {
   void fail_open(OpenMode mode);
   // The n-th operation and every one after it fail (a device gone bad).
   void fail_from(std::size_t n) { fail_from_ = n; }
+  // The n-th operation of the given kind and every operation after it fail.
+  void fail_from_nth_of(FileOp op, std::size_t n) { fail_kind_from_ = {op, n}; }
   // The run stops dead after its n-th operation, losing what `loss` says.
   void stop_after(std::size_t n, Loss loss);
   // Lock waits are this many milliseconds instead of what the run asks.
@@ -116,7 +125,7 @@ class FaultyFileSystem final : public FileSystem {
   void note_seen(const std::string& path);
   void note_write(const std::string& path, std::uint64_t at, const void* data, std::size_t size);
   void note_truncate(const std::string& path, std::uint64_t size);
-  void note_flushed(const std::string& path);
+  void note_synced(const std::string& path);
 
  private:
   struct Pending {
@@ -139,6 +148,7 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::size_t> kind_counts_ = std::vector<std::size_t>(kFileOpCount, 0);
   std::optional<OpenMode> fail_open_mode_;
   std::optional<std::size_t> fail_from_;
+  std::optional<std::pair<FileOp, std::size_t>> fail_kind_from_;
   std::optional<std::size_t> stop_at_;
   Loss loss_ = Loss::Kept;
   std::optional<int> lock_wait_;

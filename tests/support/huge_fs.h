@@ -38,24 +38,10 @@ class HugeFileSystem final : public FileSystem {
   bool is_regular_file(const std::string& path) override { return host_.is_regular_file(path); }
 
  private:
-  class HugeFile final : public File {
+  class HugeFile final : public ReadOnlyFile {
    public:
     explicit HugeFile(std::vector<std::uint8_t> head) : head_(std::move(head)) {}
-    bool seek(std::int64_t position) override {
-      if (position < 0) return false;
-      position_ = static_cast<std::uint64_t>(position);
-      return true;
-    }
-    bool seek_end() override {
-      position_ = kHugeFileSize;
-      return true;
-    }
-    std::optional<std::uint64_t> tell() override { return position_; }
-    std::size_t read(void* buffer, std::size_t size) override {
-      const std::size_t n = read_at(position_, buffer, size);
-      position_ += n;
-      return n;
-    }
+    std::optional<std::uint64_t> size() override { return kHugeFileSize; }
     std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
       auto* out = static_cast<std::uint8_t*>(buffer);
       std::size_t n = 0;
@@ -64,16 +50,9 @@ class HugeFileSystem final : public FileSystem {
       }
       return n;
     }
-    std::size_t write(const void*, std::size_t) override { return 0; }
-    bool flush() override { return true; }
-    bool close() override { return true; }
-    bool truncate(std::uint64_t) override { return false; }
-    LockResult lock(LockKind, int) override { return LockResult::Locked; }
-    bool unlock() override { return true; }
 
    private:
     std::vector<std::uint8_t> head_;
-    std::uint64_t position_ = 0;
   };
 
   HostFileSystem host_;

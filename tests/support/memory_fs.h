@@ -125,6 +125,7 @@ class MemoryFileSystem final : public FileSystem {
       return true;
     }
     std::optional<std::uint64_t> tell() override { return pos_; }
+    std::optional<std::uint64_t> size() override { return bytes_.size(); }
     std::size_t read(void* buffer, std::size_t size) override {
       const std::size_t n = read_at(pos_, buffer, size);
       pos_ += n;
@@ -144,13 +145,20 @@ class MemoryFileSystem final : public FileSystem {
       pos_ += size;
       return size;
     }
-    bool flush() override { return true; }
+    FileStatus write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+      if (!writable_) return FileStatus::failed(kNotOpenForWriting);
+      ++writes_;
+      if (bytes_.size() < offset + size) bytes_.resize(offset + size, 0);
+      std::memcpy(bytes_.data() + offset, data, size);
+      return {};
+    }
+    FileStatus sync() override { return {}; }
     bool close() override { return true; }
-    bool truncate(std::uint64_t size) override {
-      if (!writable_) return false;
+    FileStatus truncate(std::uint64_t size) override {
+      if (!writable_) return FileStatus::failed(kNotOpenForWriting);
       ++writes_;
       bytes_.resize(size, 0);
-      return true;
+      return {};
     }
     LockResult lock(LockKind, int) override { return LockResult::Locked; }
     bool unlock() override { return true; }

@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/long_options.h"
-#include "app/standard_input.h"
+#include "app/standard_input_files.h"
 #include "io/file_api.h"
 
 namespace kalvero {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "io/output.h"
 
@@ -20,13 +21,36 @@ enum class OpenMode { ReadOnly, ReadWrite };
 enum class LockKind { Shared, Exclusive };
 enum class LockResult { Locked, Busy, Failed };
 
+// What a write, a truncation or a sync of a file gave: done, or the
+// system's reason it was not, in the system's words ("No space left on
+// device").
+struct FileStatus {
+  std::string reason;  // empty when done
+  explicit operator bool() const { return reason.empty(); }
+  // Failed for `reason`, or for a reason the system did not give.
+  static FileStatus failed(std::string reason) {
+    return {reason.empty() ? std::string("Input/output error") : std::move(reason)};
+  }
+};
+
+// The reason a file that is only read gives for a write or a truncation: the
+// system's for a descriptor not open for writing.
+inline constexpr const char* kNotOpenForWriting = "Bad file descriptor";
+
 // An open file in binary mode. Seeks are absolute; a negative position fails.
 class File {
  public:
   virtual ~File() = default;
   virtual bool seek(std::int64_t position) = 0;
-  virtual bool seek_end() = 0;
+  // A seek to the size.
+  virtual bool seek_end() {
+    const std::optional<std::uint64_t> end = size();
+    return end && *end <= static_cast<std::uint64_t>(INT64_MAX) && seek(static_cast<std::int64_t>(*end));
+  }
   virtual std::optional<std::uint64_t> tell() = 0;
+  // The file's size now, bytes written through this file included; nothing
+  // when it cannot be told. The position is left where it was.
+  virtual std::optional<std::uint64_t> size() = 0;
   // Returns the number of bytes read or written; short counts are failures
   // for the caller to judge.
   virtual std::size_t read(void* buffer, std::size_t size) = 0;
@@ -35,22 +59,58 @@ class File {
   // leaves the position that read and write use where it was. An offset at
   // or past the end of the file gives 0.
   virtual std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) = 0;
+  // Writes all `size` bytes at the absolute `offset` (past the end, the file
+  // grows) and hands them to the system, leaving the position that read and
+  // write use where it was. Fewer bytes written is a failure, with the
+  // system's reason.
+  virtual FileStatus write_at(std::uint64_t offset, const void* data, std::size_t size) = 0;
   // Up to `size` bytes at `offset` as they lie in the file's own buffer,
   // without a copy; they stay valid until the next call on the file. Empty
   // at or past the end, on an error, and for a file that keeps no buffer of
   // its own, which is read with read_at instead.
   virtual std::span<const std::uint8_t> view_at(std::uint64_t /*offset*/, std::size_t /*size*/) { return {}; }
   // Pushes written bytes to the device (fsync where the platform has it).
-  virtual bool flush() = 0;
+  virtual FileStatus sync() = 0;
   virtual bool close() = 0;
   // Sets the file's size, writing buffered bytes first. In-place writes and
   // this keep the file's inode, owner and permissions.
-  virtual bool truncate(std::uint64_t size) = 0;
+  virtual FileStatus truncate(std::uint64_t size) = 0;
   // Takes an advisory lock on the whole file, or changes the kind held
   // (which lets go before taking the new kind). Waits up to timeout_ms for
   // other holders; Busy when they kept it that long. Closing lets go.
   virtual LockResult lock(LockKind kind, int timeout_ms) = 0;
   virtual bool unlock() = 0;
+};
+
+// A file of bytes the program holds or makes itself, only read: a subclass
+// gives its size and read_at, and seek, seek_end, tell and read move a
+// position of this file's own over them. Nothing can be written or
+// truncated; there is nothing of the system's to sync, close or lock.
+class ReadOnlyFile : public File {
+ public:
+  bool seek(std::int64_t position) override {
+    if (position < 0) return false;
+    position_ = static_cast<std::uint64_t>(position);
+    return true;
+  }
+  std::optional<std::uint64_t> tell() override { return position_; }
+  std::size_t read(void* buffer, std::size_t size) override {
+    const std::size_t n = read_at(position_, buffer, size);
+    position_ += n;
+    return n;
+  }
+  std::size_t write(const void*, std::size_t) override { return 0; }
+  FileStatus write_at(std::uint64_t, const void*, std::size_t) override {
+    return FileStatus::failed(kNotOpenForWriting);
+  }
+  FileStatus sync() override { return {}; }
+  bool close() override { return true; }
+  FileStatus truncate(std::uint64_t) override { return FileStatus::failed(kNotOpenForWriting); }
+  LockResult lock(LockKind, int) override { return LockResult::Locked; }
+  bool unlock() override { return true; }
+
+ private:
+  std::uint64_t position_ = 0;
 };
 
 // The reason a name that is no regular file (a FIFO, a socket, a character

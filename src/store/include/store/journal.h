@@ -105,9 +105,14 @@ enum class JournaledWrite {
 // file, as described above. A journal the next run would not roll back (not
 // of the current version, longer than JOURNAL_MAX_SIZE, or breaking the
 // rules: journal_keeps_rules) is NotWritten, and nothing is touched. When
-// the journal cannot be created, *not_created gets the system's reason.
+// the journal cannot be created, *not_created gets the system's reason. When
+// a write that was begun is not Written, *not_updated gets the system's
+// reason for the first write, truncation or sync (of the journal or of the
+// file) that failed; it is left empty when none did (a directory entry that
+// could not be removed or made durable, for which the system gives none).
 JournaledWrite write_journaled(FileSystem& files, const std::string& config_path, File& file,
-                               const Journal& journal, std::string* not_created = nullptr);
+                               const Journal& journal, std::string* not_created = nullptr,
+                               std::string* not_updated = nullptr);
 
 enum class Recovery {
   None,       // no journal

@@ -114,7 +114,10 @@ enum class Applied {
 // Under the exclusive lock already held on the read-write `file`: checks the
 // plan (check_plan), journals it, writes it, syncs and removes the journal
 // (write_journaled, store/journal.h).
-// When the journal cannot be created, *not_created gets the system's reason.
-Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created = nullptr);
+// When the journal cannot be created, *not_created gets the system's reason;
+// when a write, truncation or sync failed, *not_updated gets the system's
+// reason for the first that did (write_journaled).
+Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created = nullptr,
+                   std::string* not_updated = nullptr);
 
 }  // namespace kalvero

@@ -1,3 +1,4 @@
+// The host's standard input, read to its end into memory.
 #include <cerrno>
 #include <cstdio>
 #include <system_error>

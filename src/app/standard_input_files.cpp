@@ -1,4 +1,4 @@
-#include "app/standard_input.h"
+#include "app/standard_input_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,40 +11,19 @@ namespace kalvero {
 namespace {
 
 // The bytes of standard input as an open file, read only.
-class HeldFile final : public File {
+class HeldFile final : public ReadOnlyFile {
  public:
   explicit HeldFile(const std::string& bytes) : bytes_(bytes) {}
-  bool seek(std::int64_t position) override {
-    if (position < 0) return false;
-    at_ = static_cast<std::uint64_t>(position);
-    return true;
-  }
-  bool seek_end() override {
-    at_ = bytes_.size();
-    return true;
-  }
-  std::optional<std::uint64_t> tell() override { return at_; }
-  std::size_t read(void* buffer, std::size_t size) override {
-    const std::size_t n = read_at(at_, buffer, size);
-    at_ += n;
-    return n;
-  }
+  std::optional<std::uint64_t> size() override { return bytes_.size(); }
   std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
     if (offset >= bytes_.size()) return 0;
     const std::size_t n = std::min<std::uint64_t>(size, bytes_.size() - offset);
     std::memcpy(buffer, bytes_.data() + offset, n);
     return n;
   }
-  std::size_t write(const void*, std::size_t) override { return 0; }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-  bool truncate(std::uint64_t) override { return false; }
-  LockResult lock(LockKind, int) override { return LockResult::Locked; }
-  bool unlock() override { return true; }
 
  private:
   const std::string& bytes_;
-  std::uint64_t at_ = 0;
 };
 
 constexpr const char* kNoSuchFile = "No such file or directory";
