@@ -83,6 +83,36 @@ Writing writing_of(const CommandLine& line) {
   return (line.option_flags & OPT_DRY_RUN) ? Writing::DryRun : Writing::Apply;
 }
 
+std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
+                                         const WritingWords& words) {
+  const auto about = [&](std::optional<MessageId> id) -> RunOutcome {
+    if (!id) return failed_to_open(path, store.open_failure(), words.status);
+    return {words.status, *id, words.about, std::nullopt};
+  };
+  switch (outcome.failure) {
+    case TakeFailure::None:
+      return std::nullopt;
+    case TakeFailure::Busy:
+      return in_use(path, words.status);
+    case TakeFailure::InTheWay:
+      return RunOutcome{words.status, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+    case TakeFailure::RollBackUnwritten:
+      return RunOutcome{words.status, MessageId::LeftHalfChanged, {path}, std::nullopt};
+    case TakeFailure::OpenFailed:
+      return failed_to_open(path, store.open_failure(), words.status);
+    case TakeFailure::HalfChanged:
+      return about(words.half_changed);
+    case TakeFailure::ChangedSince:
+    case TakeFailure::NotUpdated:
+      break;
+  }
+  RunOutcome refused = about(words.not_updated);
+  if (!outcome.journal_not_created.empty()) {
+    refused.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), outcome.journal_not_created}};
+  }
+  return refused;
+}
+
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
   if (plan != nullptr) printer.plan(*plan, store.header());
   outcome.dry_run = true;

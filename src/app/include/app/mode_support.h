@@ -69,6 +69,20 @@ std::vector<MessageArg> selection_names(const CommandLine& s);
 
 Writing writing_of(const CommandLine& line);
 
+// How a writing mode ends when something kept it from its work or from
+// writing its plan (WriteOutcome): the lines every writing mode shares, with
+// the mode's status, and its own lines of a file that could not be updated
+// or was left half-changed, about the record it names. Nothing when nothing
+// kept it.
+struct WritingWords {
+  int status;
+  std::vector<MessageArg> about;
+  std::optional<MessageId> not_updated;  // nothing: a mode that only fails to open
+  std::optional<MessageId> half_changed;
+};
+std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
+                                         const WritingWords& words);
+
 // How a dry run ends: the plan of its mode, when the run it stands for would
 // write it, then the outcome that run would have.
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome);

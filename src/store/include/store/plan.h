@@ -106,10 +106,11 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids = RecordI
 PlanCheck check_plan(const WritePlan& plan, File& file);
 
 enum class Applied {
-  Written,      // in the file, durable, journal gone
-  Refused,      // the plan is stale or breaks a rule: nothing written
-  NotWritten,   // the file is as it was
-  HalfChanged,  // the journal stays for the next run to roll back
+  Written,         // in the file, durable, journal gone
+  WouldBeWritten,  // a dry run's: the plan keeps the rules, and nothing was written
+  Refused,         // the plan is stale or breaks a rule: nothing written
+  NotWritten,      // the file is as it was
+  HalfChanged,     // the journal stays for the next run to roll back
 };
 // Under the exclusive lock already held on the read-write `file`: checks the
 // plan (check_plan), journals it, writes it, syncs and removes the journal
