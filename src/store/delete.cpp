@@ -78,9 +78,9 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   // The record's status word, the table, then the header.
   WritePlan plan;
   plan.size_before = plan.size_after = *size;
-  plan.changes = {byte_change(offset + RECORD_STATUS_AT, status_before, status_after, "delete"),
-                  byte_change(table_at, table_before->encode(), table_after.encode(), "delete"),
-                  byte_change(0, header_before.encode(), header_after.encode(), "delete")};
+  plan.changes = {byte_change(offset + RECORD_STATUS_AT, status_before, status_after, Operation::Delete),
+                  byte_change(table_at, table_before->encode(), table_after.encode(), Operation::Delete),
+                  byte_change(0, header_before.encode(), header_after.encode(), Operation::Delete)};
   plan.changes[0].record = record.header.record_id;
   d.plan = std::move(plan);
   d.result = DeleteResult::WouldDelete;

@@ -100,13 +100,15 @@ std::size_t bytes_before(const Journal& j, const JournalRegion& r) {
 
 }  // namespace
 
-std::string journal_operation(const Journal& j) { return j.version == JOURNAL_VERSION_1 ? "delete" : j.operation; }
+Operation journal_operation(const Journal& j) {
+  return j.version == JOURNAL_VERSION_1 ? Operation::Delete : operation_named(j.operation);
+}
 
 WritePlan journal_plan(const Journal& j) {
   WritePlan plan;
   plan.size_before = j.size_before;
   plan.size_after = j.size_after;
-  const std::string operation = journal_operation(j);
+  const Operation operation = journal_operation(j);
   plan.changes.reserve(j.regions.size());
   for (const JournalRegion& r : j.regions) {
     plan.changes.push_back({.offset = r.offset,
@@ -240,7 +242,7 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 namespace {
 
 Recovery recover(FileSystem& files, const std::string& config_path, const std::string& jpath, File& file,
-                 bool writable, bool surely_there, std::string& rolled_back) {
+                 bool writable, bool surely_there, Operation& rolled_back) {
   // A directory, a FIFO or a device of the journal's name is no journal, and
   // opening a FIFO would wait for a writer that never comes.
   if (surely_there && !files.is_regular_file(jpath)) return Recovery::InTheWay;

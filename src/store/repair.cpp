@@ -694,7 +694,7 @@ WritePlan Planner::build_plan() const {
     c.offset = at + RECORD_WORDS_AT;
     c.old_bytes.assign(old_bytes.begin() + RECORD_WORDS_AT, old_bytes.begin() + RECORD_WORDS_AT + n);
     c.new_bytes.assign(new_bytes.begin() + RECORD_WORDS_AT, new_bytes.begin() + RECORD_WORDS_AT + n);
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = rebuilt_                      ? code_text(ProblemCode::ChainBroken)
              : prev_after_.count(at) != 0 ? code_text(ProblemCode::ChainPrev)
                                           : code_of(at);
@@ -710,7 +710,7 @@ WritePlan Planner::build_plan() const {
     c.offset = at;
     c.old_bytes = bytes_of(tables_[t].encode());
     c.new_bytes = bytes_of(after.encode());
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = table_crc_ok_[t] ? code_of(at) : code_text(ProblemCode::TableCrc);
     plan.changes.push_back(std::move(c));
   }
@@ -721,7 +721,7 @@ WritePlan Planner::build_plan() const {
     c.offset = 0;
     c.old_bytes = bytes_of(header_bytes_);
     c.new_bytes = bytes_of(after.encode());
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = header_crc_ok_ ? code_of(0) : code_text(ProblemCode::HeaderCrc);
     plan.changes.push_back(std::move(c));
   }

@@ -143,9 +143,9 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   header_after.crc = header_after.compute_crc();
 
   u.plan.size_before = u.plan.size_after = *size;
-  u.plan.changes = {byte_change(position + RECORD_STATUS_AT, status_before, status_after, "undelete"),
-                    byte_change(table_at, table_before->encode(), table_after.encode(), "undelete"),
-                    byte_change(0, header_before.encode(), header_after.encode(), "undelete")};
+  u.plan.changes = {byte_change(position + RECORD_STATUS_AT, status_before, status_after, Operation::Undelete),
+                    byte_change(table_at, table_before->encode(), table_after.encode(), Operation::Undelete),
+                    byte_change(0, header_before.encode(), header_after.encode(), Operation::Undelete)};
   u.plan.changes[0].record = record.record_id;
   u.result = UndeleteResult::Restored;
   return u;

@@ -12,7 +12,7 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 }
 
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
-                     const std::string& rolled_back) {
+                     Operation rolled_back) {
   if (recovery == Recovery::Restored) {
     write_message(standard_error, MessageId::RolledBack, {path, std::string(interrupted_change(rolled_back))});
   }

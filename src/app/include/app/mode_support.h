@@ -26,7 +26,7 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 // Says on standard error what the run found left by an interrupted change;
 // true when that is a problem of the file.
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
-                     const std::string& rolled_back);
+                     Operation rolled_back);
 
 RunOutcome in_use(const std::string& path, int exit_status);
 RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status);

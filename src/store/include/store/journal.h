@@ -83,7 +83,7 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
 // wrote.
 WritePlan journal_plan(const Journal& journal);
 // The operation the journal records: "delete" for version 1.
-std::string journal_operation(const Journal& journal);
+Operation journal_operation(const Journal& journal);
 
 // True when the journal's plan keeps the rules (plan_keeps_rules) on the
 // file as it was before: `file` with the journal's original bytes put back.
@@ -129,7 +129,7 @@ struct Guarded {
   Recovery recovery = Recovery::None;
   std::string reason;  // the system's reason when the file did not open
   // For Restored: the operation of the change rolled back (journal_operation).
-  std::string rolled_back;
+  Operation rolled_back = Operation::None;
 };
 
 // Opens the configuration file and takes its lock before reading anything:
