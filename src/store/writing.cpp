@@ -15,7 +15,7 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
     case Recovery::InTheWay:
       return nullptr;
     case Recovery::Mismatch:
-    case Recovery::ReadOnly:
+    case Recovery::RollBackUnwritten:
       if (!as_it_is) return nullptr;
       break;
     default:

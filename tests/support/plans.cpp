@@ -138,7 +138,7 @@ std::optional<Applied> apply_plan_of_kind(FileSystem& files, const std::string& 
   Guarded guarded = open_guarded(files, path, OpenMode::ReadWrite);
   // As a deletion does: a journal left that stays is in the way.
   const Recovery r = guarded.recovery;
-  if (!guarded.file || r == Recovery::InTheWay || r == Recovery::Mismatch || r == Recovery::ReadOnly) {
+  if (!guarded.file || r == Recovery::InTheWay || r == Recovery::Mismatch || r == Recovery::RollBackUnwritten) {
     return std::nullopt;
   }
   const std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));

@@ -13,12 +13,14 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
                      Operation rolled_back) {
-  if (recovery == Recovery::Restored) {
+  if (recovery == Recovery::RolledBack) {
     write_message(standard_error, MessageId::RolledBack, {path, std::string(interrupted_change(rolled_back))});
   }
-  if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
+  if (recovery == Recovery::RollBackUnwritten) {
+    write_message(standard_error, MessageId::LeftHalfChanged, {path, std::string(interrupted_change(rolled_back))});
+  }
   if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
-  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+  return recovery == Recovery::RollBackUnwritten || recovery == Recovery::Mismatch;
 }
 
 RunOutcome in_use(const std::string& path, int exit_status) {
@@ -97,7 +99,10 @@ std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std:
     case TakeFailure::InTheWay:
       return RunOutcome{words.status, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
     case TakeFailure::RollBackUnwritten:
-      return RunOutcome{words.status, MessageId::LeftHalfChanged, {path}, std::nullopt};
+      return RunOutcome{words.status,
+                        MessageId::LeftHalfChanged,
+                        {path, std::string(interrupted_change(store.rolled_back()))},
+                        std::nullopt};
     case TakeFailure::OpenFailed:
       return failed_to_open(path, store.open_failure(), words.status);
     case TakeFailure::HalfChanged:

@@ -44,7 +44,7 @@ KALVERO_MESSAGE(DeleteHalfChanged, "half-changed",
 KALVERO_MESSAGE(JournalInTheWay, "refused", "%s is in the way: a file of that name that KALVERO did not write.\n", true)
 // also what a view or check run says on standard error of such a file
 KALVERO_MESSAGE(LeftHalfChanged, "refused",
-    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
+    "WARNING: %s was left half-changed by an interrupted %s; run KALVERO on it with write access to restore "
     "it.\n",
     true)
 KALVERO_MESSAGE(Undeleted, "restored", "Record ID %u, group \"%s\", type \"%s\" restored from offset %lu.\n", false)

@@ -117,9 +117,9 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 enum class Recovery {
   None,       // no journal
   Removed,    // a journal cut short: the file was never written; journal removed
-  Restored,   // rolled back: the file is as it was before the write
-  Mismatch,   // a journal that is damaged, breaks the rules or does not fit the file: nothing written
-  ReadOnly,   // the roll-back could not be written: the file stays half-changed
+  RolledBack,         // the file is as it was before the interrupted write
+  Mismatch,           // a journal that is damaged, breaks the rules or does not fit the file: nothing written
+  RollBackUnwritten,  // the roll-back could not be written: the file stays half-changed
   InTheWay,   // a file of the journal's name that is no journal: left alone
   Busy,       // the lock was not had within LOCK_WAIT_MS
 };
@@ -128,7 +128,8 @@ struct Guarded {
   std::unique_ptr<File> file;  // nullptr: the file cannot be opened (or Busy)
   Recovery recovery = Recovery::None;
   std::string reason;  // the system's reason when the file did not open
-  // For Restored: the operation of the change rolled back (journal_operation).
+  // For RolledBack and RollBackUnwritten: the operation of the interrupted
+  // change (journal_operation).
   Operation rolled_back = Operation::None;
 };
 

@@ -109,7 +109,7 @@ Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& 
     const bool as_it_is = taking == Taking::AsIs;
     switch (found) {
       case Recovery::Mismatch: o.failure = as_it_is ? TakeFailure::OpenFailed : TakeFailure::ChangedSince; return o;
-      case Recovery::ReadOnly:
+      case Recovery::RollBackUnwritten:
         o.failure = as_it_is ? TakeFailure::OpenFailed : TakeFailure::RollBackUnwritten;
         return o;
       default: o.failure = TakeFailure::OpenFailed; return o;
