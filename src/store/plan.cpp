@@ -243,8 +243,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
   if (plan.changes.empty() || plan.changes.size() > PLAN_MAX_CHANGES || plan.size_after < plan.size_before) {
     return false;
   }
-  const std::string& operation = plan.changes.front().operation;
-  if (operation.empty() || operation.size() > PLAN_MAX_OPERATION) return false;
+  if (plan.changes.front().operation == Operation::None) return false;
   std::vector<const PlanChange*> sorted;
   sorted.reserve(plan.changes.size());
   for (const PlanChange& c : plan.changes) {

@@ -12,13 +12,15 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 }
 
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
-                     const std::string& rolled_back) {
-  if (recovery == Recovery::Restored) {
-    write_message(standard_error, MessageId::Restored, {path, std::string(interrupted_change(rolled_back))});
+                     Operation rolled_back) {
+  if (recovery == Recovery::RolledBack) {
+    write_message(standard_error, MessageId::RolledBack, {path, std::string(interrupted_change(rolled_back))});
   }
-  if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
+  if (recovery == Recovery::RollBackUnwritten) {
+    write_message(standard_error, MessageId::LeftHalfChanged, {path, std::string(interrupted_change(rolled_back))});
+  }
   if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
-  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+  return recovery == Recovery::RollBackUnwritten || recovery == Recovery::Mismatch;
 }
 
 RunOutcome in_use(const std::string& path, int exit_status) {
@@ -81,6 +83,39 @@ std::vector<MessageArg> selection_names(const CommandLine& s) {
 
 Writing writing_of(const CommandLine& line) {
   return (line.option_flags & OPT_DRY_RUN) ? Writing::DryRun : Writing::Apply;
+}
+
+std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
+                                         const WritingWords& words) {
+  const auto about = [&](std::optional<MessageId> id) -> RunOutcome {
+    if (!id) return failed_to_open(path, store.open_failure(), words.status);
+    return {words.status, *id, words.about, std::nullopt};
+  };
+  switch (outcome.failure) {
+    case TakeFailure::None:
+      return std::nullopt;
+    case TakeFailure::Busy:
+      return in_use(path, words.status);
+    case TakeFailure::InTheWay:
+      return RunOutcome{words.status, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+    case TakeFailure::RollBackUnwritten:
+      return RunOutcome{words.status,
+                        MessageId::LeftHalfChanged,
+                        {path, std::string(interrupted_change(store.rolled_back()))},
+                        std::nullopt};
+    case TakeFailure::OpenFailed:
+      return failed_to_open(path, store.open_failure(), words.status);
+    case TakeFailure::HalfChanged:
+      return about(words.half_changed);
+    case TakeFailure::ChangedSince:
+    case TakeFailure::NotUpdated:
+      break;
+  }
+  RunOutcome refused = about(words.not_updated);
+  if (!outcome.journal_not_created.empty()) {
+    refused.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), outcome.journal_not_created}};
+  }
+  return refused;
 }
 
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
