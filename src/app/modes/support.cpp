@@ -128,8 +128,8 @@ void announce_file(ModeRun& run) {
   const std::string& path = run.line.config_path;
   run.printer.file(path);
   std::unique_ptr<File> file = run.files.open(path, OpenMode::ReadOnly);
-  if (!file || !file->seek_end()) return;
-  if (const std::optional<std::uint64_t> size = file->tell()) run.printer.file_size(*size);
+  if (!file) return;
+  if (const std::optional<std::uint64_t> size = file->size()) run.printer.file_size(*size);
   file->close();
 }
 
