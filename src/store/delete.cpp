@@ -49,7 +49,7 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
     return planned;
   }
   if (record.header.record_id != make_record_id(table, slot)) return planned;
-  switch (on_chain(handle, header_before, *size, offset, record.header)) {
+  switch (on_chain(handle, header_before, *size, offset, record)) {
     case OnChain::Yes:
       break;
     case OnChain::No:

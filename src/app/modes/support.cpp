@@ -118,6 +118,30 @@ std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std:
   return refused;
 }
 
+std::optional<RecordId> record_to_change(ModeRun& run, RunOutcome& refused) {
+  const CommandLine& line = run.line;
+  // A dry run's text names the file before its plan.
+  if (run.json || (line.option_flags & OPT_DRY_RUN)) announce_file(run);
+  if (line.selected_group < 0 || line.selected_type < 0) {
+    refused = {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
+    return std::nullopt;
+  }
+  const Address a = selected_address(line);
+  return make_record_id(a.table, a.slot) & 0xFFFF;
+}
+
+void say_recovery(ModeRun& run, const WriteOutcome& outcome, Recovery recovery) {
+  if (outcome.failure == TakeFailure::RollBackUnwritten) return;
+  report_recovery(run.standard_error, run.line.config_path, recovery, run.store.rolled_back());
+}
+
+RunOutcome record_change_end(ModeRun& run, const AddressedRecord& record, const WritePlan* would,
+                             RunOutcome outcome) {
+  run.printer.addressed_record(record);
+  if (writing_of(run.line) == Writing::DryRun) return dry_run_outcome(run.printer, run.store, would, outcome);
+  return outcome;
+}
+
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
   if (plan != nullptr) printer.plan(*plan, store.header());
   outcome.dry_run = true;
@@ -128,8 +152,8 @@ void announce_file(ModeRun& run) {
   const std::string& path = run.line.config_path;
   run.printer.file(path);
   std::unique_ptr<File> file = run.files.open(path, OpenMode::ReadOnly);
-  if (!file || !file->seek_end()) return;
-  if (const std::optional<std::uint64_t> size = file->tell()) run.printer.file_size(*size);
+  if (!file) return;
+  if (const std::optional<std::uint64_t> size = file->size()) run.printer.file_size(*size);
   file->close();
 }
 

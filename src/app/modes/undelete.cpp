@@ -47,25 +47,17 @@ RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& l
 }  // namespace
 
 RunOutcome run_undelete(ModeRun& run) {
-  const CommandLine& line = run.line;
-  Store& store = run.store;
-  RunPrinter& printer = run.printer;
-  if (run.json || (line.option_flags & OPT_DRY_RUN)) announce_file(run);
-  if (line.selected_group < 0 || line.selected_type < 0) {
-    return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
-  }
-  const Address a = selected_address(line);
+  RunOutcome refused;
+  const std::optional<RecordId> id = record_to_change(run, refused);
+  if (!id) return refused;
   Recovery recovery = Recovery::None;
-  const Undeletion undeletion =
-      undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
-  if (undeletion.failure != TakeFailure::RollBackUnwritten) report_recovery(run.standard_error, line.config_path, recovery, store.rolled_back());
-  const SelectionNames names = selected_names(line);
-  printer.addressed_record({a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length});
-  if (writing_of(line) == Writing::DryRun) {
-    const bool would = !undeletion.failed() && undeletion.result == UndeleteResult::Restored;
-    return dry_run_outcome(printer, store, would ? &undeletion.plan : nullptr, undeletion_outcome(undeletion, line, store));
-  }
-  return undeletion_outcome(undeletion, line, store);
+  const Undeletion undeletion = undelete_record_by_id(run.store, *id, &recovery, writing_of(run.line));
+  say_recovery(run, undeletion, recovery);
+  const Address a = selected_address(run.line);
+  const SelectionNames names = selected_names(run.line);
+  const bool would = !undeletion.failed() && undeletion.result == UndeleteResult::Restored;
+  return record_change_end(run, {a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length},
+                           would ? &undeletion.plan : nullptr, undeletion_outcome(undeletion, run.line, run.store));
 }
 
 }  // namespace kalvero

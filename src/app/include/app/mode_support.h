@@ -83,6 +83,22 @@ struct WritingWords {
 std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
                                          const WritingWords& words);
 
+// The start of a writing mode that works on the one record the line
+// selects: the file named first for a document or a dry run, then the
+// record's ID; nothing, and `refused` the outcome, when the line selects no
+// record.
+std::optional<RecordId> record_to_change(ModeRun& run, RunOutcome& refused);
+
+// What the roll-back found, on standard error, unless it is the mode's own
+// outcome (a roll-back that could not be written).
+void say_recovery(ModeRun& run, const WriteOutcome& outcome, Recovery recovery);
+
+// How a writing mode ends on the record it addresses: the record shown,
+// then for a dry run the plan, when the run it stands for would write it
+// (`would`), and the mode's outcome.
+RunOutcome record_change_end(ModeRun& run, const AddressedRecord& record, const WritePlan* would,
+                             RunOutcome outcome);
+
 // How a dry run ends: the plan of its mode, when the run it stands for would
 // write it, then the outcome that run would have.
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome);

@@ -64,11 +64,11 @@ struct WritePlan {
 enum class OnChain { Yes, No, Unreadable };
 
 // Whether the walk of the chain from the first record meets `offset`, whose
-// header `record` is read already. Each header is read once; Unreadable
+// header `record` is read already (in full). Each header is read once; Unreadable
 // when the walk did not meet it and a header inside the file could not be
 // read on the way.
 OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
-                 const RecordHeader& record);
+                 const RecordHeaderRead& record);
 
 enum class PlanCheck {
   Keeps,
