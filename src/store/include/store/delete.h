@@ -36,7 +36,7 @@ struct Deletion : WriteOutcome {
   std::optional<WritePlan> plan;
 };
 
-// Opens the file read-write under its exclusive lock, rolls back a deletion
+// Opens the file read-write under its exclusive lock, rolls back a change
 // an earlier run left unfinished (*recovery says what was found), deletes
 // the record and closes the file. A deletion that finds no record writes
 // nothing. A dry run takes the shared lock (take_file), makes the same plan
