@@ -34,8 +34,9 @@ enum class RepairStep : std::uint8_t {
   MarkedDeleted,  // the record marked deleted (and its slot cleared, if any)
   SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
   ChainRebuilt,   // the chain rebuilt through `value` records in file order
+  WithTheRest,    // gone once the plan's other mends are made
 };
-inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1;
+inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::WithTheRest) + 1;
 
 // What the repair does with one problem.
 struct RepairItem {
@@ -48,13 +49,21 @@ struct RepairItem {
 };
 
 struct Repair {
-  WritePlan plan;  // empty when nothing is mended
-  // One for each problem the plan was made for, in their order.
+  WritePlan plan;  // no changes when nothing is mended
+  // The problems the repair speaks of: those it was asked to mend, and
+  // among them, by offset, those the check finds only on the file as the
+  // plan leaves it.
+  std::vector<Problem> problems;
+  // One for each of them, in their order. A problem is left exactly when the
+  // check finds it on the file as the plan leaves it.
   std::vector<RepairItem> items;
 };
 
 // Reads the open file (of `size` bytes) and plans the repair of its
-// `problems` (find_problems on the same file), answering each. With `yes` the
+// `problems` (find_problems on the same file), answering each. It plans in
+// rounds: after each, the check runs on the file as the plan leaves it (in
+// memory) and what it finds is planned again, up to 8 rounds or until a
+// round changes nothing; changes to one structure are merged into one. With `yes` the
 // plan also changes which records the file holds: it clears slots that lead
 // to no record and marks deleted the live records whose data CRC fails, so
 // that their bytes stay in the file. A file whose header cannot be read, or
