@@ -744,6 +744,9 @@ void Planner::decide_header() {
       item(last, code, RepairStep::ChainRebuilt, chain_.size());
     }
     item(0, ProblemCode::ChainFirstOutside, RepairStep::ChainRebuilt, chain_.size());
+    if (header_after_.last_record == header_.last_record) {
+      item(0, ProblemCode::ChainEnd, RepairStep::ChainRebuilt, chain_.size());
+    }
   }
   if (header_after_.last_record != header_.last_record) {
     field(ProblemCode::ChainEnd, RepairStep::LastRecord, header_after_.last_record);
