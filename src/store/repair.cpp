@@ -656,6 +656,9 @@ void Planner::decide_header() {
   if (!whole_) {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
     if (found_any({ProblemCode::ChainCount})) left(0, ProblemCode::ChainCount, RepairLeft::ChainBroken);
+    if (found_any({ProblemCode::ChainEnd})) {
+      left(0, ProblemCode::ChainEnd, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
+    }
   } else {
     std::optional<std::uint32_t> first_deleted;
     bool keeps = false;
@@ -1188,16 +1191,10 @@ Repair plan_repair(File& file, std::uint64_t size, bool yes) {
 
 namespace {
 
-// Whether the check of the repaired file finds only what the repair left.
-bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
-  for (const Problem& p : after) {
-    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
-      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
-             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
-    });
-    if (!was_left) return false;
-  }
-  return true;
+// Whether the check of the repaired file finds exactly what the repair left.
+bool just_what_was_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  if (after.size() != left.size()) return false;
+  return std::all_of(after.begin(), after.end(), [&left](const Problem& p) { return find_same(left, p).has_value(); });
 }
 
 RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
@@ -1239,7 +1236,7 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
   bool as_planned = true;
   if (run.changed_file) {
     const std::optional<std::uint64_t> now = file.size();
-    as_planned = now && only_left(find_problems(file, *now), left);
+    as_planned = now && just_what_was_left(find_problems(file, *now), left);
   }
   run.result = !as_planned ? RepairResult::StillProblems
                : run.left != 0 ? RepairResult::ProblemsLeft

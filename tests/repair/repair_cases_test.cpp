@@ -104,6 +104,25 @@ std::multiset<std::pair<std::uint64_t, std::string>> offsets_and_codes(const nlo
   return found;
 }
 
+// The image with the new bytes of each change of a JSON plan over it.
+Bytes laid_over(Bytes image, const nlohmann::json& shown) {
+  for (const nlohmann::json& c : shown["plan"]["changes"]) {
+    const std::string hex = c["new"];
+    for (std::size_t i = 0; i < hex.size() / 2; ++i) {
+      image.at(c["offset"].get<std::size_t>() + i) =
+          static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    }
+  }
+  return image;
+}
+
+// What /c finds in the file is what the repair's dry run said it left.
+void expect_checks_as_left(const std::string& path, const nlohmann::json& shown) {
+  const nlohmann::json checked = nlohmann::json::parse(run_in_process({"/j", "/c", path}).out);
+  EXPECT_EQ(offsets_and_codes(checked.value("problems", nlohmann::json::array())),
+            offsets_and_codes(shown.value("repairs", nlohmann::json::array()), true));
+}
+
 class RepairCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
@@ -116,25 +135,25 @@ TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
   const std::set<int> verified = verified_slots(original);
   const std::vector<ProvenRecord> proven = proven_records(original);
 
+  // Plain /r as /r /y below: its dry run names what it writes, and /c then
+  // finds what it left.
+  {
+    SCOPED_TRACE("/r");
+    const std::string plain = tmp.write("plain.cfg", image);
+    const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/n", plain}).out);
+    EXPECT_EQ(run_in_process({"/r", plain}).status, shown["result"]["exit"]);
+    EXPECT_EQ(read_file(plain), laid_over(image, shown));
+    expect_checks_as_left(plain, shown);
+  }
+
   // The plan /n shows, laid over the original, is the file /r writes.
   const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", "/n", path}).out);
   EXPECT_EQ(read_file(path), image);
-  Bytes planned = image;
-  for (const nlohmann::json& c : shown["plan"]["changes"]) {
-    const std::string hex = c["new"];
-    for (std::size_t i = 0; i < hex.size() / 2; ++i) {
-      planned[c["offset"].get<std::size_t>() + i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-    }
-  }
-
   const RunResult repair = run_in_process({"/r", "/y", path});
   EXPECT_EQ(shown["result"]["exit"], repair.status);
-  EXPECT_EQ(read_file(path), planned);
+  EXPECT_EQ(read_file(path), laid_over(image, shown));
   const RunResult check = run_in_process({"/c", path});
-  // What /c finds is what the repair, and its dry run, said it left.
-  const nlohmann::json checked = nlohmann::json::parse(run_in_process({"/j", "/c", path}).out);
-  EXPECT_EQ(offsets_and_codes(checked.value("problems", nlohmann::json::array())),
-            offsets_and_codes(shown.value("repairs", nlohmann::json::array()), true));
+  expect_checks_as_left(path, shown);
   const std::string expect1 = as_expected(repair, path), expect2 = as_expected(check, path);
   if (std::getenv("KALVERO_UPDATE_REPAIR_CASES") != nullptr) {
     std::ofstream(dir / "expect.1", std::ios::binary) << expect1;

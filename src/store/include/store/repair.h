@@ -81,7 +81,7 @@ enum class RepairResult : std::uint8_t {
   Clean,          // the check finds no problem: nothing to do
   Repaired,       // every problem mended (for a dry run: would be), and the file as written checks clean
   ProblemsLeft,   // problems left as they are, or mends that could not be written
-  StillProblems,  // the check of the file as written finds a problem the repair did not leave
+  StillProblems,  // the check of the file as written finds other than what the repair left
   NoSize,         // the file opened, but its size cannot be read
 };
 
