@@ -11,6 +11,7 @@
 
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/overlay.h"
 #include "store/proven.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
@@ -241,8 +242,8 @@ bool Planner::within_proven(std::uint32_t at) const {
   // A record spans at most 20 + 65535 bytes: only those starting that far
   // back can hold `at`.
   constexpr std::uint32_t kLongest = RECORD_HEADER_SIZE + 0xFFFF;
-  for (auto it = proven_index_.lower_bound(at > kLongest ? at - kLongest : 0); it != proven_index_.end() && it->first < at;
-       ++it) {
+  for (auto it = proven_index_.lower_bound(at > kLongest ? at - kLongest : 0);
+       it != proven_index_.end() && it->first < at; ++it) {
     if (at < proven_[it->second].end()) return true;
   }
   return false;
@@ -311,8 +312,9 @@ void Planner::survey() {
   bool ends_proven = walked_.empty() || proven_at(walked_.back()) != nullptr;
   if (!ends_proven) {
     const std::unordered_set<std::uint32_t> met(walked_.begin(), walked_.end());
-    ends_proven = std::none_of(proven_.begin(), proven_.end(),
-                               [&met](const ProvenRecord& p) { return p.named() && p.live() && met.count(p.offset) == 0; });
+    ends_proven = std::none_of(proven_.begin(), proven_.end(), [&met](const ProvenRecord& p) {
+      return p.named() && p.live() && met.count(p.offset) == 0;
+    });
   }
   use_chain(walked_, end == ChainEnd::Last && clear && ends_proven);
 }
@@ -975,24 +977,8 @@ class PlannedFile final : public ReadOnlyFile {
   PlannedFile(File& file, std::uint64_t size) : file_(file), size_(size) {}
 
   std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
-    if (offset >= size_) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
-    const std::size_t got = file_.read_at(offset, buffer, n);
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    const std::uint64_t end = offset + got;
-    // The pieces do not overlap: from the last that starts at or before
-    // `offset`.
-    auto it = pieces_.upper_bound(offset);
-    if (it != pieces_.begin()) --it;
-    for (; it != pieces_.end() && it->first < end; ++it) {
-      const std::uint64_t from = std::max(it->first, offset);
-      const std::uint64_t to = std::min(it->first + it->second.bytes.size(), end);
-      if (from >= to) continue;
-      std::copy(it->second.bytes.begin() + static_cast<std::ptrdiff_t>(from - it->first),
-                it->second.bytes.begin() + static_cast<std::ptrdiff_t>(to - it->first),
-                out + static_cast<std::ptrdiff_t>(from - offset));
-    }
-    return got;
+    return read_overlaid(file_, size_, offset, buffer, size,
+                         [this](std::uint64_t at, std::uint8_t* out, std::uint64_t end) { lay(at, out, end); });
   }
   std::optional<std::uint64_t> size() override { return size_; }
 
@@ -1023,7 +1009,8 @@ class PlannedFile final : public ReadOnlyFile {
     read_base(from, piece.bytes);
     for (auto it = overlapping(from, to); it != pieces_.end() && it->first < to; ++it) {
       const Piece& old = it->second;
-      std::copy(old.bytes.begin(), old.bytes.end(), piece.bytes.begin() + static_cast<std::ptrdiff_t>(it->first - from));
+      std::copy(old.bytes.begin(), old.bytes.end(),
+                piece.bytes.begin() + static_cast<std::ptrdiff_t>(it->first - from));
       piece.earlier.insert(piece.earlier.end(), old.earlier.begin(), old.earlier.end());
       piece.mends.insert(piece.mends.end(), old.mends.begin(), old.mends.end());
       if (!piece.record) piece.record = old.record;
@@ -1031,7 +1018,8 @@ class PlannedFile final : public ReadOnlyFile {
       piece.first = std::min(piece.first, old.first);
     }
     piece.earlier.push_back(piece.bytes);
-    std::copy(c.new_bytes.begin(), c.new_bytes.end(), piece.bytes.begin() + static_cast<std::ptrdiff_t>(c.offset - from));
+    std::copy(c.new_bytes.begin(), c.new_bytes.end(),
+              piece.bytes.begin() + static_cast<std::ptrdiff_t>(c.offset - from));
     *at = from;
     return piece;
   }
@@ -1043,10 +1031,12 @@ class PlannedFile final : public ReadOnlyFile {
   const std::map<std::uint64_t, Piece>& pieces() const { return pieces_; }
   void read_base(std::uint64_t at, std::vector<std::uint8_t>& bytes) const {
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-    if (at < size_) file_.read_at(at, bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), size_ - at)));
+    if (at < size_)
+      file_.read_at(at, bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), size_ - at)));
   }
 
  private:
+  // The first piece that ends past `from` (they do not overlap).
   std::map<std::uint64_t, Piece>::const_iterator overlapping(std::uint64_t from, std::uint64_t) const {
     auto it = pieces_.upper_bound(from);
     if (it != pieces_.begin()) {
@@ -1054,6 +1044,17 @@ class PlannedFile final : public ReadOnlyFile {
       if (before->first + before->second.bytes.size() > from) return before;
     }
     return it;
+  }
+
+  // Puts the pieces' bytes over `out`, the bytes from `at` to `end`.
+  void lay(std::uint64_t at, std::uint8_t* out, std::uint64_t end) const {
+    for (auto it = overlapping(at, end); it != pieces_.end() && it->first < end; ++it) {
+      const std::uint64_t from = std::max(it->first, at);
+      const std::uint64_t to = std::min(it->first + it->second.bytes.size(), end);
+      std::copy(it->second.bytes.begin() + static_cast<std::ptrdiff_t>(from - it->first),
+                it->second.bytes.begin() + static_cast<std::ptrdiff_t>(to - it->first),
+                out + static_cast<std::ptrdiff_t>(from - at));
+    }
   }
 
   File& file_;
