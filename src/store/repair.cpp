@@ -476,11 +476,16 @@ void Planner::decide_orphan(std::uint32_t at, std::vector<std::uint32_t>* waitin
       left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesSlot);
       return;
     }
-    if (other == SlotLeads::Record) {
+    // A proven record the slot names, at whatever length, is a second copy.
+    const ProvenRecord* holder = proven_at(taken.offset);
+    if (other == SlotLeads::Record || (holder != nullptr && holder->live() && holder->header.record_id == h.record_id)) {
       left(at, ProblemCode::ChainOrphan, RepairLeft::TwoCopies);
       return;
     }
-    const bool set_aside = other == SlotLeads::DataCrc && on_chain(taken.offset) && header_clear(taken.offset);
+    // What the slot names, when the chain holds it as a live record that
+    // nothing proves, is set aside.
+    const bool set_aside = other != SlotLeads::Deleted && holder == nullptr && on_chain(taken.offset) &&
+                           live_after(taken.offset) && header_clear(taken.offset);
     if (set_aside && !can_mark()) {
       left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
       return;
