@@ -559,6 +559,13 @@ void Planner::decide_slots() {
           item(slot.offset, code, RepairStep::SlotFilled, p->length, t, s);
           continue;
         }
+        // A proven record the slot names is never cleared nor set aside,
+        // even where it cannot be put back.
+        if (const ProvenRecord* named = proven_at(slot.offset); named != nullptr && named->live() &&
+                                                                named->header.record_id == id) {
+          left(slot.offset, code, RepairLeft::OwnerUnproved, t, s);
+          continue;
+        }
       }
       const bool set_aside = !second && to == SlotLeads::DataCrc && on_chain(slot.offset) &&
                              live_after(slot.offset) && header_clear(slot.offset);

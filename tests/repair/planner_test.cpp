@@ -99,6 +99,16 @@ Bytes slot_too_long() {
   return three_records().edit_table(1, [](GroupTable& t) { t.slots[1].length = 30; }).build();
 }
 
+// The same, with a slot of another table naming a place inside the record:
+// that slot is cleared first, and the record put back in the next round.
+Bytes slot_too_long_under_another() {
+  Fixture f = three_records();
+  const std::uint32_t at = f.record_offset(1);
+  return f.edit_table(1, [](GroupTable& t) { t.slots[1].length = 30; })
+      .edit_table(2, [at](GroupTable& t) { t.slots[7] = {at + 8, 10}; })
+      .build();
+}
+
 struct StepCase {
   const char* name;
   std::function<Bytes()> image;
@@ -128,6 +138,8 @@ const std::vector<StepCase> kStepCases = {
      5},
     {"slot's length", slot_too_long, true, ProblemCode::RecordDataCrc, RepairStep::SlotFilled, 18},
     {"gone with the rest", slot_too_long, true, ProblemCode::Overlap, RepairStep::WithTheRest, {}},
+    {"slot's length, a round later", slot_too_long_under_another, true, ProblemCode::RecordDataCrc,
+     RepairStep::SlotFilled, 18},
 };
 
 TEST(RepairPlanner, TakesEachStepOnTheProblemItMends) {
