@@ -59,6 +59,9 @@ class Planner {
   // Whether a record header at `at` lies clear of the file header and of
   // every table the header names: only there may its words be written.
   bool header_clear(std::uint32_t at) const;
+  // Whether the words of a record header at `at` may be written: clear of
+  // the file header and of every table, whether it overlaps or not.
+  bool words_writable(std::uint32_t at) const { return !meets_header_or_tables(record_extent(at, 0), header_); }
   bool live_after(std::uint32_t at) const;
   bool clear_of_others(std::uint32_t at, std::uint64_t span, int table, int slot) const;
   bool table_proved(int t);
@@ -378,6 +381,13 @@ bool Planner::rebuild_chain() {
     starts_.insert(at);
   }
   if (chain.empty()) return false;
+  // A chain whose links would have to be written inside a table is not
+  // rebuilt.
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const RecordHeader h = *headers_(chain[i]);
+    const std::uint32_t prev = i == 0 ? 0 : chain[i - 1], next = i + 1 == chain.size() ? 0 : chain[i + 1];
+    if ((h.prev != prev || h.next != next) && !words_writable(chain[i])) return false;
+  }
   use_chain(std::move(chain), true);
   rebuilt_ = true;
   return true;
@@ -443,6 +453,8 @@ void Planner::decide_orphan(std::uint32_t at, std::vector<std::uint32_t>* waitin
   if (!length) {
     if (!yes_) {
       left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesDataCrc);
+    } else if (!words_writable(at)) {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::OwnerUnproved);
     } else if (can_mark()) {
       mark(at);
       item(at, ProblemCode::ChainOrphan, RepairStep::MarkedDeleted);
@@ -485,7 +497,7 @@ void Planner::decide_orphan(std::uint32_t at, std::vector<std::uint32_t>* waitin
     // What the slot names, when the chain holds it as a live record that
     // nothing proves, is set aside.
     const bool set_aside = other != SlotLeads::Deleted && holder == nullptr && on_chain(taken.offset) &&
-                           live_after(taken.offset) && header_clear(taken.offset);
+                           live_after(taken.offset) && words_writable(taken.offset);
     if (set_aside && !can_mark()) {
       left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
       return;
@@ -568,7 +580,7 @@ void Planner::decide_slots() {
         }
       }
       const bool set_aside = !second && to == SlotLeads::DataCrc && on_chain(slot.offset) &&
-                             live_after(slot.offset) && header_clear(slot.offset);
+                             live_after(slot.offset) && words_writable(slot.offset);
       if (set_aside && !can_mark()) {
         left(slot.offset, code, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken, t, s);
         continue;
@@ -618,7 +630,7 @@ void Planner::rehome_unnamed() {
       retell(RepairStep::SlotFilled, *length);
       continue;
     }
-    if (!length && can_mark() && header_clear(at)) {
+    if (!length && can_mark() && words_writable(at)) {
       mark(at);
       retell(RepairStep::MarkedDeleted, 0);
       continue;
@@ -787,6 +799,10 @@ void Planner::decide_links() {
     if (headers_(at)->prev == expected) continue;
     if (!whole_) {
       left(at, ProblemCode::ChainPrev, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
+      continue;
+    }
+    if (!words_writable(at)) {
+      left(at, ProblemCode::ChainPrev, RepairLeft::OwnerUnproved);
       continue;
     }
     prev_after_[at] = expected;
