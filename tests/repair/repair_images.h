@@ -222,6 +222,14 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
     {"example-two-tables-one-block", [] { return example_table_at(14, 1668); }},
     // Table 13's block laid over ten records from 15808 on.
     {"example-table-over-records", [] { return example_table_at(13, 15808); }},
+    // Table 5's entry set to a record's offset, the table's CRC made right
+    // there: records lie under a table that overlaps them, and their words
+    // are not written.
+    {"example-table-over-a-record",
+     [] {
+       Bytes b = example_table_at(5, 13809);
+       return table_crc_made_right(b, 13809);
+     }},
     // Spell Check's next link 22 bytes into Font's data, where 20 bytes read
     // as a live record header.
     {"example-link-into-data", [] { return build_from(example(), put_u32_at(13282, 14689)); }},
