@@ -1,7 +1,10 @@
 // Mending a damaged configuration file from what the file itself proves.
-// The planner reads the file once, answers each problem of the check
-// (store/problems.h) with one repair item, and builds one write plan of all
-// the mends together; it never writes. The repair's run (repair_file) takes
+// The planner answers each problem of the check (store/problems.h) with one
+// repair item and builds one write plan of all the mends together, in
+// rounds: each round reads the file as the rounds before leave it (in
+// memory) and mends what the check finds there; it never writes. It never
+// plans a byte of a proven record (store/proven.h) other than its status
+// and links, nor a table whose block overlaps another structure. The repair's run (repair_file) takes
 // the file, hands the plan to the applier (store/plan.h) and checks the file
 // it wrote. A CRC that fails is evidence about the bytes it covers: it is
 // recomputed only where every field it covers is proved by other
