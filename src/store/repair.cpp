@@ -319,7 +319,25 @@ void Planner::survey() {
       return p.named() && p.live() && met.count(p.offset) == 0;
     });
   }
-  use_chain(walked_, end == ChainEnd::Last && clear && ends_proven);
+  // Nor is one whose last record's prev links lead, going back, to a live
+  // proven record the walk did not meet: setting the links from the walk
+  // would lose it.
+  bool back_met = true;
+  if (end == ChainEnd::Last && clear && ends_proven) {
+    const std::unordered_set<std::uint32_t> met(walked_.begin(), walked_.end());
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t back = header_.last_record; back != 0 && seen.insert(back).second;) {
+      const std::optional<RecordHeader> h = header_at(back);
+      if (!h) break;
+      const ProvenRecord* p = proven_at(back);
+      if (met.count(back) == 0 && p != nullptr && p->live()) {
+        back_met = false;
+        break;
+      }
+      back = h->prev;
+    }
+  }
+  use_chain(walked_, end == ChainEnd::Last && clear && ends_proven && back_met);
 }
 
 void Planner::use_chain(std::vector<std::uint32_t> chain, bool whole) {
