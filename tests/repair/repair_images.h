@@ -233,6 +233,10 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
     // Spell Check's next link 22 bytes into Font's data, where 20 bytes read
     // as a live record header.
     {"example-link-into-data", [] { return build_from(example(), put_u32_at(13282, 14689)); }},
+    // Prepare Option's next link set to the last record: the walk ends where it
+    // should, but the last record's prev link leads back to the records
+    // it skipped, and is not set from the walk.
+    {"example-next-to-the-last", [] { return build_from(example(), put_u32_at(16224 + 8, 18020)); }},
     // Bytes 15000 to 15399 zeroed: seven record headers gone, the chain cut.
     {"example-zeroed-bytes",
      [] {
