@@ -404,7 +404,11 @@ bool Planner::rebuild_chain() {
   for (std::size_t i = 0; i < chain.size(); ++i) {
     const RecordHeader h = *headers_(chain[i]);
     const std::uint32_t prev = i == 0 ? 0 : chain[i - 1], next = i + 1 == chain.size() ? 0 : chain[i + 1];
-    if ((h.prev != prev || h.next != next) && !words_writable(chain[i])) return false;
+    const bool changes = h.prev != prev || h.next != next;
+    if (changes && (!words_writable(chain[i]) || (prev != 0 && !words_writable(prev)) ||
+                    (next != 0 && !words_writable(next)))) {
+      return false;
+    }
   }
   use_chain(std::move(chain), true);
   rebuilt_ = true;
@@ -819,7 +823,9 @@ void Planner::decide_links() {
       left(at, ProblemCode::ChainPrev, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
       continue;
     }
-    if (!words_writable(at)) {
+    // A link is written only at, and to, a record header clear of every
+    // table.
+    if (!words_writable(at) || (expected != 0 && !words_writable(expected))) {
       left(at, ProblemCode::ChainPrev, RepairLeft::OwnerUnproved);
       continue;
     }
