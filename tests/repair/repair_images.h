@@ -230,6 +230,11 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
        Bytes b = example_table_at(5, 13809);
        return table_crc_made_right(b, 13809);
      }},
+    // Table 0 laid over Printer Device Mode and the records after it, and
+    // Frame Position's prev link wrong: the link it should have names a
+    // record under the table, and is not written.
+    {"example-prev-to-a-record-under-a-table",
+     [] { return build_from(example_table_at(0, 13138), put_u32_at(14029 + 12, 15305)); }},
     // Spell Check's next link 22 bytes into Font's data, where 20 bytes read
     // as a live record header.
     {"example-link-into-data", [] { return build_from(example(), put_u32_at(13282, 14689)); }},
