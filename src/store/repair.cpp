@@ -288,12 +288,15 @@ void Planner::survey() {
       starts_.insert(s.offset);
     }
   }
+  // Every table the header names, read or not (one may run past the end
+  // of the file), as the proven records are judged.
   for (int t = 0; t < TABLE_COUNT; ++t) {
-    if (!table_read_[t]) continue;
+    if (as_signed(header_.group_index[t]) <= 0) continue;
     const Extent block = table_extent(header_.group_index[t]);
     bool meets = block.overlaps(kFileHeaderExtent);
     for (int other = 0; other < TABLE_COUNT && !meets; ++other) {
-      meets = other != t && table_read_[other] && block.overlaps(table_extent(header_.group_index[other]));
+      const std::uint32_t there = header_.group_index[other];
+      meets = other != t && as_signed(there) > 0 && block.overlaps(table_extent(there));
     }
     for (const ProvenRecord& p : proven_) meets = meets || block.overlaps(record_extent(p.offset, p.length));
     overlapping_[t] = meets;

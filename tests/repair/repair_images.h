@@ -235,6 +235,10 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
     // record under the table, and is not written.
     {"example-prev-to-a-record-under-a-table",
      [] { return build_from(example_table_at(0, 13138), put_u32_at(14029 + 12, 15305)); }},
+    // Table 0's entry set to Empty Trash Date's offset, so that its block
+    // runs past the end of the file over the last three records: they stay
+    // on the chain.
+    {"example-table-past-the-end-over-records", [] { return example_table_at(0, 17939); }},
     // Spell Check's next link 22 bytes into Font's data, where 20 bytes read
     // as a live record header.
     {"example-link-into-data", [] { return build_from(example(), put_u32_at(13282, 14689)); }},
