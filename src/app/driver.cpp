@@ -74,6 +74,7 @@ struct FileSettings {
   bool banner = true;          // the report begins with the banner
   bool to_output_file = false;  // the report goes to an /o file
   bool arguments = false;       // the line holds arguments
+  bool several = false;         // the file is one of a run over several files
 };
 
 // One configuration file's run, from its probe to its last words, into
@@ -98,7 +99,14 @@ RunOutcome run_file(const CommandLine& whole, const std::string& path, FileSyste
   TextPrinter text(out, settings.banner);
   const std::unique_ptr<RunPrinter> json = settings.json ? make_json_printer(out) : nullptr;
   RunPrinter& printer = json ? *json : static_cast<RunPrinter&>(text);
-  printer.begin(command_of(mode, line.option_flags));
+  // Over several files, a run that changes its file, and names it nowhere
+  // else, begins its lines with the file's name.
+  Command command = command_of(mode, line.option_flags);
+  const bool named_change = settings.several && !settings.json && mode_row(mode).effect == ModeEffect::ChangesFile &&
+                            (line.option_flags & OPT_DRY_RUN) == 0 && command.heading == Heading::Viewing;
+  if (named_change) command.heading = Heading::Changing;
+  printer.begin(command);
+  if (named_change) printer.file(line.config_path);
   ModeRun run{line, files, store, printer, standard_error, settings.json, settings.arguments};
   const RunOutcome outcome = mode_row(mode).run(run);
   printer.end(outcome);
@@ -129,6 +137,7 @@ int run_fleet(CommandLine& line, const LongOptions& options, FileSystem& files, 
   line.config_paths.clear();
   line.other_arguments.clear();
   settings.banner = false;
+  settings.several = true;
   if (!settings.json) TextPrinter::write_banner(out);
 
   FleetPlan plan;

@@ -89,7 +89,12 @@ class Gathered final : public OutputSink {
 class Fleet {
  public:
   Fleet(const FleetPlan& plan, Output& out, OutputSink& err)
-      : plan_(plan), out_(out), err_(err), progress_(err, plan.progress, plan.files), slots_(plan.files) {}
+      : plan_(plan),
+        out_(out),
+        err_(err),
+        progress_(err, plan.progress, plan.files),
+        reports_on_terminal_(plan.progress && out.sink() != nullptr && out.sink()->is_terminal()),
+        slots_(plan.files) {}
 
   void run_one(const FileRun& run, std::size_t index) {
     Gathered gathered(*this, index);
@@ -151,6 +156,9 @@ class Fleet {
 
   void write(std::string_view text) {
     if (text.empty()) return;
+    // The progress line shares the terminal with the reports: it is taken
+    // away before a report's lines reach it, and drawn again below them.
+    if (reports_on_terminal_) progress_.clear();
     out_.write(text);
     last_ = text.back();
   }
@@ -182,7 +190,11 @@ class Fleet {
       ++turn_;
       advanced = true;
     }
+    if (advanced && plan_.flush_each) out_.flush();
     if (advanced) {
+      // What the reports hold so far reaches the terminal before the line
+      // is drawn, so that the two never share a line.
+      if (reports_on_terminal_) out_.flush();
       progress_.update(turn_, with_problems_, false);
       turn_changed_.notify_all();
     }
@@ -192,6 +204,7 @@ class Fleet {
   Output& out_;
   OutputSink& err_;
   Progress progress_;
+  bool reports_on_terminal_;  // standard output and the progress line share a terminal
   std::mutex mutex_;
   std::condition_variable turn_changed_;
   std::vector<Slot> slots_;

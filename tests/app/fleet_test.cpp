@@ -69,15 +69,17 @@ std::string after_banner(const std::string& out) {
 
 // What a run over `names` writes when each file is handled as if it were
 // alone: the banner once, each report from its first line on, and a line
-// of its own between two.
+// of its own between two. A run that changes its files names each first
+// (`changing`), as a run of one file does not.
 std::string as_if_alone(const std::vector<std::string>& mode, const std::vector<std::string>& names,
-                        MemoryFileSystem files, std::string* err = nullptr) {
+                        MemoryFileSystem files, std::string* err = nullptr, bool changing = false) {
   std::string out = kBanner;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::vector<std::string> args = mode;
     args.push_back(names[i]);
     const RunResult alone = test::run_in_process(args, &files);
     if (i > 0) out += out.back() == '\n' ? "\n" : "\n\n";
+    if (changing) out += "Changing: " + names[i] + "\n\n";
     out += after_banner(alone.out);
     if (err != nullptr) *err += alone.err;
   }
@@ -336,12 +338,14 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
     std::string summary;  // after the reports and a blank line
     int status;
     bool bad_changed;
+    bool changing;  // each file's lines begin with "Changing:"
   } cases[] = {
-      {{"/d", "/g", "1", "/t", "2"}, "", 1, true},
-      {{"/n", "/d", "/g", "1", "/t", "2"}, "", 1, false},
-      {{"/u", "/g", "1", "/t", "2"}, "", 1, false},
-      {{"/r", "/y"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, true},
-      {{"/r", "/y", "/n"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, false},
+      {{"/d", "/g", "1", "/t", "2"}, "", 1, true, true},
+      {{"/n", "/d", "/g", "1", "/t", "2"}, "", 1, false, false},
+      {{"/u", "/g", "1", "/t", "2"}, "", 1, false, true},
+      {{"/r", "/y"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, true, false},
+      {{"/r", "/y", "/n"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, false,
+       false},
   };
   const std::vector<std::string> names = {mem("bad.cfg"), mem("good.cfg"), mem("other.cfg"), mem("none.cfg")};
   for (const auto& c : cases) {
@@ -349,7 +353,7 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
     MemoryFileSystem together = mixed_files();
     MemoryFileSystem alone = mixed_files();
     std::string err_alone;
-    const std::string want = as_if_alone(c.mode, names, mixed_files(), &err_alone) + c.summary;
+    const std::string want = as_if_alone(c.mode, names, mixed_files(), &err_alone, c.changing) + c.summary;
     for (const std::string& name : names) test::run_in_process(with(c.mode, {name}), &alone);
     const RunResult r = test::run_in_process(with(with(c.mode, {"--jobs=8"}), names), &together);
     EXPECT_EQ(r.out, want);
@@ -359,6 +363,29 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
     }
     EXPECT_EQ(together.files[mem("bad.cfg")] != mixed_files().files[mem("bad.cfg")], c.bad_changed);
   }
+}
+
+// Each file a deletion changes, or fails to, is named before its lines, the
+// name shown as every name is; one file alone is not, nor is a document.
+TEST(Fleet, DeletionNamesEachFileItChanges) {
+  MemoryFileSystem files = mixed_files();
+  const std::string odd = mem("odd\x01.cfg");
+  files.files[odd] = other_cfg();
+  const RunResult r =
+      test::run_in_process({"/d", "/g", "1", "/t", "2", mem("bad.cfg"), mem("none.cfg"), odd}, &files);
+  const std::string deleted = "Record ID 4098, group \"Mailbox\", type \"Generic Column Info\" deleted.\n";
+  EXPECT_EQ(r.out, kBanner + "Changing: " + mem("bad.cfg") + "\n\n" + deleted + "\nChanging: " + mem("none.cfg") +
+                       "\n\nFailed to open " + mem("none.cfg") + "\n\nChanging: " + mem("odd^A.cfg") + "\n\n" +
+                       deleted);
+  EXPECT_EQ(r.status, 1);
+
+  MemoryFileSystem one = mixed_files();
+  const RunResult alone = test::run_in_process({"/d", "/g", "1", "/t", "2", mem("bad.cfg")}, &one);
+  EXPECT_EQ(alone.out, kBanner + deleted);
+  MemoryFileSystem documents = mixed_files();
+  const RunResult json =
+      test::run_in_process({"/j", "/d", "/g", "1", "/t", "2", mem("bad.cfg"), mem("none.cfg")}, &documents);
+  EXPECT_EQ(json.out.find("Changing"), std::string::npos) << json.out;
 }
 
 // Standard error that is a terminal.
