@@ -108,7 +108,7 @@ class Fleet {
   void take_turn(Gathered& file, std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_changed_.wait(lock, [&] { return turn_ == index; });
-    begin_report(index);
+    begin_report();
     write(file.held);
     held_ -= file.held.size();
     file.held.clear();
@@ -148,8 +148,9 @@ class Fleet {
 
   // What stands between two reports is a line of its own: a report whose
   // last line is not ended (a listing ends with a form feed) has it ended.
-  void begin_report(std::size_t index) {
-    if (index == 0 || *plan_.between == '\0') return;
+  // A file with no report (one a signal to end left alone) has none.
+  void begin_report() {
+    if (reports_++ == 0 || *plan_.between == '\0') return;
     if (last_ != '\n') out_.put('\n');
     write(plan_.between);
   }
@@ -174,7 +175,7 @@ class Fleet {
     bool advanced = false;
     while (turn_ < slots_.size() && slots_[turn_].done) {
       Slot& next = slots_[turn_];
-      if (!next.streamed) begin_report(turn_);
+      if (!next.streamed && !next.out.empty()) begin_report();
       write(next.out);
       held_ -= next.out.size();
       if (!next.err.empty()) {
@@ -209,6 +210,7 @@ class Fleet {
   std::condition_variable turn_changed_;
   std::vector<Slot> slots_;
   std::size_t turn_ = 0;  // the file whose report is written next
+  std::size_t reports_ = 0;  // the reports begun
   std::size_t with_problems_ = 0;
   char last_ = '\n';  // the last byte of the reports written
   std::atomic<std::size_t> held_{0};

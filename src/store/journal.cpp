@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/format.h"
+#include "io/signal_guard.h"
 
 namespace kalvero {
 
@@ -169,6 +170,14 @@ bool put_back(File& file, const Journal& j, bool cut, FirstReason& why) {
   return why.done(file.sync()) && ok;
 }
 
+// Ends a step begun with a hold of the end signals when it goes.
+struct SignalsHeld {
+  SignalsHeld() = default;
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  ~SignalsHeld() { release_end_signals(); }
+};
+
 enum class Made { Written, NotWritten, NotCreated };
 
 // Creates the file anew and writes the bytes to it, durable; *reason says
@@ -216,6 +225,14 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
     files.remove(jpath);
     return ended(JournaledWrite::NotWritten);
   }
+  // A signal to end that came before the journal was durable stops the
+  // write here, the file untouched; one that comes later waits until the
+  // journal is gone, so that the write stands.
+  if (!hold_end_signals_unless_caught()) {
+    if (files.remove(jpath)) files.sync_directory(jpath);
+    return JournaledWrite::NotWritten;
+  }
+  const SignalsHeld held;
   // 2. The file in place, durable. Putting it back gives a file that grew
   // its old size again.
   const bool grows = journal.size_after != journal.size_before;
@@ -285,6 +302,9 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   const std::optional<std::uint64_t> size = file.size();
   if (!size || !fits(journal, file, *size) || !journal_keeps_rules(journal, file)) return Recovery::Mismatch;
 
+  // A roll-back once begun is finished whatever signal comes.
+  hold_end_signals();
+  const SignalsHeld held;
   std::unique_ptr<File> own;
   File* target = &file;
   if (!writable) {
