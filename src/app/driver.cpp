@@ -127,7 +127,12 @@ RunOutcome run_file_kept(const CommandLine& whole, const std::string& path, File
   const RunOutcome outcome = run_file(whole, path, files, file_out, standard_error, settings);
   file_out.close();
   *stopped = take_refused_hold();
-  if (!*stopped) out.write(kept.text);
+  if (!*stopped) {
+    out.write(kept.text);
+  } else if (settings.banner && !settings.json) {
+    // The banner is the run's, not the file's.
+    TextPrinter::write_banner(out);
+  }
   return outcome;
 }
 

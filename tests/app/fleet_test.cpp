@@ -326,6 +326,57 @@ TEST(Fleet, JsonLinesOneDocumentPerFileThenTheSummary) {
   }
 }
 
+// Each summary counts what its mode can know: a file that cannot be opened
+// or read is one that could not be read in every mode; a listing and a dump
+// count the files read, a deletion and a restore those changed and refused,
+// with the first members kept beside them.
+TEST(Fleet, SummaryDocumentsCountWhatTheModeCanKnow) {
+  const struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> names;
+    std::vector<std::pair<const char*, int>> counts;
+    const char* message;
+  } cases[] = {
+      {{"/j", "/s"}, {"good.cfg", "none.cfg"},
+       {{"read", 1}, {"without_problems", 1}, {"with_problems", 0}, {"unreadable", 1}},
+       "2 file(s): 1 read, 1 could not be read."},
+      {{"/j", "/s", "/g", "Options", "/t", "Save Path"}, {"good.cfg", "text.cfg", "none.cfg"},
+       {{"read", 1}, {"without_problems", 1}, {"with_problems", 0}, {"unreadable", 2}},
+       "3 file(s): 1 read, 2 could not be read."},
+      {{"/j", "/l"}, {"good.cfg", "bad.cfg", "none.cfg"},
+       {{"read", 2}, {"without_problems", 2}, {"with_problems", 0}, {"unreadable", 1}},
+       "3 file(s): 2 read, 1 could not be read."},
+      {{"/j", "/d", "/g", "1", "/t", "2"}, {"bad.cfg", "good.cfg", "none.cfg"},
+       {{"changed", 1}, {"refused", 1}, {"without_problems", 1}, {"with_problems", 1}, {"unreadable", 1}},
+       "3 file(s): 1 changed, 1 refused, 1 could not be read."},
+      {{"/j", "/u", "/g", "1", "/t", "2"}, {"good.cfg", "none.cfg"},
+       {{"changed", 0}, {"refused", 1}, {"without_problems", 0}, {"with_problems", 1}, {"unreadable", 1}},
+       "2 file(s): 0 changed, 1 refused, 1 could not be read."},
+      {{"/j", "/c"}, {"good.cfg", "none.cfg"},
+       {{"without_problems", 1}, {"with_problems", 0}, {"unreadable", 1}},
+       "2 file(s): 1 without problems, 0 with problems, 1 could not be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode[1] + " " + c.names.back());
+    MemoryFileSystem files = mixed_files();
+    std::vector<std::string> args = c.mode;
+    for (const std::string& name : c.names) args.push_back(mem(name));
+    const RunResult r = test::run_in_process(args, &files);
+    const test::Json summary = test::Json::parse(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1));
+    EXPECT_EQ(summary["command"], "summary");
+    EXPECT_EQ(summary["files"], c.names.size());
+    for (const auto& [member, count] : c.counts) EXPECT_EQ(summary[member], count) << member;
+    EXPECT_EQ(summary["result"]["message"], c.message);
+    EXPECT_FALSE(summary.contains("interrupted"));
+    // The text of these modes has no summary line.
+    if (c.mode[1] != "/c") {
+      MemoryFileSystem again = mixed_files();
+      std::vector<std::string> text(args.begin() + 1, args.end());
+      EXPECT_EQ(test::run_in_process(text, &again).out.find("file(s):"), std::string::npos);
+    }
+  }
+}
+
 // A deletion over several files leaves each as a deletion of that file
 // alone does, and handles them in order, one at a time.
 // The writing modes handle their files one at a time, whatever --jobs
@@ -425,6 +476,59 @@ TEST(Fleet, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
     // Nothing of it reaches the report.
     EXPECT_EQ(out.text.find('\r'), std::string::npos);
   }
+}
+
+// With the report on the terminal the progress line is drawn on, the
+// banner comes first and no report line ever follows the line on the line
+// it is drawn on: it is taken away first.
+TEST(Fleet, ProgressLineIsTakenAwayBeforeReportLinesOnTheSameTerminal) {
+  std::string screen;
+  class Screen final : public OutputSink {
+   public:
+    explicit Screen(std::string& text) : text_(text) {}
+    bool write(const char* data, std::size_t size) override {
+      text_.append(data, size);
+      return true;
+    }
+    bool flush() override { return true; }
+    bool close() override { return true; }
+    bool is_terminal() const override { return true; }
+
+   private:
+    std::string& text_;
+  };
+  const std::string good = mem("good.cfg"), bad = mem("bad.cfg");
+  const char* argv[] = {"kalvero", "/c", "--jobs=1", good.c_str(), bad.c_str(), good.c_str()};
+  MemoryFileSystem files = mixed_files();
+  Screen out(screen), err(screen);
+  EXPECT_EQ(run_program(6, argv, files, out, err), 1);
+  EXPECT_EQ(screen.rfind(kBanner, 0), 0u) << screen;
+  std::size_t drawn = 0;
+  for (std::size_t at = screen.find(" of 3 files, "); at != std::string::npos; at = screen.find(" of 3 files, ", at + 1)) {
+    ++drawn;
+    const std::size_t end = screen.find_first_of("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << screen;
+    EXPECT_EQ(screen[end], '\r') << screen;
+  }
+  EXPECT_GE(drawn, 1u);
+  // What is left once the terminal has handled the returns: the report as
+  // it would be without the line.
+  std::string shown, line;
+  for (const char ch : screen) {
+    if (ch == '\r') {
+      line.clear();
+    } else if (ch == '\n') {
+      const std::size_t last = line.find_last_not_of(' ');
+      shown += (last == std::string::npos ? std::string() : line.substr(0, last + 1)) + "\n";
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  MemoryFileSystem again = mixed_files();
+  StringSink plain_out, plain_err;
+  run_program(6, argv, again, plain_out, plain_err);
+  EXPECT_EQ(shown, plain_out.text);
 }
 
 // The program on real files, with real threads: the same bytes on both
