@@ -56,4 +56,6 @@ void release_end_signals() {
 
 bool take_refused_hold() { return g_refused.exchange(false); }
 
+bool signal_detail::held() { return g_holds.load() > 0; }
+
 }  // namespace kalvero

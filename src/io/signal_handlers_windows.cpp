@@ -14,8 +14,13 @@ BOOL WINAPI on_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
       note_end_signal(SIGINT);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      // The system ends the process once this returns (or some seconds
+      // later): a step that holds the signals is let finish first.
+      note_end_signal(SIGINT);
+      while (held()) Sleep(10);
       return TRUE;
     default:
       return FALSE;

@@ -442,8 +442,11 @@ TEST(Fleet, DeletionNamesEachFileItChanges) {
 // Standard error that is a terminal.
 class TerminalSink final : public OutputSink {
  public:
+  TerminalSink() = default;
+  // Writes to `shared`: two streams on one terminal.
+  explicit TerminalSink(std::string& shared) : target_(&shared) {}
   bool write(const char* data, std::size_t size) override {
-    text.append(data, size);
+    target_->append(data, size);
     return true;
   }
   bool flush() override { return true; }
@@ -451,6 +454,9 @@ class TerminalSink final : public OutputSink {
   bool is_terminal() const override { return terminal; }
   std::string text;
   bool terminal = true;
+
+ private:
+  std::string* target_ = &text;
 };
 
 TEST(Fleet, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
@@ -483,24 +489,10 @@ TEST(Fleet, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
 // it is drawn on: it is taken away first.
 TEST(Fleet, ProgressLineIsTakenAwayBeforeReportLinesOnTheSameTerminal) {
   std::string screen;
-  class Screen final : public OutputSink {
-   public:
-    explicit Screen(std::string& text) : text_(text) {}
-    bool write(const char* data, std::size_t size) override {
-      text_.append(data, size);
-      return true;
-    }
-    bool flush() override { return true; }
-    bool close() override { return true; }
-    bool is_terminal() const override { return true; }
-
-   private:
-    std::string& text_;
-  };
   const std::string good = mem("good.cfg"), bad = mem("bad.cfg");
   const char* argv[] = {"kalvero", "/c", "--jobs=1", good.c_str(), bad.c_str(), good.c_str()};
   MemoryFileSystem files = mixed_files();
-  Screen out(screen), err(screen);
+  TerminalSink out(screen), err(screen);
   EXPECT_EQ(run_program(6, argv, files, out, err), 1);
   EXPECT_EQ(screen.rfind(kBanner, 0), 0u) << screen;
   std::size_t drawn = 0;

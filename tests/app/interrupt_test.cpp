@@ -70,7 +70,8 @@ TEST(Interrupt, ASignalAtEachStepLeavesEveryFileWholeAndSaysHowFarTheRunCame) {
     steps = fs.total();
   }
   ASSERT_GT(steps, 20u);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  // SIGINT, SIGTERM and SIGHUP by number, as Windows names only the first two.
+  const int signals[] = {2, 15, 1};
   for (std::size_t n = 1; n <= steps; ++n) {
     SCOPED_TRACE("a signal before step " + std::to_string(n));
     Files f;

@@ -56,6 +56,8 @@ namespace signal_detail {
 void install_handlers();
 void remove_handlers();
 [[noreturn]] void end_by_signal(int number);
+// True while a step holds the signals.
+bool held();
 }  // namespace signal_detail
 
 }  // namespace kalvero
