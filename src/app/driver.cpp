@@ -40,10 +40,9 @@ std::string default_config_path(FileSystem& files) {
 
 // Says once on standard error that the report's output lost bytes, with the
 // system's reason. A reader that went away (a closed pipe, as with | head)
-// is not told, as other tools do not tell it; that a deletion was made is
-// told whatever the failure, for the report that said so is lost and a
-// script that sees status 3 must not delete again. A restore and a repair
-// are told so too.
+// is not told, as other tools do not tell it; that a writing mode changed a
+// file is told whatever the failure (its row's line), for the report that
+// said so is lost and a script that sees status 3 must not change it again.
 void say_output_lost(OutputSink& standard_error, const Output& out, RunMode mode, bool changed_file) {
   const SinkFailure why = out.failure();
   const std::optional<MessageId> lost = mode_row(mode).lost_after_change;

@@ -298,7 +298,7 @@ class JsonPrinter final : public RunPrinter {
       key<"what">();
       string(change_what(plan, c, header));
       key<"reason">();
-      string(c.operation);
+      string(operation_name(c.operation));
       key<"code">();
       if (c.code.empty()) {
         w_.null();

@@ -130,10 +130,14 @@ std::string reason_words(const Unusable& u) {
   return message_words(MessageId::Reason, words);
 }
 
-const char* interrupted_change(std::string_view operation) {
-  if (operation == "undelete") return "restore";
-  if (operation == "repair") return "repair";
-  if (operation == "delete") return "deletion";
+const char* interrupted_change(Operation operation) {
+  switch (operation) {
+    case Operation::Delete: return "deletion";
+    case Operation::Undelete: return "restore";
+    case Operation::Repair: return "repair";
+    case Operation::Other:
+    case Operation::None: break;
+  }
   return "change";
 }
 

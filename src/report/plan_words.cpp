@@ -53,8 +53,9 @@ std::string change_what(const WritePlan& plan, const PlanChange& change, const F
 }
 
 std::string change_reason(const PlanChange& change) {
-  if (change.code.empty()) return change.operation;
-  return change.operation + " (" + change.code + ")";
+  const std::string operation(operation_name(change.operation));
+  if (change.code.empty()) return operation;
+  return operation + " (" + change.code + ")";
 }
 
 std::string hex_bytes(std::span<const std::uint8_t> bytes, std::size_t limit) {

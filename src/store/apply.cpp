@@ -9,7 +9,7 @@ Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string*
                    std::string* not_updated) {
   if (check_plan(plan, file) != PlanCheck::Keeps) return Applied::Refused;
   Journal journal;
-  journal.operation = plan.changes.front().operation;
+  journal.operation = operation_name(plan.changes.front().operation);
   journal.size_before = plan.size_before;
   journal.size_after = plan.size_after;
   for (const PlanChange& c : plan.changes) journal.regions.push_back({c.offset, c.old_bytes, c.new_bytes});

@@ -2,26 +2,12 @@
 
 #include <vector>
 
+#include "format/geometry.h"
 #include "store/plan.h"
 
 namespace kalvero {
 
 namespace {
-
-bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
-  return a < b + b_size && b < a + a_size;
-}
-
-// Whether a record header at `offset` can be one: wholly inside the file,
-// clear of the file header and of every table the header names.
-bool record_header_fits(std::uint32_t offset, std::uint64_t size, const FileHeader& header) {
-  if (as_signed(offset) <= 0 || std::uint64_t{offset} + RECORD_HEADER_SIZE > size) return false;
-  if (overlap(offset, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
-  for (const std::uint32_t at : header.group_index) {
-    if (as_signed(at) > 0 && overlap(offset, RECORD_HEADER_SIZE, at, GROUP_TABLE_SIZE)) return false;
-  }
-  return true;
-}
 
 // A deletion's plan, and the header and table as it leaves them, which the
 // store holds once they are written.
@@ -43,10 +29,12 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   std::uint16_t length = 0;
   if (!store.find_record(handle, id, &offset, &length)) return planned;
   d.slot = TypeSlot{offset, length};
-  d.result = DeleteResult::NotUpdated;
   const std::optional<GroupTable> table_before = store.group_table(handle, table);
   const std::optional<std::uint64_t> size = handle->size();
-  if (!table_before || !size) return planned;
+  if (!table_before || !size) {
+    d.failure = TakeFailure::NotUpdated;
+    return planned;
+  }
   const FileHeader header_before = store.header();
   const std::uint32_t table_at = header_before.group_index[table];
 
@@ -57,22 +45,23 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   if (!record_header_fits(offset, *size, header_before)) return planned;
   const RecordHeaderRead record = read_record_header(handle, offset);
   if (!record.header_whole()) {
-    d.result = DeleteResult::NotUpdated;
+    d.failure = TakeFailure::NotUpdated;
     return planned;
   }
   if (record.header.record_id != make_record_id(table, slot)) return planned;
-  switch (on_chain(handle, header_before, *size, offset, record.header)) {
+  switch (on_chain(handle, header_before, *size, offset, record)) {
     case OnChain::Yes:
       break;
     case OnChain::No:
       return planned;
     case OnChain::Unreadable:
-      d.result = DeleteResult::NotUpdated;
+      d.failure = TakeFailure::NotUpdated;
       return planned;
   }
 
   // The bytes as they are in the file now, and as they will be.
-  const std::array<std::uint8_t, 2> status_before = {record.header_bytes[6], record.header_bytes[7]};
+  const std::array<std::uint8_t, 2> status_before = {record.header_bytes[RECORD_STATUS_AT],
+                                                     record.header_bytes[RECORD_STATUS_AT + 1]};
   const std::array<std::uint8_t, 2> status_after = {0xFF, 0xFF};
 
   FileHeader& header_after = planned.header_after;
@@ -89,9 +78,9 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   // The record's status word, the table, then the header.
   WritePlan plan;
   plan.size_before = plan.size_after = *size;
-  plan.changes = {byte_change(offset + 6, status_before, status_after, "delete"),
-                  byte_change(table_at, table_before->encode(), table_after.encode(), "delete"),
-                  byte_change(0, header_before.encode(), header_after.encode(), "delete")};
+  plan.changes = {byte_change(offset + RECORD_STATUS_AT, status_before, status_after, Operation::Delete),
+                  byte_change(table_at, table_before->encode(), table_after.encode(), Operation::Delete),
+                  byte_change(0, header_before.encode(), header_after.encode(), Operation::Delete)};
   plan.changes[0].record = record.header.record_id;
   d.plan = std::move(plan);
   d.result = DeleteResult::WouldDelete;
@@ -102,22 +91,14 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
 Deletion carry_out_deletion(Store& store, File* handle, RecordId id, Writing writing) {
   Planned planned = planned_deletion(store, handle, id);
   Deletion& d = planned.d;
-  if (d.result != DeleteResult::WouldDelete) return d;
+  if (d.failed() || d.result != DeleteResult::WouldDelete) return d;
   const int table = record_id_table(id);
-  switch (carry_out(store, *handle, *d.plan, writing, &d.journal_not_created)) {
-    case Applied::Written:
-      if (writing == Writing::DryRun) return d;
-      store.written(planned.header_after);
-      store.written(table, planned.table_after);
-      d.result = DeleteResult::Deleted;
-      return d;
-    case Applied::Refused:
-    case Applied::NotWritten:
-      d.result = DeleteResult::NotUpdated;
-      break;
-    case Applied::HalfChanged:
-      d.result = DeleteResult::HalfChanged;
-      break;
+  if (carry_out(store, *handle, *d.plan, writing, d)) {
+    if (writing == Writing::DryRun) return d;
+    store.written(planned.header_after);
+    store.written(table, planned.table_after);
+    d.result = DeleteResult::Deleted;
+    return d;
   }
   if (writing == Writing::Apply) store.forget(table);
   return d;

@@ -101,13 +101,15 @@ std::size_t bytes_before(const Journal& j, const JournalRegion& r) {
 
 }  // namespace
 
-std::string journal_operation(const Journal& j) { return j.version == JOURNAL_VERSION_1 ? "delete" : j.operation; }
+Operation journal_operation(const Journal& j) {
+  return j.version == JOURNAL_VERSION_1 ? Operation::Delete : operation_named(j.operation);
+}
 
 WritePlan journal_plan(const Journal& j) {
   WritePlan plan;
   plan.size_before = j.size_before;
   plan.size_after = j.size_after;
-  const std::string operation = journal_operation(j);
+  const Operation operation = journal_operation(j);
   plan.changes.reserve(j.regions.size());
   for (const JournalRegion& r : j.regions) {
     plan.changes.push_back({.offset = r.offset,
@@ -257,7 +259,7 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 namespace {
 
 Recovery recover(FileSystem& files, const std::string& config_path, const std::string& jpath, File& file,
-                 bool writable, bool surely_there, std::string& rolled_back) {
+                 bool writable, bool surely_there, Operation& rolled_back) {
   // A directory, a FIFO or a device of the journal's name is no journal, and
   // opening a FIFO would wait for a writer that never comes.
   if (surely_there && !files.is_regular_file(jpath)) return Recovery::InTheWay;
@@ -265,7 +267,7 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   std::size_t n = 0;
   {
     std::unique_ptr<File> jf = files.open(jpath, OpenMode::ReadOnly);
-    if (!jf) return surely_there ? Recovery::ReadOnly : Recovery::None;
+    if (!jf) return surely_there ? Recovery::RollBackUnwritten : Recovery::None;
     const auto read_up_to = [&](std::size_t limit) {
       for (std::size_t got = 1; got != 0 && n < limit; n += got) got = jf->read(bytes.data() + n, limit - n);
     };
@@ -301,6 +303,9 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   }
   const std::optional<std::uint64_t> size = file.size();
   if (!size || !fits(journal, file, *size) || !journal_keeps_rules(journal, file)) return Recovery::Mismatch;
+  // What was interrupted, for the line that tells of the roll-back or of a
+  // file it could not put back.
+  rolled_back = journal_operation(journal);
 
   // A roll-back once begun is finished whatever signal comes.
   hold_end_signals();
@@ -310,16 +315,15 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   if (!writable) {
     // A second handle for the writes; the lock stays on the first.
     own = files.open(config_path, OpenMode::ReadWrite);
-    if (!own) return Recovery::ReadOnly;
+    if (!own) return Recovery::RollBackUnwritten;
     target = own.get();
   }
   FirstReason why;  // a roll-back that fails is told by its outcome alone
   const bool restored = put_back(*target, journal, *size != journal.size_before, why);
-  if (own && !own->close()) return Recovery::ReadOnly;
-  if (!restored || !files.remove(jpath)) return Recovery::ReadOnly;
+  if (own && !own->close()) return Recovery::RollBackUnwritten;
+  if (!restored || !files.remove(jpath)) return Recovery::RollBackUnwritten;
   files.sync_directory(jpath);
-  rolled_back = journal_operation(journal);
-  return Recovery::Restored;
+  return Recovery::RolledBack;
 }
 
 }  // namespace
@@ -358,13 +362,13 @@ Guarded open_locked(FileSystem& files, const std::string& config_path, OpenMode 
   // The caller reads from the start, as from a file just opened.
   if (!g.file->seek(0)) g.file.reset();
   if (exclusive || !g.file) return g;
-  if (g.recovery == Recovery::Restored && !again) {
+  if (g.recovery == Recovery::RolledBack && !again) {
     // The roll-back went through another handle; read the file afresh, under
     // the shared lock again.
     g.file.reset();
     Guarded fresh = open_locked(files, config_path, mode, true);
     if (fresh.recovery == Recovery::None || fresh.recovery == Recovery::Removed) {
-      fresh.recovery = Recovery::Restored;
+      fresh.recovery = Recovery::RolledBack;
       fresh.rolled_back = g.rolled_back;
     }
     return fresh;

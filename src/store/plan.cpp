@@ -4,61 +4,44 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "format/geometry.h"
 #include "store/chain.h"
 #include "store/reader.h"
+#include "store/record_headers.h"
 
 namespace kalvero {
 
 namespace {
 
-using HeaderCache = std::unordered_map<std::uint32_t, std::optional<RecordHeader>>;
-
 // Walks the chain of the file from the header's first record, as walk_chain
 // does, reading each record header once into `headers`. True when a header
 // inside the file could not be read on the way.
 template <typename Visit>
-bool walk_file_chain(File* handle, const FileHeader& header, std::uint64_t size, HeaderCache& headers,
-                     Visit&& visit) {
-  bool unreadable = false;
-  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
-    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
-    const auto [it, first_time] = headers.try_emplace(at);
-    if (first_time) {
-      const RecordHeaderRead read = read_record_header(handle, at);
-      if (read.header_whole()) {
-        it->second = read.header;
-      } else {
-        unreadable = true;
-      }
-    }
-    return it->second;
-  };
-  walk_chain(header.first_record, size, header_at, visit);
-  return unreadable;
+bool walk_file_chain(const FileHeader& header, RecordHeaders& headers, Visit&& visit) {
+  walk_chain(header.first_record, headers.file_size(), headers, visit);
+  return headers.unreadable();
 }
 
 }  // namespace
 
 OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
-                 const RecordHeader& record) {
-  HeaderCache headers{{offset, record}};
+                 const RecordHeaderRead& record) {
+  RecordHeaders headers(*handle, size);
+  headers.put(offset, record);
   bool met = false;
   const auto visit = [&](std::uint32_t position, const RecordHeader&) {
     met = position == offset;
     return !met;
   };
-  const bool unreadable = walk_file_chain(handle, header, size, headers, visit);
+  const bool unreadable = walk_file_chain(header, headers, visit);
   if (met) return OnChain::Yes;
   return unreadable ? OnChain::Unreadable : OnChain::No;
 }
 
 namespace {
 
-bool overlap(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
-  return a < b + b_size && b < a + a_size;
-}
-
 std::uint64_t end_of(const PlanChange& c) { return std::uint64_t{c.offset} + c.new_bytes.size(); }
+Extent change_extent(const PlanChange& c) { return {c.offset, c.new_bytes.size()}; }
 
 template <typename Bytes>
 Bytes as_array(const std::vector<std::uint8_t>& v) {
@@ -112,7 +95,7 @@ bool header_change_keeps_rules(const PlanChange& c) {
 
 bool table_change_keeps_rules(const PlanChange& c, const FileHeader& before, const FileHeader& after) {
   if (c.new_bytes.size() != GROUP_TABLE_SIZE || as_signed(c.offset) <= 0) return false;
-  if (overlap(c.offset, GROUP_TABLE_SIZE, 0, FILE_HEADER_SIZE)) return false;
+  if (table_extent(c.offset).overlaps(kFileHeaderExtent)) return false;
   const auto named = [&c](const FileHeader& h) {
     return std::find(h.group_index.begin(), h.group_index.end(), c.offset) != h.group_index.end();
   };
@@ -124,32 +107,20 @@ bool table_change_keeps_rules(const PlanChange& c, const FileHeader& before, con
 // `chain`: the positions the walk of the chain meets, in order of offset,
 // their headers in `headers`.
 bool status_change_keeps_rules(const PlanChange& c, const FileHeader& header, std::uint64_t size,
-                               const std::vector<std::uint32_t>& chain, const HeaderCache& headers, RecordIds ids) {
-  if (c.new_bytes.size() != 2 || c.offset < 6) return false;
+                               const std::vector<std::uint32_t>& chain, const RecordHeaders& headers, RecordIds ids) {
+  if (c.new_bytes.size() != RECORD_STATUS_SIZE || c.offset < RECORD_STATUS_AT) return false;
   if (!c.record && ids == RecordIds::Named) return false;
-  const std::uint32_t at = c.offset - 6;
-  if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return false;
-  if (overlap(at, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
-  for (const std::uint32_t table : header.group_index) {
-    if (as_signed(table) > 0 && overlap(at, RECORD_HEADER_SIZE, table, GROUP_TABLE_SIZE)) return false;
-  }
+  const std::uint32_t at = c.offset - RECORD_STATUS_AT;
+  if (!record_header_fits(at, size, header)) return false;
   if (!std::binary_search(chain.begin(), chain.end(), at)) return false;
-  const auto read = headers.find(at);
-  return read != headers.end() && read->second && (!c.record || read->second->record_id == *c.record);
+  const std::optional<RecordHeaderRead>* read = headers.known(at);
+  return read != nullptr && *read && (!c.record || (*read)->header.record_id == *c.record);
 }
-
-// A record header's status word and its next and prev links: bytes 6 to 15.
-constexpr std::size_t kRecordWordsSize = 10;
 
 // Whether a record header can lie at `at`: wholly inside the file, clear of
 // the file header and of every table the header names, and read in full.
 bool whole_record_header_at(File& file, const FileHeader& header, std::uint64_t size, std::uint32_t at) {
-  if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return false;
-  if (overlap(at, RECORD_HEADER_SIZE, 0, FILE_HEADER_SIZE)) return false;
-  for (const std::uint32_t table : header.group_index) {
-    if (as_signed(table) > 0 && overlap(at, RECORD_HEADER_SIZE, table, GROUP_TABLE_SIZE)) return false;
-  }
-  return read_record_header(&file, at).header_whole();
+  return record_header_fits(at, size, header) && whole_record_header(file, size, at);
 }
 
 // The positions the walk of the chain meets once the plan is made: from the
@@ -158,22 +129,20 @@ std::unordered_set<std::uint32_t> chain_after(const WritePlan& plan, File& file,
                                               std::uint64_t size) {
   std::unordered_map<std::uint32_t, const PlanChange*> words;
   for (const PlanChange& c : plan.changes) {
-    if (c.new_bytes.size() == kRecordWordsSize && c.offset >= 6) words.emplace(c.offset - 6, &c);
-  }
-  HeaderCache headers;
-  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
-    if (as_signed(at) <= 0 || std::uint64_t{at} + RECORD_HEADER_SIZE > size) return std::nullopt;
-    const auto [it, first_time] = headers.try_emplace(at);
-    if (first_time) {
-      RecordHeaderRead read = read_record_header(&file, at);
-      if (read.header_whole()) {
-        if (const auto w = words.find(at); w != words.end()) {
-          std::copy(w->second->new_bytes.begin(), w->second->new_bytes.end(), read.header_bytes.begin() + 6);
-        }
-        it->second = RecordHeader::decode(read.header_bytes);
-      }
+    if (c.new_bytes.size() == RECORD_WORDS_SIZE && c.offset >= RECORD_WORDS_AT) {
+      words.emplace(c.offset - RECORD_WORDS_AT, &c);
     }
-    return it->second;
+  }
+  RecordHeaders headers(file, size);
+  // Each header as read, with the words the plan gives it.
+  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
+    const std::optional<RecordHeaderRead>& read = headers.read(at);
+    if (!read) return std::nullopt;
+    RecordHeader::Bytes bytes = read->header_bytes;
+    if (const auto w = words.find(at); w != words.end()) {
+      std::copy(w->second->new_bytes.begin(), w->second->new_bytes.end(), bytes.begin() + RECORD_WORDS_AT);
+    }
+    return RecordHeader::decode(bytes);
   };
   std::unordered_set<std::uint32_t> met;
   walk_chain(after.first_record, size, header_at, [&met](std::uint32_t position, const RecordHeader&) {
@@ -191,13 +160,14 @@ std::unordered_set<std::uint32_t> chain_after(const WritePlan& plan, File& file,
 template <typename OnChainAfter>
 bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size,
                               const std::vector<std::uint32_t>& chain, RecordIds ids, OnChainAfter&& on_chain_after) {
-  if (c.new_bytes.size() != kRecordWordsSize || c.offset < 6) return false;
+  if (c.new_bytes.size() != RECORD_WORDS_SIZE || c.offset < RECORD_WORDS_AT) return false;
   if (!c.record && ids == RecordIds::Named) return false;
-  const std::uint32_t at = c.offset - 6;
+  const std::uint32_t at = c.offset - RECORD_WORDS_AT;
   if (!whole_record_header_at(file, header, size, at)) return false;
   const RecordHeaderRead read = read_record_header(&file, at);
   if (c.record && read.header.record_id != *c.record) return false;
-  for (const std::uint32_t link : {get_u32(c.new_bytes.data() + 2), get_u32(c.new_bytes.data() + 6)}) {
+  constexpr std::size_t kNext = RECORD_NEXT_AT - RECORD_WORDS_AT, kPrev = RECORD_PREV_AT - RECORD_WORDS_AT;
+  for (const std::uint32_t link : {get_u32(c.new_bytes.data() + kNext), get_u32(c.new_bytes.data() + kPrev)}) {
     if (link != 0 && !whole_record_header_at(file, header, size, link)) return false;
   }
   return std::binary_search(chain.begin(), chain.end(), at) || on_chain_after(at);
@@ -210,20 +180,20 @@ bool one_change_per_structure(const std::vector<const PlanChange*>& sorted, cons
                               const FileHeader& after, const std::vector<std::uint32_t>& chain) {
   const auto changes_touching = [&sorted](std::uint64_t at, std::uint64_t n) {
     return std::count_if(sorted.begin(), sorted.end(),
-                         [&](const PlanChange* c) { return overlap(c->offset, c->new_bytes.size(), at, n); });
+                         [&](const PlanChange* c) { return change_extent(*c).overlaps({at, n}); });
   };
   if (changes_touching(0, FILE_HEADER_SIZE) > 1) return false;
   for (int t = 0; t < TABLE_COUNT; ++t) {
     const std::uint32_t was = before.group_index[t], is = after.group_index[t];
     std::ptrdiff_t n = 0;
     for (const PlanChange* c : sorted) {
-      const bool there = (as_signed(was) > 0 && overlap(c->offset, c->new_bytes.size(), was, GROUP_TABLE_SIZE)) ||
-                         (as_signed(is) > 0 && overlap(c->offset, c->new_bytes.size(), is, GROUP_TABLE_SIZE));
+      const bool there = (as_signed(was) > 0 && change_extent(*c).overlaps(table_extent(was))) ||
+                         (as_signed(is) > 0 && change_extent(*c).overlaps(table_extent(is)));
       n += there ? 1 : 0;
     }
     if (n > 1) return false;
   }
-  constexpr std::uint64_t kFrom = 6, kTo = 16;  // the status word, the next and prev links
+  constexpr std::uint64_t kFrom = RECORD_WORDS_AT, kTo = RECORD_CRC_AT;  // the status word, the next and prev links
   std::unordered_map<std::uint32_t, int> touched;
   for (const PlanChange* c : sorted) {
     // The record headers whose bytes 6 to 15 the change touches begin after
@@ -243,8 +213,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
   if (plan.changes.empty() || plan.changes.size() > PLAN_MAX_CHANGES || plan.size_after < plan.size_before) {
     return false;
   }
-  const std::string& operation = plan.changes.front().operation;
-  if (operation.empty() || operation.size() > PLAN_MAX_OPERATION) return false;
+  if (plan.changes.front().operation == Operation::None) return false;
   std::vector<const PlanChange*> sorted;
   sorted.reserve(plan.changes.size());
   for (const PlanChange& c : plan.changes) {
@@ -278,12 +247,12 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
   // The record headers on the chain; a walk a failed read cut short proves
   // no rule that needs it.
   std::vector<std::uint32_t> chain;
-  HeaderCache headers;
+  RecordHeaders headers(before, plan.size_before);
   const auto met = [&chain](std::uint32_t at, const RecordHeader&) {
     chain.push_back(at);
     return true;
   };
-  if (walk_file_chain(&before, header_before, plan.size_before, headers, met)) return false;
+  if (walk_file_chain(header_before, headers, met)) return false;
   std::sort(chain.begin(), chain.end());
   std::optional<std::unordered_set<std::uint32_t>> after_walk;
   const auto on_chain_after = [&](std::uint32_t at) {
@@ -295,7 +264,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
     bool keeps = false;
     if (c.new_bytes.size() == GROUP_TABLE_SIZE) {
       keeps = table_change_keeps_rules(c, header_before, header_after);
-    } else if (c.new_bytes.size() == kRecordWordsSize) {
+    } else if (c.new_bytes.size() == RECORD_WORDS_SIZE) {
       keeps = links_change_keeps_rules(c, before, header_before, plan.size_before, chain, ids, on_chain_after);
     } else {
       keeps = status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, ids);

@@ -694,7 +694,7 @@ WritePlan Planner::build_plan() const {
     c.offset = at + RECORD_WORDS_AT;
     c.old_bytes.assign(old_bytes.begin() + RECORD_WORDS_AT, old_bytes.begin() + RECORD_WORDS_AT + n);
     c.new_bytes.assign(new_bytes.begin() + RECORD_WORDS_AT, new_bytes.begin() + RECORD_WORDS_AT + n);
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = rebuilt_                      ? code_text(ProblemCode::ChainBroken)
              : prev_after_.count(at) != 0 ? code_text(ProblemCode::ChainPrev)
                                           : code_of(at);
@@ -710,7 +710,7 @@ WritePlan Planner::build_plan() const {
     c.offset = at;
     c.old_bytes = bytes_of(tables_[t].encode());
     c.new_bytes = bytes_of(after.encode());
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = table_crc_ok_[t] ? code_of(at) : code_text(ProblemCode::TableCrc);
     plan.changes.push_back(std::move(c));
   }
@@ -721,7 +721,7 @@ WritePlan Planner::build_plan() const {
     c.offset = 0;
     c.old_bytes = bytes_of(header_bytes_);
     c.new_bytes = bytes_of(after.encode());
-    c.operation = "repair";
+    c.operation = Operation::Repair;
     c.code = header_crc_ok_ ? code_of(0) : code_text(ProblemCode::HeaderCrc);
     plan.changes.push_back(std::move(c));
   }
@@ -831,14 +831,9 @@ bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& le
   return true;
 }
 
-std::optional<std::uint64_t> size_of(File& file) {
-  if (!file.seek_end()) return std::nullopt;
-  return file.tell();
-}
-
 RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
   RepairRun run;
-  const std::optional<std::uint64_t> size = size_of(file);
+  const std::optional<std::uint64_t> size = file.size();
   if (!size) {
     run.result = RepairResult::NoSize;
     return run;
@@ -853,9 +848,12 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
   run.header = read_file_header(&file).header;
   const WritePlan& plan = run.repair.plan;
   run.fate = writing == Writing::DryRun ? PlanFate::Shown : PlanFate::Written;
-  if (!plan.changes.empty() && carry_out(store, file, plan, writing, &run.journal_not_created) != Applied::Written) {
-    run.fate = PlanFate::NotWritten;
-  }
+  // A plan that cannot be written leaves every problem; the repair's
+  // outcome is its report, not a failure of the run.
+  WriteOutcome written;
+  if (!plan.changes.empty() && !carry_out(store, file, plan, writing, written)) run.fate = PlanFate::NotWritten;
+  run.journal_not_created = written.journal_not_created;
+  run.not_updated = written.not_updated;
   std::vector<Problem> left;
   for (std::size_t i = 0; i < run.problems.size(); ++i) {
     const bool mended = run.repair.items[i].planned;
@@ -870,7 +868,7 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
   // The file as written, checked as the check reads any file.
   bool as_planned = true;
   if (run.changed_file) {
-    const std::optional<std::uint64_t> now = size_of(file);
+    const std::optional<std::uint64_t> now = file.size();
     as_planned = now && only_left(find_problems(file, *now), left);
   }
   run.result = !as_planned ? RepairResult::StillProblems

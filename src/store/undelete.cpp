@@ -7,7 +7,9 @@
 
 #include "store/chain.h"
 #include "store/plan.h"
+#include "store/proven.h"
 #include "store/reader.h"
+#include "store/record_headers.h"
 
 namespace kalvero {
 
@@ -24,53 +26,11 @@ std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next, s
   return end - position;
 }
 
-namespace {
-
-// The largest length of at least 1 and at most a slot's over whose first
-// bytes of the block's data the CRC verifies, in one pass; *whole gets the
-// CRC over all of the data (over no more than a slot's length reaches when
-// not `whole_wanted`). False when the data cannot be read.
-bool proving_length(File* handle, std::uint32_t data_at, std::uint32_t data_size, std::uint32_t expected,
-                    bool whole_wanted, std::optional<std::uint16_t>* length, std::uint32_t* whole) {
-  if (!whole_wanted) data_size = std::min<std::uint32_t>(data_size, 0xFFFF);
-  std::vector<std::uint8_t> chunk(std::min<std::uint32_t>(data_size, 1u << 16));
-  std::uint32_t crc = 0;
-  for (std::uint32_t done = 0; done < data_size;) {
-    const std::size_t n = std::min<std::size_t>(chunk.size(), data_size - done);
-    if (handle->read_at(std::uint64_t{data_at} + done, chunk.data(), n) != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (done + i >= 0xFFFF) {
-        crc = crc32_update(chunk.data() + i, n - i, crc);
-        break;
-      }
-      crc = crc32_method::bytewise(chunk.data() + i, 1, crc);
-      if (crc == expected) *length = static_cast<std::uint16_t>(done + i + 1);
-    }
-    done += static_cast<std::uint32_t>(n);
-  }
-  *whole = crc;
-  return true;
-}
-
-}  // namespace
-
 void UndeletionPlanner::walk(std::uint64_t size) {
   walked_ = true;
   const FileHeader& header = store_.header();
-  std::unordered_map<std::uint32_t, std::optional<RecordHeaderRead>> headers;
-  const auto read_at = [&](std::uint32_t at) -> const std::optional<RecordHeaderRead>& {
-    const auto [it, first_time] = headers.try_emplace(at);
-    if (first_time && as_signed(at) > 0 && std::uint64_t{at} + RECORD_HEADER_SIZE <= size) {
-      RecordHeaderRead read = read_record_header(handle_, at);
-      if (read.header_whole()) it->second = read;
-    }
-    return it->second;
-  };
-  const auto header_at = [&](std::uint32_t at) -> std::optional<RecordHeader> {
-    const std::optional<RecordHeaderRead>& read = read_at(at);
-    if (!read) return std::nullopt;
-    return read->header;
-  };
+  RecordHeaders headers(*handle_, size);
+  const auto read_at = [&](std::uint32_t at) -> const std::optional<RecordHeaderRead>& { return headers.read(at); };
   std::size_t deleted_met = 0;
   const auto visit = [&](std::uint32_t position, const RecordHeader& h) {
     if (h.status == 0) return true;
@@ -81,7 +41,7 @@ void UndeletionPlanner::walk(std::uint64_t size) {
     if (!first_time && h.version >= it->second.read.header.version) it->second = Copy{position, *read_at(position)};
     return true;
   };
-  walk_chain(header.first_record, size, header_at, visit);
+  walk_chain(header.first_record, size, headers, visit);
 
   for (const std::uint32_t at : header.group_index) {
     const TableRead read = read_table(handle_, at);
@@ -96,9 +56,11 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   Undeletion u;
   const int table = record_id_table(id);
   const int slot = record_id_slot(id);
+  u.failure = TakeFailure::NotUpdated;
   if (handle_ == nullptr || slot >= SLOT_COUNT) return u;
   const std::optional<std::uint64_t> size = handle_->size();
   if (!size) return u;
+  u.failure = TakeFailure::None;
 
   // The header names the table, and both pass their CRCs; the slot is empty.
   const bool header_valid = store_.load_header(handle_);
@@ -143,19 +105,16 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   const std::uint32_t data_size = block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   std::optional<std::uint16_t> length;
   u.crc_expected = record.crc;
-  if (!proving_length(handle_, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
-                      failure_crc_, &length, &u.crc_found)) {
-    u.result = UndeleteResult::NotUpdated;
+  if (!proving_length(*handle_, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
+                      &length, failure_crc_ ? &u.crc_found : nullptr)) {
+    u.failure = TakeFailure::NotUpdated;
     return u;
   }
 
   // The record, as far as its slot would name it (its whole block when no
   // length proves itself), clear of every other structure.
   const Extent extent{position, length ? RECORD_HEADER_SIZE + std::uint64_t{*length} : std::uint64_t{block}};
-  if (extent.overlaps({0, FILE_HEADER_SIZE})) return u;
-  for (const std::uint32_t at : header_before.group_index) {
-    if (as_signed(at) > 0 && extent.overlaps({at, GROUP_TABLE_SIZE})) return u;
-  }
+  if (meets_header_or_tables(extent, header_before)) return u;
   for (const Extent& e : live_) {
     if (extent.overlaps(e)) return u;
   }
@@ -167,7 +126,8 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   u.length = length;
 
   // The status word, the table, then the header.
-  const std::array<std::uint8_t, 2> status_before = {read.header_bytes[6], read.header_bytes[7]};
+  const std::array<std::uint8_t, 2> status_before = {read.header_bytes[RECORD_STATUS_AT],
+                                                     read.header_bytes[RECORD_STATUS_AT + 1]};
   const std::array<std::uint8_t, 2> status_after = {0, 0};
 
   GroupTable table_after = *table_before;
@@ -183,9 +143,9 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   header_after.crc = header_after.compute_crc();
 
   u.plan.size_before = u.plan.size_after = *size;
-  u.plan.changes = {byte_change(position + 6, status_before, status_after, "undelete"),
-                    byte_change(table_at, table_before->encode(), table_after.encode(), "undelete"),
-                    byte_change(0, header_before.encode(), header_after.encode(), "undelete")};
+  u.plan.changes = {byte_change(position + RECORD_STATUS_AT, status_before, status_after, Operation::Undelete),
+                    byte_change(table_at, table_before->encode(), table_after.encode(), Operation::Undelete),
+                    byte_change(0, header_before.encode(), header_after.encode(), Operation::Undelete)};
   u.plan.changes[0].record = record.record_id;
   u.result = UndeleteResult::Restored;
   return u;
@@ -195,19 +155,8 @@ Undeletion plan_undeletion(Store& store, File* handle, RecordId id) { return Und
 
 Undeletion undelete_record(Store& store, File* handle, RecordId id, Writing writing) {
   Undeletion u = plan_undeletion(store, handle, id);
-  if (u.result != UndeleteResult::Restored) return u;
-  switch (carry_out(store, *handle, u.plan, writing, &u.journal_not_created)) {
-    case Applied::Written:
-      if (writing == Writing::DryRun) return u;
-      break;
-    case Applied::Refused:
-    case Applied::NotWritten:
-      u.result = UndeleteResult::NotUpdated;
-      break;
-    case Applied::HalfChanged:
-      u.result = UndeleteResult::HalfChanged;
-      break;
-  }
+  if (u.failed() || u.result != UndeleteResult::Restored) return u;
+  if (carry_out(store, *handle, u.plan, writing, u) && writing == Writing::DryRun) return u;
   // What the store held of the header and the table is read again.
   store.forget(record_id_table(id));
   return u;

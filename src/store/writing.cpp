@@ -15,7 +15,7 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
     case Recovery::InTheWay:
       return nullptr;
     case Recovery::Mismatch:
-    case Recovery::ReadOnly:
+    case Recovery::RollBackUnwritten:
       if (!as_it_is) return nullptr;
       break;
     default:
@@ -59,9 +59,26 @@ TakenToRead take_file_to_read(Store& store, Reading reading) {
   return taken;
 }
 
-Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, std::string* not_created) {
-  if (writing == Writing::Apply) return apply_plan(store, file, plan, not_created);
-  return check_plan(plan, file) == PlanCheck::Keeps ? Applied::Written : Applied::Refused;
+Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, std::string* not_created,
+                  std::string* not_updated) {
+  if (writing == Writing::Apply) return apply_plan(store, file, plan, not_created, not_updated);
+  return check_plan(plan, file) == PlanCheck::Keeps ? Applied::WouldBeWritten : Applied::Refused;
+}
+
+bool carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, WriteOutcome& outcome) {
+  switch (carry_out(store, file, plan, writing, &outcome.journal_not_created, &outcome.not_updated)) {
+    case Applied::Written:
+    case Applied::WouldBeWritten:
+      return true;
+    case Applied::Refused:
+    case Applied::NotWritten:
+      outcome.failure = TakeFailure::NotUpdated;
+      return false;
+    case Applied::HalfChanged:
+      outcome.failure = TakeFailure::HalfChanged;
+      return false;
+  }
+  return false;
 }
 
 }  // namespace kalvero

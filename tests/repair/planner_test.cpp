@@ -231,15 +231,16 @@ TEST(RepairRun, EndsWithItsResultAndADryRunWithTheSame) {
     bool yes;
     bool read_only;
     RepairResult result;
+    TakeFailure failure;
     std::uint64_t repaired;
     std::uint64_t left;
   };
   const std::vector<Case> cases = {
-      {"clean", "clean", false, false, RepairResult::Clean, 0, 0},
-      {"mended", "header-crc", false, false, RepairResult::Repaired, 1, 0},
-      {"left", "not-on-chain", false, false, RepairResult::ProblemsLeft, 0, 1},
-      {"not writable", "header-crc", false, true, RepairResult::OpenFailed, 0, 0},
-      {"clean, not writable", "clean", false, true, RepairResult::OpenFailed, 0, 0},
+      {"clean", "clean", false, false, RepairResult::Clean, TakeFailure::None, 0, 0},
+      {"mended", "header-crc", false, false, RepairResult::Repaired, TakeFailure::None, 1, 0},
+      {"left", "not-on-chain", false, false, RepairResult::ProblemsLeft, TakeFailure::None, 0, 1},
+      {"not writable", "header-crc", false, true, RepairResult::Clean, TakeFailure::OpenFailed, 0, 0},
+      {"clean, not writable", "clean", false, true, RepairResult::Clean, TakeFailure::OpenFailed, 0, 0},
   };
   for (const Case& c : cases) {
     for (const Writing writing : {Writing::DryRun, Writing::Apply}) {
@@ -250,11 +251,12 @@ TEST(RepairRun, EndsWithItsResultAndADryRunWithTheSame) {
       if (c.read_only) fs.read_only.insert(kMemoryConfigPath);
       Store store(fs, kMemoryConfigPath);
       const RepairRun run = repair_file(store, c.yes, nullptr, writing);
-      EXPECT_EQ(run.result, c.result);
+      EXPECT_EQ(run.failure, c.failure);
+      if (!run.failed()) { EXPECT_EQ(run.result, c.result); }
       EXPECT_EQ(run.repaired, c.repaired);
       EXPECT_EQ(run.left, c.left);
       EXPECT_EQ(run.repair.items.size(), run.problems.size());
-      const bool writes = writing == Writing::Apply && c.result == RepairResult::Repaired;
+      const bool writes = writing == Writing::Apply && !run.failed() && c.result == RepairResult::Repaired;
       EXPECT_EQ(run.changed_file, writes);
       EXPECT_EQ(fs.files[kMemoryConfigPath] != before, writes);
     }

@@ -17,7 +17,7 @@ namespace kalvero::test {
 namespace {
 
 PlanChange change(std::uint32_t offset, std::size_t length, std::optional<RecordId> record = std::nullopt,
-                  const char* operation = "delete", const char* code = "") {
+                  Operation operation = Operation::Delete, const char* code = "") {
   PlanChange c;
   c.offset = offset;
   c.old_bytes.assign(length, 0x00);
@@ -45,7 +45,7 @@ Plan growing_plan() {
   const FileHeader::Bytes bytes = after.encode();
   header_change.new_bytes.assign(bytes.begin(), bytes.end());
   p.plan.changes = {change(1206, 2, 0x1001),
-                    change(1406, 10, 0x1002, "repair", "chain-prev"),
+                    change(1406, 10, 0x1002, Operation::Repair, "chain-prev"),
                     change(200, GROUP_TABLE_SIZE),
                     change(2000, GROUP_TABLE_SIZE),
                     header_change,

@@ -879,6 +879,37 @@ TEST_F(JournalTest, ARollBackThatCannotBeWrittenWarnsAndTheFileWaitsForOne) {
   EXPECT_FALSE(journal_left());
 }
 
+// The warning names the change its journal records, as the roll-back's line
+// does: a restore's, a repair's, or one of no mode of this version.
+TEST_F(JournalTest, TheHalfChangedWarningNamesTheInterruptedOperation) {
+  const Scenario& s = kScenarios[0];
+  prepare(s);
+  cut_off_after_the_table(s);
+  Journal recorded;
+  ASSERT_EQ(parse_journal(journal_bytes.data(), journal_bytes.size(), &recorded), JournalState::Complete);
+  const std::pair<const char*, const char*> cases[] = {
+      {"undelete", "restore"}, {"repair", "repair"}, {"delete", "deletion"}, {"rename", "change"}};
+  for (const auto& [name, words] : cases) {
+    SCOPED_TRACE(name);
+    Journal j = recorded;
+    j.operation = name;
+    dir.write("dorvel.cfg", half);
+    dir.write("dorvel.cfg-journal", encode_journal(j));
+    FaultyFileSystem fs;
+    fs.fail_open(OpenMode::ReadWrite);
+    const RunResult l = run_in_process({"/l", path}, &fs);
+    EXPECT_EQ(l.err, "WARNING: " + path + " was left half-changed by an interrupted " + words +
+                         "; run KALVERO on it with write access to restore it.\n");
+    EXPECT_EQ(file(), half);
+    // A writing mode whose roll-back write fails ends with the same line.
+    FaultyFileSystem failing;
+    failing.fail_nth_of(test::FileOp::Write, 1);
+    const RunResult u = run_in_process({"/u", "/g", s.group, "/t", s.type, path}, &failing);
+    EXPECT_EQ(u.out, kBanner + "WARNING: " + path + " was left half-changed by an interrupted " + words +
+                         "; run KALVERO on it with write access to restore it.\n");
+  }
+}
+
 TEST_F(JournalTest, ADeletionThatCannotPutItsBytesBackLeavesTheJournalForTheNextRun) {
   const Scenario& s = kScenarios[3];
   prepare(s);

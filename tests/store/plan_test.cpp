@@ -65,9 +65,9 @@ WritePlan deletion_plan(const Fixture& f, const Bytes& file) {
   header.crc = header.compute_crc();
   WritePlan plan;
   plan.size_before = plan.size_after = file.size();
-  plan.changes = {{record + 6, slice(file, record + 6, 2), {0xFF, 0xFF}, "delete", "", make_record_id(kTable, kSlot)},
-                  {table_at, slice(file, table_at, GROUP_TABLE_SIZE), vec(table.encode()), "delete", "", {}},
-                  {0, slice(file, 0, FILE_HEADER_SIZE), vec(header.encode()), "delete", "", {}}};
+  plan.changes = {{record + 6, slice(file, record + 6, 2), {0xFF, 0xFF}, Operation::Delete, "", make_record_id(kTable, kSlot)},
+                  {table_at, slice(file, table_at, GROUP_TABLE_SIZE), vec(table.encode()), Operation::Delete, "", {}},
+                  {0, slice(file, 0, FILE_HEADER_SIZE), vec(header.encode()), Operation::Delete, "", {}}};
   return plan;
 }
 
@@ -216,7 +216,7 @@ TEST(Plan, ARecordsStatusAndLinksAreWrittenAsOneChange) {
   PlanChange& c = plan.changes[0];
   with_record_words(c, original, f.record_offset(2));  // prev: another record
   put_u32(c.new_bytes.data() + 2, 0);                  // next: none
-  for (PlanChange& change : plan.changes) change.operation = "repair";
+  for (PlanChange& change : plan.changes) change.operation = Operation::Repair;
   const Applying r = apply_to(path, plan);
   EXPECT_EQ(r.applied, Applied::Written);
   EXPECT_EQ(r.file, laid_over(original, plan));
@@ -244,17 +244,17 @@ const BadPlan kBadPlans[] = {
     {"AnOldByteNoLongerInTheFile", [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].old_bytes[5] ^= 1; }},
     {"TheSizeBeforeNotTheFiles", [](WritePlan& p, auto&, auto&) { p.size_before += 1; p.size_after += 1; }},
     {"AShrinkingFile", [](WritePlan& p, auto&, auto&) { p.size_after -= 1; }},
-    {"NoOperationNamed", [](WritePlan& p, auto&, auto&) { p.changes.front().operation.clear(); }},
+    {"NoOperationNamed", [](WritePlan& p, auto&, auto&) { p.changes.front().operation = Operation::None; }},
     {"NoChanges", [](WritePlan& p, auto&, auto&) { p.changes.clear(); }},
     {"NewBytesOfAnotherLength", [](WritePlan& p, auto&, auto&) { p.changes[kStatus].new_bytes.push_back(0); }},
     {"AChangePastTheSizeAfter",
      [](WritePlan& p, const Bytes& file, const Fixture&) {
-       p.changes.push_back({static_cast<std::uint32_t>(file.size() - 1), {file.back(), 0}, {0, 0}, "delete", "", 0});
+       p.changes.push_back({static_cast<std::uint32_t>(file.size() - 1), {file.back(), 0}, {0, 0}, Operation::Delete, "", 0});
      }},
     {"TwoChangesOfOneStatusWord", [](WritePlan& p, auto&, auto&) { p.changes.push_back(p.changes[kStatus]); }},
     {"OverlappingTheHeader",
      [](WritePlan& p, const Bytes& file, const Fixture&) {
-       p.changes.push_back({100, slice(file, 100, 2), {0, 0}, "delete", "", 0});
+       p.changes.push_back({100, slice(file, 100, 2), {0, 0}, Operation::Delete, "", 0});
      }},
     {"PartOfTheHeader",
      [](WritePlan& p, auto&, auto&) {
@@ -304,7 +304,7 @@ const BadPlan kBadPlans[] = {
      [](WritePlan& p, const Bytes& file, const Fixture&) {
        const auto end = static_cast<std::uint32_t>(file.size());
        p.size_after = file.size() + GROUP_TABLE_SIZE;
-       p.changes.push_back({end, Bytes(GROUP_TABLE_SIZE, 0), p.changes[kTableChange].new_bytes, "delete", "", {}});
+       p.changes.push_back({end, Bytes(GROUP_TABLE_SIZE, 0), p.changes[kTableChange].new_bytes, Operation::Delete, "", {}});
        recrc_header(p.changes[kHeader], [end](FileHeader& h) { h.group_index[kTable] = end; });
      }},
     // A table the new header names, over the record's next and prev links,
@@ -318,7 +318,7 @@ const BadPlan kBadPlans[] = {
        std::copy(file.begin() + at, file.end(), old_bytes.begin());
        GroupTable empty;
        empty.crc = empty.compute_crc();
-       p.changes.push_back({at, old_bytes, vec(empty.encode()), "delete", "", {}});
+       p.changes.push_back({at, old_bytes, vec(empty.encode()), Operation::Delete, "", {}});
        recrc_header(p.changes[kHeader], [at](FileHeader& h) { h.group_index[5] = at; });
      }},
     // A record header's words 6 to 15 (status, next and prev) in place of
@@ -357,7 +357,7 @@ const BadPlan kBadPlans[] = {
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {
        const std::uint32_t at = f.record_offset(1) + 8;  // the next link
-       p.changes.push_back({at, slice(file, at, 4), {0, 0, 0, 0}, "delete", "", make_record_id(kTable, kSlot)});
+       p.changes.push_back({at, slice(file, at, 4), {0, 0, 0, 0}, Operation::Delete, "", make_record_id(kTable, kSlot)});
      }},
 };
 

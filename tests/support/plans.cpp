@@ -14,7 +14,7 @@ std::vector<std::uint8_t> bytes_of(std::size_t n, std::uint8_t first) {
 }
 
 template <typename Bytes>
-PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after, const char* operation) {
+PlanChange change(std::uint32_t offset, const Bytes& before, const Bytes& after, Operation operation) {
   return {.offset = offset,
           .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
           .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
@@ -45,18 +45,18 @@ std::optional<WritePlan> two_deletions(Store& store, File* handle) {
     const RecordHeaderRead record = read_record_header(handle, slot.offset);
     if (!record.header_whole()) return std::nullopt;
     const std::array<std::uint8_t, 2> status_before = {record.header_bytes[6], record.header_bytes[7]};
-    plan.changes.push_back(change(slot.offset + 6, status_before, std::array<std::uint8_t, 2>{0xFF, 0xFF}, "delete"));
+    plan.changes.push_back(change(slot.offset + 6, status_before, std::array<std::uint8_t, 2>{0xFF, 0xFF}, Operation::Delete));
     plan.changes.back().record = id;
     GroupTable after = *before;
     after.slots[s] = TypeSlot{};
     after.crc = after.compute_crc();
-    tables.push_back(change(header.group_index[t], before->encode(), after.encode(), "delete"));
+    tables.push_back(change(header.group_index[t], before->encode(), after.encode(), Operation::Delete));
     if (header.first_deleted == 0) header.first_deleted = slot.offset;
     header.deleted_size += slot.length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
   }
   header.crc = header.compute_crc();
   plan.changes.insert(plan.changes.end(), tables.begin(), tables.end());
-  plan.changes.push_back(change(0, store.header().encode(), header.encode(), "delete"));
+  plan.changes.push_back(change(0, store.header().encode(), header.encode(), Operation::Delete));
   return plan;
 }
 
@@ -69,7 +69,7 @@ std::optional<WritePlan> one_table(Store& store, File* handle) {
   after.crc = after.compute_crc();
   WritePlan plan;
   plan.size_before = plan.size_after = *size;
-  plan.changes = {change(store.header().group_index[1], before->encode(), after.encode(), "clear")};
+  plan.changes = {change(store.header().group_index[1], before->encode(), after.encode(), Operation::Other)};
   return plan;
 }
 
@@ -85,8 +85,8 @@ std::optional<WritePlan> table_appended(Store& store, File* handle) {
   WritePlan plan;
   plan.size_before = *size;
   plan.size_after = *size + GROUP_TABLE_SIZE;
-  plan.changes = {change(at, GroupTable::Bytes{}, empty.encode(), "append"),
-                  change(0, store.header().encode(), header.encode(), "append")};
+  plan.changes = {change(at, GroupTable::Bytes{}, empty.encode(), Operation::Other),
+                  change(0, store.header().encode(), header.encode(), Operation::Other)};
   return plan;
 }
 
@@ -138,7 +138,7 @@ std::optional<Applied> apply_plan_of_kind(FileSystem& files, const std::string& 
   Guarded guarded = open_guarded(files, path, OpenMode::ReadWrite);
   // As a deletion does: a journal left that stays is in the way.
   const Recovery r = guarded.recovery;
-  if (!guarded.file || r == Recovery::InTheWay || r == Recovery::Mismatch || r == Recovery::ReadOnly) {
+  if (!guarded.file || r == Recovery::InTheWay || r == Recovery::Mismatch || r == Recovery::RollBackUnwritten) {
     return std::nullopt;
   }
   const std::unique_ptr<File> handle = store.store_accept(std::move(guarded.file));

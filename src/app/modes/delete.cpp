@@ -8,10 +8,12 @@ namespace {
 
 // How a deletion ends: the one place its result becomes words.
 RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, Store& store) {
-  const std::string& path = line.config_path;
   const auto about_record = [&](MessageId id) {
     return RunOutcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
   };
+  const WritingWords words{EXIT_FAILED, selection_names(line), MessageId::DeleteNotUpdated,
+                           MessageId::DeleteHalfChanged};
+  if (std::optional<RunOutcome> refused = taking_outcome(deletion, line.config_path, store, words)) return *refused;
   switch (deletion.result) {
     case DeleteResult::Deleted: {
       RunOutcome outcome{EXIT_OK, MessageId::Deleted, selection_names(line), std::nullopt};
@@ -27,56 +29,29 @@ RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, S
       outcome.args.emplace_back(std::uint64_t{deletion.slot ? deletion.slot->offset : 0});
       return outcome;
     }
-    case DeleteResult::OpenFailed:
-      return failed_to_open(path, store.open_failure(), EXIT_FAILED);
-    case DeleteResult::Busy:
-      return in_use(path, EXIT_FAILED);
-    case DeleteResult::InTheWay:
-      return {EXIT_FAILED, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
-    case DeleteResult::ReadOnly:
-      return {EXIT_FAILED, MessageId::LeftHalfChanged, {path}, std::nullopt};
-    case DeleteResult::HalfChanged:
-      return about_record(MessageId::DeleteHalfChanged);
-    case DeleteResult::NotUpdated:
-    case DeleteResult::Mismatch:
-      break;
   }
-  RunOutcome outcome = about_record(MessageId::DeleteNotUpdated);
-  if (!deletion.journal_not_created.empty()) {
-    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), deletion.journal_not_created}};
-  }
-  return outcome;
+  return {};
 }
 
 }  // namespace
 
 RunOutcome run_delete(ModeRun& run) {
-  const CommandLine& line = run.line;
-  Store& store = run.store;
-  RunPrinter& printer = run.printer;
-  // A dry run's text names the file before its plan.
-  if (run.json || (line.option_flags & OPT_DRY_RUN)) announce_file(run);
-  if (line.selected_group < 0 || line.selected_type < 0) {
-    return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
-  }
-  const Address a = selected_address(line);
+  RunOutcome refused;
+  const std::optional<RecordId> id = record_to_change(run, refused);
+  if (!id) return refused;
   Recovery recovery = Recovery::None;
-  const Deletion deletion =
-      delete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
-  // A roll-back that could not be written is the deletion's own outcome.
-  if (recovery != Recovery::ReadOnly) report_recovery(run.standard_error, line.config_path, recovery, store.rolled_back());
-  const SelectionNames names = selected_names(line);
+  const Deletion deletion = delete_record_by_id(run.store, *id, &recovery, writing_of(run.line));
+  say_recovery(run, deletion, recovery);
+  const Address a = selected_address(run.line);
+  const SelectionNames names = selected_names(run.line);
   AddressedRecord record{a.table, a.slot, names.group, names.type, std::nullopt, std::nullopt};
   if (deletion.slot) {
     record.offset = deletion.slot->offset;
     record.length = deletion.slot->length;
   }
-  printer.addressed_record(record);
-  if (writing_of(line) == Writing::DryRun) {
-    const bool would = deletion.result == DeleteResult::WouldDelete;
-    return dry_run_outcome(printer, store, would ? &*deletion.plan : nullptr, deletion_outcome(deletion, line, store));
-  }
-  return deletion_outcome(deletion, line, store);
+  const bool would = !deletion.failed() && deletion.result == DeleteResult::WouldDelete;
+  return record_change_end(run, record, would ? &*deletion.plan : nullptr,
+                           deletion_outcome(deletion, run.line, run.store));
 }
 
 }  // namespace kalvero

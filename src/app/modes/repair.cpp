@@ -14,20 +14,12 @@ namespace {
 // is in use. A dry run ends as the run it stands for would.
 RunOutcome repair_outcome(const RepairRun& repair, bool dry_run, const std::string& path, Store& store,
                           RunPrinter& printer) {
-  switch (repair.result) {
-    case RepairResult::Busy:
-      return in_use(path, EXIT_COMMAND_LINE);
-    case RepairResult::InTheWay:
-      return {EXIT_COMMAND_LINE, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
-    case RepairResult::NoSize:
-      return failed_to_open(path, OpenFailure{OpenFailure::Kind::System, "its size cannot be read"},
-                            EXIT_COMMAND_LINE);
-    case RepairResult::OpenFailed:
-    case RepairResult::Mismatch:
-    case RepairResult::ReadOnly:
-      return failed_to_open(path, store.open_failure(), EXIT_COMMAND_LINE);
-    default:
-      break;
+  // A repair that could not take its file is status 2, as a file the check
+  // cannot read is.
+  const WritingWords words{EXIT_COMMAND_LINE, {}, std::nullopt, std::nullopt};
+  if (std::optional<RunOutcome> refused = taking_outcome(repair, path, store, words)) return *refused;
+  if (repair.result == RepairResult::NoSize) {
+    return failed_to_open(path, OpenFailure{OpenFailure::Kind::System, "its size cannot be read"}, EXIT_COMMAND_LINE);
   }
   printer.file_size(repair.size);
   if (repair.result == RepairResult::Clean) {

@@ -12,13 +12,15 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 }
 
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
-                     const std::string& rolled_back) {
-  if (recovery == Recovery::Restored) {
-    write_message(standard_error, MessageId::Restored, {path, std::string(interrupted_change(rolled_back))});
+                     Operation rolled_back) {
+  if (recovery == Recovery::RolledBack) {
+    write_message(standard_error, MessageId::RolledBack, {path, std::string(interrupted_change(rolled_back))});
   }
-  if (recovery == Recovery::ReadOnly) write_message(standard_error, MessageId::LeftHalfChanged, {path});
+  if (recovery == Recovery::RollBackUnwritten) {
+    write_message(standard_error, MessageId::LeftHalfChanged, {path, std::string(interrupted_change(rolled_back))});
+  }
   if (recovery == Recovery::Mismatch) write_message(standard_error, MessageId::JournalMismatch, {journal_path(path)});
-  return recovery == Recovery::ReadOnly || recovery == Recovery::Mismatch;
+  return recovery == Recovery::RollBackUnwritten || recovery == Recovery::Mismatch;
 }
 
 RunOutcome in_use(const std::string& path, int exit_status) {
@@ -83,6 +85,63 @@ Writing writing_of(const CommandLine& line) {
   return (line.option_flags & OPT_DRY_RUN) ? Writing::DryRun : Writing::Apply;
 }
 
+std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
+                                         const WritingWords& words) {
+  const auto about = [&](std::optional<MessageId> id) -> RunOutcome {
+    if (!id) return failed_to_open(path, store.open_failure(), words.status);
+    return {words.status, *id, words.about, std::nullopt};
+  };
+  switch (outcome.failure) {
+    case TakeFailure::None:
+      return std::nullopt;
+    case TakeFailure::Busy:
+      return in_use(path, words.status);
+    case TakeFailure::InTheWay:
+      return RunOutcome{words.status, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
+    case TakeFailure::RollBackUnwritten:
+      return RunOutcome{words.status,
+                        MessageId::LeftHalfChanged,
+                        {path, std::string(interrupted_change(store.rolled_back()))},
+                        std::nullopt};
+    case TakeFailure::OpenFailed:
+      return failed_to_open(path, store.open_failure(), words.status);
+    case TakeFailure::HalfChanged:
+      return about(words.half_changed);
+    case TakeFailure::ChangedSince:
+    case TakeFailure::NotUpdated:
+      break;
+  }
+  RunOutcome refused = about(words.not_updated);
+  if (!outcome.journal_not_created.empty()) {
+    refused.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), outcome.journal_not_created}};
+  }
+  return refused;
+}
+
+std::optional<RecordId> record_to_change(ModeRun& run, RunOutcome& refused) {
+  const CommandLine& line = run.line;
+  // A dry run's text names the file before its plan.
+  if (run.json || (line.option_flags & OPT_DRY_RUN)) announce_file(run);
+  if (line.selected_group < 0 || line.selected_type < 0) {
+    refused = {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
+    return std::nullopt;
+  }
+  const Address a = selected_address(line);
+  return make_record_id(a.table, a.slot) & 0xFFFF;
+}
+
+void say_recovery(ModeRun& run, const WriteOutcome& outcome, Recovery recovery) {
+  if (outcome.failure == TakeFailure::RollBackUnwritten) return;
+  report_recovery(run.standard_error, run.line.config_path, recovery, run.store.rolled_back());
+}
+
+RunOutcome record_change_end(ModeRun& run, const AddressedRecord& record, const WritePlan* would,
+                             RunOutcome outcome) {
+  run.printer.addressed_record(record);
+  if (writing_of(run.line) == Writing::DryRun) return dry_run_outcome(run.printer, run.store, would, outcome);
+  return outcome;
+}
+
 RunOutcome dry_run_outcome(RunPrinter& printer, const Store& store, const WritePlan* plan, RunOutcome outcome) {
   if (plan != nullptr) printer.plan(*plan, store.header());
   outcome.dry_run = true;
@@ -93,8 +152,8 @@ void announce_file(ModeRun& run) {
   const std::string& path = run.line.config_path;
   run.printer.file(path);
   std::unique_ptr<File> file = run.files.open(path, OpenMode::ReadOnly);
-  if (!file || !file->seek_end()) return;
-  if (const std::optional<std::uint64_t> size = file->tell()) run.printer.file_size(*size);
+  if (!file) return;
+  if (const std::optional<std::uint64_t> size = file->size()) run.printer.file_size(*size);
   file->close();
 }
 

@@ -8,12 +8,16 @@ namespace {
 
 // How an undeletion ends: the one place its result becomes words.
 RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& line, Store& store) {
-  const std::string& path = line.config_path;
   const auto about_record = [&](MessageId id, std::vector<MessageArg> more = {}) {
     RunOutcome outcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
     outcome.args.insert(outcome.args.end(), more.begin(), more.end());
     return outcome;
   };
+  const WritingWords words{EXIT_FAILED, selection_names(line), MessageId::UndeleteNotUpdated,
+                           MessageId::UndeleteHalfChanged};
+  if (std::optional<RunOutcome> refused = taking_outcome(undeletion, line.config_path, store, words)) {
+    return *refused;
+  }
   const std::uint64_t offset = undeletion.offset.value_or(0);
   switch (undeletion.result) {
     case UndeleteResult::Restored: {
@@ -36,49 +40,24 @@ RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& l
     case UndeleteResult::DataCrcFails:
       return about_record(MessageId::UndeleteDataCrc, {offset, std::uint64_t{undeletion.crc_found},
                                                        std::uint64_t{undeletion.crc_expected}});
-    case UndeleteResult::OpenFailed:
-      return failed_to_open(path, store.open_failure(), EXIT_FAILED);
-    case UndeleteResult::Busy:
-      return in_use(path, EXIT_FAILED);
-    case UndeleteResult::InTheWay:
-      return {EXIT_FAILED, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
-    case UndeleteResult::ReadOnly:
-      return {EXIT_FAILED, MessageId::LeftHalfChanged, {path}, std::nullopt};
-    case UndeleteResult::HalfChanged:
-      return about_record(MessageId::UndeleteHalfChanged);
-    case UndeleteResult::NotUpdated:
-    case UndeleteResult::Mismatch:
-      break;
   }
-  RunOutcome outcome = about_record(MessageId::UndeleteNotUpdated);
-  if (!undeletion.journal_not_created.empty()) {
-    outcome.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), undeletion.journal_not_created}};
-  }
-  return outcome;
+  return {};
 }
 
 }  // namespace
 
 RunOutcome run_undelete(ModeRun& run) {
-  const CommandLine& line = run.line;
-  Store& store = run.store;
-  RunPrinter& printer = run.printer;
-  if (run.json || (line.option_flags & OPT_DRY_RUN)) announce_file(run);
-  if (line.selected_group < 0 || line.selected_type < 0) {
-    return {EXIT_FAILED, MessageId::InvalidRecord, {}, std::nullopt};
-  }
-  const Address a = selected_address(line);
+  RunOutcome refused;
+  const std::optional<RecordId> id = record_to_change(run, refused);
+  if (!id) return refused;
   Recovery recovery = Recovery::None;
-  const Undeletion undeletion =
-      undelete_record_by_id(store, make_record_id(a.table, a.slot) & 0xFFFF, &recovery, writing_of(line));
-  if (recovery != Recovery::ReadOnly) report_recovery(run.standard_error, line.config_path, recovery, store.rolled_back());
-  const SelectionNames names = selected_names(line);
-  printer.addressed_record({a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length});
-  if (writing_of(line) == Writing::DryRun) {
-    const bool would = undeletion.result == UndeleteResult::Restored;
-    return dry_run_outcome(printer, store, would ? &undeletion.plan : nullptr, undeletion_outcome(undeletion, line, store));
-  }
-  return undeletion_outcome(undeletion, line, store);
+  const Undeletion undeletion = undelete_record_by_id(run.store, *id, &recovery, writing_of(run.line));
+  say_recovery(run, undeletion, recovery);
+  const Address a = selected_address(run.line);
+  const SelectionNames names = selected_names(run.line);
+  const bool would = !undeletion.failed() && undeletion.result == UndeleteResult::Restored;
+  return record_change_end(run, {a.table, a.slot, names.group, names.type, undeletion.offset, undeletion.length},
+                           would ? &undeletion.plan : nullptr, undeletion_outcome(undeletion, run.line, run.store));
 }
 
 }  // namespace kalvero

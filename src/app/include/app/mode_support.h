@@ -26,7 +26,7 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 // Says on standard error what the run found left by an interrupted change;
 // true when that is a problem of the file.
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
-                     const std::string& rolled_back);
+                     Operation rolled_back);
 
 RunOutcome in_use(const std::string& path, int exit_status);
 RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status);
@@ -68,6 +68,36 @@ SelectionNames selected_names(const CommandLine& s);
 std::vector<MessageArg> selection_names(const CommandLine& s);
 
 Writing writing_of(const CommandLine& line);
+
+// How a writing mode ends when something kept it from its work or from
+// writing its plan (WriteOutcome): the lines every writing mode shares, with
+// the mode's status, and its own lines of a file that could not be updated
+// or was left half-changed, about the record it names. Nothing when nothing
+// kept it.
+struct WritingWords {
+  int status;
+  std::vector<MessageArg> about;
+  std::optional<MessageId> not_updated;  // nothing: a mode that only fails to open
+  std::optional<MessageId> half_changed;
+};
+std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
+                                         const WritingWords& words);
+
+// The start of a writing mode that works on the one record the line
+// selects: the file named first for a document or a dry run, then the
+// record's ID; nothing, and `refused` the outcome, when the line selects no
+// record.
+std::optional<RecordId> record_to_change(ModeRun& run, RunOutcome& refused);
+
+// What the roll-back found, on standard error, unless it is the mode's own
+// outcome (a roll-back that could not be written).
+void say_recovery(ModeRun& run, const WriteOutcome& outcome, Recovery recovery);
+
+// How a writing mode ends on the record it addresses: the record shown,
+// then for a dry run the plan, when the run it stands for would write it
+// (`would`), and the mode's outcome.
+RunOutcome record_change_end(ModeRun& run, const AddressedRecord& record, const WritePlan* would,
+                             RunOutcome outcome);
 
 // How a dry run ends: the plan of its mode, when the run it stands for would
 // write it, then the outcome that run would have.

@@ -44,7 +44,7 @@ KALVERO_MESSAGE(DeleteHalfChanged, "half-changed",
 KALVERO_MESSAGE(JournalInTheWay, "refused", "%s is in the way: a file of that name that KALVERO did not write.\n", true)
 // also what a view or check run says on standard error of such a file
 KALVERO_MESSAGE(LeftHalfChanged, "refused",
-    "WARNING: %s was left half-changed by an interrupted deletion; run KALVERO on it with write access to restore "
+    "WARNING: %s was left half-changed by an interrupted %s; run KALVERO on it with write access to restore "
     "it.\n",
     true)
 KALVERO_MESSAGE(Undeleted, "restored", "Record ID %u, group \"%s\", type \"%s\" restored from offset %lu.\n", false)
@@ -100,7 +100,8 @@ KALVERO_MESSAGE(OutputIsAConfiguration, nullptr, "ERROR: Output file is a config
 KALVERO_MESSAGE(OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true)
 KALVERO_MESSAGE(OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true)
 KALVERO_MESSAGE(OutputNotCreated, nullptr, "ERROR: Unable to create output file: %s.\n", true)
-KALVERO_MESSAGE(Restored, nullptr, "Restored %s from an interrupted %s.\n", false)
+// A roll-back of an interrupted change, on standard error.
+KALVERO_MESSAGE(RolledBack, nullptr, "Restored %s from an interrupted %s.\n", false)
 KALVERO_MESSAGE(JournalMismatch, nullptr,
     "WARNING: %s does not fit the file beside it, which was changed since; nothing was restored, and it is kept "
     "for a person to look at.\n",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format/open_failure.h"
+#include "store/operation.h"
 
 namespace kalvero {
 
@@ -41,10 +42,10 @@ struct MessageText {
   bool failure;
 };
 const MessageText& message_text(MessageId id);
-// What the Restored line calls a change an earlier run left unfinished, by
+// What the RolledBack line calls a change an earlier run left unfinished, by
 // the operation its journal records: "deletion", "restore", "repair", or
 // "change" for an operation of no mode of this version.
-const char* interrupted_change(std::string_view operation);
+const char* interrupted_change(Operation operation);
 
 // One argument of a message: a text (a path, an argument of the command
 // line, a name) or a number.

@@ -15,35 +15,28 @@
 
 namespace kalvero {
 
+// What a deletion came to, once it had the file (WriteOutcome says what
+// kept it from the file, or from writing its plan).
 enum class DeleteResult {
   Deleted,
   WouldDelete,   // the plan is made (for a dry run: and keeps the rules); nothing written
-  OpenFailed,    // cannot open read-write, or rejected
   NotFound,      // the header or the table unreadable, or the slot empty
   NoSuchRecord,  // the slot names an offset that holds no such record
-  NotUpdated,    // found, but the file was left as it was
-  HalfChanged,   // a write and putting it back failed; the journal stays
-  Busy,          // another run held the lock too long
-  InTheWay,      // a file of the journal's name that is no journal
-  Mismatch,      // a journal left that does not fit the file
-  ReadOnly,      // a journal left whose roll-back could not be written
 };
 
 // What a deletion did, and what it found on the way.
-struct Deletion {
+struct Deletion : WriteOutcome {
   DeleteResult result = DeleteResult::NotFound;
   // The slot the record ID addresses, as its table holds it, when the slot
   // names a record; nothing when the file, its header or the table could
   // not be read, or the slot is empty.
   std::optional<TypeSlot> slot;
-  // When the journal could not be created: the system's reason.
-  std::string journal_not_created;
   // The changes that delete the record, once everything they need is read
   // and checked: the record's status word, its table, the file header.
   std::optional<WritePlan> plan;
 };
 
-// Opens the file read-write under its exclusive lock, rolls back a deletion
+// Opens the file read-write under its exclusive lock, rolls back a change
 // an earlier run left unfinished (*recovery says what was found), deletes
 // the record and closes the file. A deletion that finds no record writes
 // nothing. A dry run takes the shared lock (take_file), makes the same plan

@@ -83,7 +83,7 @@ JournalState parse_journal(const std::uint8_t* data, std::size_t size, Journal* 
 // wrote.
 WritePlan journal_plan(const Journal& journal);
 // The operation the journal records: "delete" for version 1.
-std::string journal_operation(const Journal& journal);
+Operation journal_operation(const Journal& journal);
 
 // True when the journal's plan keeps the rules (plan_keeps_rules) on the
 // file as it was before: `file` with the journal's original bytes put back.
@@ -117,9 +117,9 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
 enum class Recovery {
   None,       // no journal
   Removed,    // a journal cut short: the file was never written; journal removed
-  Restored,   // rolled back: the file is as it was before the write
-  Mismatch,   // a journal that is damaged, breaks the rules or does not fit the file: nothing written
-  ReadOnly,   // the roll-back could not be written: the file stays half-changed
+  RolledBack,         // the file is as it was before the interrupted write
+  Mismatch,           // a journal that is damaged, breaks the rules or does not fit the file: nothing written
+  RollBackUnwritten,  // the roll-back could not be written: the file stays half-changed
   InTheWay,   // a file of the journal's name that is no journal: left alone
   Busy,       // the lock was not had within LOCK_WAIT_MS
 };
@@ -128,8 +128,9 @@ struct Guarded {
   std::unique_ptr<File> file;  // nullptr: the file cannot be opened (or Busy)
   Recovery recovery = Recovery::None;
   std::string reason;  // the system's reason when the file did not open
-  // For Restored: the operation of the change rolled back (journal_operation).
-  std::string rolled_back;
+  // For RolledBack and RollBackUnwritten: the operation of the interrupted
+  // change (journal_operation).
+  Operation rolled_back = Operation::None;
 };
 
 // Opens the configuration file and takes its lock before reading anything:

@@ -18,12 +18,13 @@
 
 #include "format/format.h"
 #include "io/file_api.h"
+#include "store/operation.h"
 #include "store/store.h"
 
 namespace kalvero {
 
-// What names the operation a plan is for ("delete"), and how many changes a
-// plan may have: as many as a journal can hold.
+// How long the name of a plan's operation may be in its journal, and how
+// many changes a plan may have: as many as a journal can hold.
 inline constexpr std::size_t PLAN_MAX_OPERATION = 32;
 inline constexpr std::size_t PLAN_MAX_CHANGES = 65535;
 
@@ -34,7 +35,7 @@ struct PlanChange {
   std::uint32_t offset = 0;
   std::vector<std::uint8_t> old_bytes;
   std::vector<std::uint8_t> new_bytes;
-  std::string operation;
+  Operation operation = Operation::None;
   std::string code;
   // For a record's status word: the ID the record header must carry.
   std::optional<RecordId> record;
@@ -43,11 +44,11 @@ struct PlanChange {
 // A change of the bytes `before` at `offset` to `after`, of the same length,
 // made by `operation`.
 template <typename Bytes>
-PlanChange byte_change(std::uint32_t offset, const Bytes& before, const Bytes& after, std::string operation) {
+PlanChange byte_change(std::uint32_t offset, const Bytes& before, const Bytes& after, Operation operation) {
   return {.offset = offset,
           .old_bytes = std::vector<std::uint8_t>(before.begin(), before.end()),
           .new_bytes = std::vector<std::uint8_t>(after.begin(), after.end()),
-          .operation = std::move(operation),
+          .operation = operation,
           .code = {},
           .record = {}};
 }
@@ -63,11 +64,11 @@ struct WritePlan {
 enum class OnChain { Yes, No, Unreadable };
 
 // Whether the walk of the chain from the first record meets `offset`, whose
-// header `record` is read already. Each header is read once; Unreadable
+// header `record` is read already (in full). Each header is read once; Unreadable
 // when the walk did not meet it and a header inside the file could not be
 // read on the way.
 OnChain on_chain(File* handle, const FileHeader& header, std::uint64_t size, std::uint32_t offset,
-                 const RecordHeader& record);
+                 const RecordHeaderRead& record);
 
 enum class PlanCheck {
   Keeps,
@@ -82,8 +83,8 @@ enum class RecordIds { Named, AsTheFileHolds };
 
 // The rules every plan keeps, judged, reading only, on the file as it was
 // before the plan: `file` as it is now, each change's old bytes put back
-// over it, cut to the size before. The plan names its operation (at most
-// PLAN_MAX_OPERATION bytes) and has 1 to PLAN_MAX_CHANGES changes, each of
+// over it, cut to the size before. The plan names its operation (not None)
+// and has 1 to PLAN_MAX_CHANGES changes, each of
 // old and new bytes as many and at least one, inside the size after, which
 // is not below the size before; every byte the plan adds to the file lies in
 // a change. No two changes overlap. The file header is changed only as a
@@ -106,10 +107,11 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids = RecordI
 PlanCheck check_plan(const WritePlan& plan, File& file);
 
 enum class Applied {
-  Written,      // in the file, durable, journal gone
-  Refused,      // the plan is stale or breaks a rule: nothing written
-  NotWritten,   // the file is as it was
-  HalfChanged,  // the journal stays for the next run to roll back
+  Written,         // in the file, durable, journal gone
+  WouldBeWritten,  // a dry run's: the plan keeps the rules, and nothing was written
+  Refused,         // the plan is stale or breaks a rule: nothing written
+  NotWritten,      // the file is as it was
+  HalfChanged,     // the journal stays for the next run to roll back
 };
 // Under the exclusive lock already held on the read-write `file`: checks the
 // plan (check_plan), journals it, writes it, syncs and removes the journal

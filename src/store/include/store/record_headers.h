@@ -50,6 +50,8 @@ class RecordHeaders {
     const auto it = read_.find(at);
     return it == read_.end() ? nullptr : &it->second;
   }
+  // Holds the header at `at` as read already elsewhere.
+  void put(std::uint32_t at, const RecordHeaderRead& read) { read_.insert_or_assign(at, read); }
   // Whether a header inside the file could not be read in full.
   bool unreadable() const { return unreadable_; }
   std::uint64_t file_size() const { return size_; }

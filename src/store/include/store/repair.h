@@ -74,17 +74,14 @@ enum class RepairResult : std::uint8_t {
   ProblemsLeft,   // problems left as they are, or mends that could not be written
   StillProblems,  // the check of the file as written finds a problem the repair did not leave
   NoSize,         // the file opened, but its size cannot be read
-  OpenFailed,     // cannot be opened (for a dry run: read-write too, as the repair needs)
-  Busy,           // another run held the lock too long
-  InTheWay,       // a file of the journal's name that is no journal
-  // Never a repair's: it takes the file as it is, whatever a journal left.
-  Mismatch,
-  ReadOnly,
 };
 
-// What a repair found, planned and did.
-struct RepairRun {
-  RepairResult result = RepairResult::OpenFailed;
+// What a repair found, planned and did. It takes the file as it is, so of
+// the failures every writing mode shares only Busy, InTheWay and OpenFailed
+// (for a dry run: the file cannot be opened read-write, as the repair needs)
+// are a repair's; a plan that cannot be written is its PlanFate.
+struct RepairRun : WriteOutcome {
+  RepairResult result = RepairResult::Clean;
   std::uint64_t size = 0;         // once the file is open and its size read
   std::vector<Problem> problems;  // what the check found before any change
   Repair repair;                  // an item for each of them
@@ -94,8 +91,6 @@ struct RepairRun {
   std::uint64_t repaired = 0;
   std::uint64_t left = 0;
   bool changed_file = false;  // the plan was written
-  // When the journal could not be created: the system's reason.
-  std::string journal_not_created;
 };
 
 // Takes the store's file as it is (take_file: read-write under the exclusive

@@ -19,6 +19,7 @@
 #include "io/file_api.h"
 #include "format/format.h"
 #include "format/open_failure.h"
+#include "store/operation.h"
 #include "store/reader.h"
 
 namespace kalvero {
@@ -41,8 +42,8 @@ class Store {
   const OpenFailure& open_failure() const { return open_failure_; }
   // The operation of the change an earlier run left unfinished that taking
   // the file rolled back (take_file); empty when none was.
-  const std::string& rolled_back() const { return rolled_back_; }
-  void set_rolled_back(std::string operation) { rolled_back_ = std::move(operation); }
+  Operation rolled_back() const { return rolled_back_; }
+  void set_rolled_back(Operation operation) { rolled_back_ = operation; }
 
   // Reads the file header unless the store holds one that passed its checks
   // already, and says whether it passes them: read in full, the signature
@@ -79,7 +80,7 @@ class Store {
   FileSystem& files_;
   const std::string config_path_;
   OpenFailure open_failure_;
-  std::string rolled_back_;
+  Operation rolled_back_ = Operation::None;
   FileHeader header_;
   FileHeader::Bytes header_bytes_{};
   bool header_valid_ = false;

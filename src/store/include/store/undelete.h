@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/geometry.h"
 #include "store/journal.h"
 #include "store/plan.h"
 #include "store/reader.h"
@@ -30,26 +31,22 @@ namespace kalvero {
 std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next,
                                    std::optional<std::uint32_t> next_live, std::uint64_t file_size);
 
+// What an undeletion came to, once it had the file (WriteOutcome says what
+// kept it from the file, or from writing its plan).
 enum class UndeleteResult {
   Restored,      // restored; from plan_undeletion: the plan is made, nothing written
-  OpenFailed,    // cannot open read-write, or rejected
   NoTable,       // the header names no table for the slot
   CrcFails,      // the file header or the slot's table fails its CRC (or cannot be read)
   SlotTaken,     // a live record holds the slot
   NoDeletedCopy, // no deleted record of the slot on the chain
   Overlaps,      // the chosen copy does not lie clear inside the file
   DataCrcFails,  // no length of its block gives its data CRC
-  NotUpdated,    // the file was left as it was
-  HalfChanged,   // a write and putting it back failed; the journal stays
-  Busy,          // another run held the lock too long
-  InTheWay,      // a file of the journal's name that is no journal
-  Mismatch,      // a journal left that does not fit the file
-  ReadOnly,      // a journal left whose roll-back could not be written
 };
 
-// What an undeletion found, planned and did.
-struct Undeletion {
-  UndeleteResult result = UndeleteResult::NotUpdated;
+// What an undeletion found, planned and did. A file that could not be read
+// is NotUpdated.
+struct Undeletion : WriteOutcome {
+  UndeleteResult result = UndeleteResult::NoDeletedCopy;
   // The deleted record chosen, once there is one: its header's offset, and
   // (once its data proves itself) the data length its slot gets.
   std::optional<std::uint32_t> offset;
@@ -59,8 +56,6 @@ struct Undeletion {
   std::uint32_t crc_expected = 0;
   // Filled when the record can come back.
   WritePlan plan;
-  // When the journal could not be created: the system's reason.
-  std::string journal_not_created;
 };
 
 // Plans undeletions on an open file, reading only: the chain is walked and
@@ -76,11 +71,6 @@ class UndeletionPlanner {
   Undeletion plan(RecordId id);
 
  private:
-  struct Extent {
-    std::uint64_t at;
-    std::uint64_t size;
-    bool overlaps(const Extent& o) const { return at < o.at + o.size && o.at < at + size; }
-  };
   void walk(std::uint64_t size);
 
   Store& store_;

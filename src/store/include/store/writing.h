@@ -19,6 +19,31 @@ namespace kalvero {
 
 enum class Writing : std::uint8_t { Apply, DryRun };
 
+// What kept a writing mode from its work, or from writing its plan: the
+// part of every writing mode's outcome that is not its own.
+enum class TakeFailure : std::uint8_t {
+  None,
+  Busy,               // another run held the lock too long
+  InTheWay,           // a file of the journal's name that is no journal
+  ChangedSince,       // a journal left that does not fit the file, which was changed since
+  RollBackUnwritten,  // a journal left whose roll-back could not be written: the file stays half-changed
+  OpenFailed,         // cannot open read-write, or rejected (the store's open_failure() says why)
+  NotUpdated,         // the plan was refused or could not be written: the file is as it was
+  HalfChanged,        // a write and putting it back failed; the journal stays for the next run
+};
+
+// The shared part of a writing mode's outcome; each mode's result adds its
+// own refusals to it.
+struct WriteOutcome {
+  TakeFailure failure = TakeFailure::None;
+  // When the journal could not be created: the system's reason.
+  std::string journal_not_created;
+  // For NotUpdated and HalfChanged: the system's reason of the write, the
+  // truncation or the sync that failed, when one was had.
+  std::string not_updated;
+  bool failed() const { return failure != TakeFailure::None; }
+};
+
 // How a reading mode takes its file: read-only under the shared lock, after
 // any roll-back, as every run does.
 enum class Reading : std::uint8_t {
@@ -56,13 +81,18 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
 // dry run, checks it as the applier would (check_plan, reading only) and
 // writes nothing. Written for a dry run means the plan would be written.
 Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing,
-                  std::string* not_created = nullptr);
+                  std::string* not_created = nullptr, std::string* not_updated = nullptr);
+
+// The same for a mode whose outcome is a WriteOutcome: true when the plan
+// was written (for a dry run: would be); otherwise `outcome` says why not.
+bool carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, WriteOutcome& outcome);
 
 // A writing mode's run on the file taken as `writing` and `taking` ask:
 // *recovery says what the roll-back found. A file the run cannot work on
-// ends with the mode's result for it (its result enum's Busy, InTheWay,
-// Mismatch, ReadOnly or OpenFailed); otherwise `work` runs on the open
-// handle, which is closed after.
+// ends with its TakeFailure (Busy, InTheWay, ChangedSince,
+// RollBackUnwritten or OpenFailed; a file taken as it is goes on past what a
+// journal left, and fails only to open); otherwise `work` runs on the open
+// handle, which is closed after. `Outcome` is a WriteOutcome.
 template <typename Outcome, typename Work>
 Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& work,
                       Taking taking = Taking::Accepted) {
@@ -70,18 +100,19 @@ Outcome on_taken_file(Store& store, Writing writing, Recovery* recovery, Work&& 
   std::unique_ptr<File> handle = take_file(store, writing, found, taking);
   if (recovery != nullptr) *recovery = found;
   Outcome o;
-  using Result = decltype(o.result);
   switch (found) {
-    case Recovery::Busy: o.result = Result::Busy; return o;
-    case Recovery::InTheWay: o.result = Result::InTheWay; return o;
+    case Recovery::Busy: o.failure = TakeFailure::Busy; return o;
+    case Recovery::InTheWay: o.failure = TakeFailure::InTheWay; return o;
     default: break;
   }
   if (!handle) {
     const bool as_it_is = taking == Taking::AsIs;
     switch (found) {
-      case Recovery::Mismatch: o.result = as_it_is ? Result::OpenFailed : Result::Mismatch; return o;
-      case Recovery::ReadOnly: o.result = as_it_is ? Result::OpenFailed : Result::ReadOnly; return o;
-      default: o.result = Result::OpenFailed; return o;
+      case Recovery::Mismatch: o.failure = as_it_is ? TakeFailure::OpenFailed : TakeFailure::ChangedSince; return o;
+      case Recovery::RollBackUnwritten:
+        o.failure = as_it_is ? TakeFailure::OpenFailed : TakeFailure::RollBackUnwritten;
+        return o;
+      default: o.failure = TakeFailure::OpenFailed; return o;
     }
   }
   o = work(handle.get());
