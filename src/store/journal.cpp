@@ -172,14 +172,6 @@ bool put_back(File& file, const Journal& j, bool cut, FirstReason& why) {
   return why.done(file.sync()) && ok;
 }
 
-// Ends a step begun with a hold of the end signals when it goes.
-struct SignalsHeld {
-  SignalsHeld() = default;
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { release_end_signals(); }
-};
-
 enum class Made { Written, NotWritten, NotCreated };
 
 // Creates the file anew and writes the bytes to it, durable; *reason says

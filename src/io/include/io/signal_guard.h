@@ -7,8 +7,8 @@
 // is removed, a roll-back once begun) holds the signal until the step ends:
 //
 //   if (!hold_end_signals_unless_caught()) { ...remove the journal...; }
+//   const SignalsHeld held;  // release_end_signals() at the end of the scope
 //   ...write the file, remove the journal...
-//   release_end_signals();
 //
 // Without a SignalCatcher the holds cost nothing and nothing is caught.
 #pragma once
@@ -46,6 +46,15 @@ void hold_end_signals();
 void release_end_signals();
 // True once after a hold was refused: the step was not begun.
 bool take_refused_hold();
+
+// Ends a step begun by a hold when it goes: made once the hold is had.
+class SignalsHeld {
+ public:
+  SignalsHeld() = default;
+  ~SignalsHeld() { release_end_signals(); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
 
 // What the handlers do with a signal (and what a test does to send one
 // without the system).
