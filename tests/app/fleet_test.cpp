@@ -439,6 +439,42 @@ TEST(Fleet, DeletionNamesEachFileItChanges) {
   EXPECT_EQ(json.out.find("Changing"), std::string::npos) << json.out;
 }
 
+// A run that changes files flushes each file's lines once its change stands
+// or is refused: what has reached the sink at each flush.
+TEST(Fleet, WritingRunsFlushEachFilesLines) {
+  class Flushes final : public OutputSink {
+   public:
+    bool write(const char* data, std::size_t size) override {
+      text.append(data, size);
+      return true;
+    }
+    bool flush() override {
+      at_flush.push_back(text);
+      return true;
+    }
+    bool close() override { return true; }
+    std::string text;
+    std::vector<std::string> at_flush;
+  };
+  const std::vector<std::string> names = {mem("bad.cfg"), mem("good.cfg"), mem("other.cfg")};
+  std::vector<const char*> argv = {"kalvero", "/d", "/g", "1", "/t", "2"};
+  for (const std::string& name : names) argv.push_back(name.c_str());
+  MemoryFileSystem files = mixed_files();
+  Flushes out;
+  StringSink err;
+  EXPECT_EQ(run_program(static_cast<int>(argv.size()), argv.data(), files, out, err), 1);
+  // After each file's lines, before the next file's name.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::size_t next = i + 1 < names.size() ? out.text.find("Changing: " + names[i + 1]) : out.text.size();
+    ASSERT_NE(next, std::string::npos);
+    const std::string through = out.text.substr(0, i + 1 < names.size() ? next - 1 : next);
+    bool flushed = false;
+    for (const std::string& f : out.at_flush) flushed = flushed || f == through;
+    EXPECT_TRUE(flushed) << through;
+  }
+}
+
 // Standard error that is a terminal.
 class TerminalSink final : public OutputSink {
  public:

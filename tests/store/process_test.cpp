@@ -302,6 +302,39 @@ TEST_F(ProcessTest, ARepairOverSeveralFilesSignalledAtAnyCallNamesEveryFileItCha
   EXPECT_EQ(test::read_text_file((dir.path() / "err.txt").string()), "");
 }
 
+// A listing that finds a half-changed file rolls it back under the
+// exclusive lock; a SIGINT at any write of the roll-back ends the run only
+// once the roll-back is done: the file is as it was, with no journal,
+// before any other run.
+TEST_F(ProcessTest, ASignalToAReaderFinishesTheRollBackItBegan) {
+  const Target& t = kTargets[0];
+  const std::vector<std::uint8_t> original = target_file(t).build();
+  put(original);
+  const int header_write = write_number(writer(t), 116);
+  put(original);
+  ASSERT_TRUE(killed_at("write", header_write, writer(t)));
+  const std::vector<std::uint8_t> half = file();
+  const std::vector<std::uint8_t> journal = test::read_file(path + "-journal");
+  ASSERT_NE(half, original);
+  int signalled = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("SIGINT at write " + std::to_string(n));
+    dir.write("dorvel.cfg", half);
+    dir.write("dorvel.cfg-journal", journal);
+    const int status = run_in_dir(kStrace + "-e trace=write -e inject=write:signal=INT:when=" + std::to_string(n) +
+                                  " " + kalvero({"/l", "dorvel.cfg"}));
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(journal_left());
+    if (status != 130) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    ++signalled;
+    ASSERT_LT(n, 50);
+  }
+  EXPECT_GE(signalled, 2);
+}
+
 TEST_F(ProcessTest, TwoWritesAtOnceBothStand) {
   struct Race {
     Target a, b;
