@@ -580,11 +580,18 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
   const std::string d = real_dir(dir);
   const std::string fifo = d + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string cmd = "cd '" + d + "' && { timeout 20 cat pipe > captured & timeout 20 '" KALVERO_BINARY
-                          "' /? /o pipe; echo $? > status; wait; }";
+  // The reader is there before the run: a FIFO that no process reads is
+  // refused, not waited on.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string cmd = "cd '" + d + "' && { timeout 20 '" KALVERO_BINARY "' /? /o pipe; echo $? > status; }";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string captured;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) captured.append(chunk, static_cast<std::size_t>(n));
+  ::close(reader);
   EXPECT_EQ(test::read_text_file(d + "/status"), "0\n");
-  EXPECT_EQ(test::read_text_file(d + "/captured"), kBanner + kUsage);
+  EXPECT_EQ(captured, kBanner + kUsage);
 #endif
 }
 
