@@ -94,6 +94,7 @@ KALVERO_MESSAGE(RepairStillProblems, "problems-left",
     "%lu repaired, %lu left.\nWARNING: the repaired file still has problems; run /c.\n", false)
 // Standard error only.
 KALVERO_MESSAGE(OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true)
+KALVERO_MESSAGE(OutputIsTheList, nullptr, "ERROR: Output file is the list of file names: %s.\n", true)
 KALVERO_MESSAGE(OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true)
 KALVERO_MESSAGE(OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true)
 KALVERO_MESSAGE(OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true)
