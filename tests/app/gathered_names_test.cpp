@@ -17,18 +17,15 @@
 namespace kalvero {
 namespace {
 
-using test::Fixture;
 using test::kBanner;
 using test::MemoryFileSystem;
 using test::RunResult;
 
-std::string mem(const std::string& name) {
-  const std::string dir = test::kMemoryConfigPath;
-  return dir.substr(0, dir.size() - std::string("dorvel.cfg").size()) + name;
-}
+std::string mem(const std::string& name) { return test::memory_path(name); }
 
+// One record: Options, Font.
 std::vector<std::uint8_t> font_cfg() {
-  return Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 7)}).build();
+  return test::Fixture().record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(50, 7)}).build();
 }
 
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
