@@ -65,19 +65,25 @@ TEST(GeneratedDamage, DISABLED_Sweep) {
   const std::uint64_t files = from_environment("KALVERO_DAMAGE_FILES", 5000);
   const std::uint64_t first = from_environment("KALVERO_DAMAGE_SEED", 1);
   std::map<std::pair<int, std::string>, std::vector<std::string>> breaking;
+  std::map<int, std::uint64_t> files_breaking;  // by promise, either mode
   std::uint64_t bad = 0;
   for (std::uint64_t seed = first; seed < first + files; ++seed) {
     const DamagedFile f = damaged_file(example_base(), seed);
     const std::vector<BrokenPromise> broken = broken_repair_promises(f.bytes);
     bad += broken.empty() ? 0 : 1;
     std::map<std::pair<int, std::string>, bool> counted;
+    std::map<int, bool> counted_promise;
     for (const BrokenPromise& b : broken) {
+      if (!std::exchange(counted_promise[b.promise], true)) ++files_breaking[b.promise];
       if (std::exchange(counted[{b.promise, b.mode}], true)) continue;
       breaking[{b.promise, b.mode}].push_back(f.recipe() + "\n      " + b.describe());
     }
   }
   std::printf("%llu files from seed %llu, %llu break a promise\n", static_cast<unsigned long long>(files),
               static_cast<unsigned long long>(first), static_cast<unsigned long long>(bad));
+  for (const auto& [promise, count] : files_breaking) {
+    std::printf("promise %d: %llu files\n", promise, static_cast<unsigned long long>(count));
+  }
   for (const auto& [key, recipes] : breaking) {
     std::printf("promise %d, %s: %zu files\n", key.first, key.second.c_str(), recipes.size());
     for (std::size_t i = 0; i < recipes.size() && i < 3; ++i) std::printf("    %s\n", recipes[i].c_str());

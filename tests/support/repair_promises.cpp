@@ -60,14 +60,12 @@ std::optional<std::uint32_t> u32_at(const Bytes& f, std::uint64_t at) {
   return get_u32(f.data() + at);
 }
 
-// Whether the slot of table `table`, slot `slot` in `f` names `offset`,
-// where a live record lies.
-bool named_live(const Bytes& f, int table, int slot, std::uint32_t offset) {
+// Whether the slot of table `table`, slot `slot` in `f` names `offset`.
+bool named_by(const Bytes& f, int table, int slot, std::uint32_t offset) {
   const auto table_at = u32_at(f, 24 + 4 * static_cast<std::uint64_t>(table));
   if (!table_at || *table_at == 0) return false;
   const auto named = u32_at(f, std::uint64_t{*table_at} + SLOT_SIZE * static_cast<std::uint64_t>(slot));
-  if (!named || *named != offset || std::uint64_t{offset} + 8 > f.size()) return false;
-  return get_u16(f.data() + offset + 6) == 0;
+  return named && *named == offset;
 }
 
 // Promise 1: what each proven record of `before` is in `after`.
@@ -88,9 +86,11 @@ std::string harmed_records(const Bytes& before, const std::vector<ProvenRecord>&
         break;
       }
     }
-    if (what.empty() && p.live() && p.named() && live_copies[p.header.record_id] == 1 &&
-        !named_live(after, p.table, p.slot, p.offset)) {
-      what = "no longer live in its slot (table " + std::to_string(p.table) + ", slot " + std::to_string(p.slot) + ")";
+    const bool alone = p.live() && live_copies[p.header.record_id] == 1;
+    if (what.empty() && alone && get_u16(after.data() + p.offset + 6) != 0) {
+      what = "marked deleted";
+    } else if (what.empty() && alone && p.named() && !named_by(after, p.table, p.slot, p.offset)) {
+      what = "no longer named by its slot (table " + std::to_string(p.table) + ", slot " + std::to_string(p.slot) + ")";
     }
     if (!what.empty()) {
       harm += (harm.empty() ? "" : "; ") + std::string("the proven record at ") + std::to_string(p.offset) + ": " + what;
@@ -125,6 +125,19 @@ std::string first_difference(const Bytes& a, const Bytes& b) {
   if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
   const auto d = std::mismatch(a.begin(), a.end(), b.begin());
   return "first at offset " + std::to_string(d.first - a.begin());
+}
+
+// A run's report, problem by problem, in the words of the run: what a dry
+// run would repair counts as repaired.
+std::vector<std::string> words_of_run(const json& doc) {
+  std::vector<std::string> lines;
+  for (const json& r : doc.value("repairs", json::array())) {
+    std::string state = r.value("state", "");
+    if (state == "would-repair") state = "repaired";
+    lines.push_back(r["code"].dump() + " at " + r["offset"].dump() + ": " + state + ": " +
+                    (state == "left" ? r["reason"].dump() : r["action"].dump()));
+  }
+  return lines;
 }
 
 bool wanted(const std::vector<int>& promises, int n) {
@@ -170,6 +183,13 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     if (shown["result"]["exit"] != done["result"]["exit"]) {
       breaks(2, "the dry run ends with " + shown["result"]["exit"].dump() + ", the run with " +
                     done["result"]["exit"].dump());
+    }
+
+    const std::vector<std::string> said = words_of_run(shown), did = words_of_run(done);
+    if (said != did) {
+      const auto d = std::mismatch(said.begin(), said.end(), did.begin(), did.end());
+      breaks(2, "the dry run says " + (d.first == said.end() ? std::string("no more") : *d.first) + ", the run " +
+                    (d.second == did.end() ? std::string("no more") : *d.second));
     }
 
     const json again = run_json(fs, dry);
