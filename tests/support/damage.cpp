@@ -299,8 +299,9 @@ const std::vector<void (*)(Making&)> kDamages = {
 
 }  // namespace
 
-DamageBase damage_base(std::vector<std::uint8_t> clean) {
+DamageBase damage_base(std::string name, std::vector<std::uint8_t> clean) {
   DamageBase base;
+  base.name = std::move(name);
   MemoryFileSystem fs;
   fs.files[kMemoryConfigPath] = clean;
   std::unique_ptr<File> file = fs.open(kMemoryConfigPath, OpenMode::ReadOnly);
@@ -313,7 +314,7 @@ DamageBase damage_base(std::vector<std::uint8_t> clean) {
 }
 
 std::string DamagedFile::recipe() const {
-  std::string text = "seed " + std::to_string(seed) + ":";
+  std::string text = "seed " + std::to_string(seed) + ", from " + base + ":";
   for (std::size_t i = 0; i < steps.size(); ++i) text += (i == 0 ? " " : "; ") + steps[i];
   return text;
 }
@@ -340,7 +341,7 @@ DamagedFile damaged_file(const DamageBase& base, std::uint64_t seed) {
     const std::uint32_t size = m.dice.between(FILE_HEADER_SIZE, static_cast<std::uint32_t>(base.bytes.size()) - 1);
     m.apply(truncate_to(size), "file cut to " + std::to_string(size) + " bytes");
   }
-  return DamagedFile{seed, std::move(m.steps), std::move(m.bytes)};
+  return DamagedFile{base.name, seed, std::move(m.steps), std::move(m.bytes)};
 }
 
 }  // namespace kalvero::test
