@@ -1,10 +1,14 @@
 #include "support/repair_promises.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using nlohmann::json;
 
-std::vector<std::string> words_of(const std::string& mode) {
+std::vector<std::string> mode_args(const std::string& mode) {
   return mode == "/r" ? std::vector<std::string>{"/r"} : std::vector<std::string>{"/r", "/y"};
 }
 
@@ -39,15 +43,19 @@ const json& changes_of(const json& doc) {
   return doc["plan"]["changes"];
 }
 
+json exit_of(const json& doc) {
+  return doc.is_object() && doc.contains("result") ? doc["result"].value("exit", json()) : json();
+}
+
 // The file as a plan leaves it: each change's new bytes over the old, at the
 // size the plan gives when it changes anything.
 Bytes laid_over(Bytes file, const json& doc) {
   const json& changes = changes_of(doc);
   if (changes.empty()) return file;
-  file.resize(doc["plan"]["size_after"].get<std::size_t>());
+  file.resize(doc["plan"].value("size_after", std::size_t{0}));
   for (const json& c : changes) {
-    const std::string hex = c["new"];
-    const std::size_t at = c["offset"].get<std::size_t>();
+    const std::string hex = c.value("new", "");
+    const std::size_t at = c.value("offset", std::size_t{0});
     for (std::size_t i = 0; i < hex.size() / 2 && at + i < file.size(); ++i) {
       file[at + i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
     }
@@ -134,8 +142,8 @@ std::vector<std::string> words_of_run(const json& doc) {
   for (const json& r : doc.value("repairs", json::array())) {
     std::string state = r.value("state", "");
     if (state == "would-repair") state = "repaired";
-    lines.push_back(r["code"].dump() + " at " + r["offset"].dump() + ": " + state + ": " +
-                    (state == "left" ? r["reason"].dump() : r["action"].dump()));
+    lines.push_back(r.value("code", json()).dump() + " at " + r.value("offset", json()).dump() + ": " + state + ": " +
+                    r.value(state == "left" ? "reason" : "action", json()).dump());
   }
   return lines;
 }
@@ -165,10 +173,10 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     };
     MemoryFileSystem fs;
     fs.files[kMemoryConfigPath] = file;
-    std::vector<std::string> dry = words_of(mode);
+    std::vector<std::string> dry = mode_args(mode);
     dry.push_back("/n");
     const json shown = run_json(fs, dry);
-    const json done = run_json(fs, words_of(mode));
+    const json done = run_json(fs, mode_args(mode));
     if (shown.is_null() || done.is_null()) {
       breaks(2, "no JSON document from the dry run or the run");
       continue;
@@ -180,9 +188,8 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
 
     const Bytes planned = laid_over(file, shown);
     if (planned != after) breaks(2, "the plan and the written file differ, " + first_difference(planned, after));
-    if (shown["result"]["exit"] != done["result"]["exit"]) {
-      breaks(2, "the dry run ends with " + shown["result"]["exit"].dump() + ", the run with " +
-                    done["result"]["exit"].dump());
+    if (exit_of(shown) != exit_of(done)) {
+      breaks(2, "the dry run ends with " + exit_of(shown).dump() + ", the run with " + exit_of(done).dump());
     }
 
     const std::vector<std::string> said = words_of_run(shown), did = words_of_run(done);
@@ -195,7 +202,7 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     const json again = run_json(fs, dry);
     if (!changes_of(again).empty()) {
       breaks(3, "a second run plans " + std::to_string(changes_of(again).size()) + " change(s), the first at " +
-                    changes_of(again)[0]["offset"].dump() + " (" + changes_of(again)[0].value("what", "") + ")");
+                    changes_of(again)[0].value("offset", json()).dump() + " (" + changes_of(again)[0].value("what", "") + ")");
     }
 
     const json check = run_json(fs, {"/c"});
