@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -112,33 +114,44 @@ TEST(GeneratedDamage, SeedRebuildsItsFileAndDamagesChangeIt) {
 
 // tools/damage-sweep: KALVERO_DAMAGE_FILES files from seed
 // KALVERO_DAMAGE_SEED on, every promise; the count of files breaking each,
-// with a few recipes.
+// in either mode, then by mode and by kind, with the first recipe of each
+// kind.
 TEST(GeneratedDamage, DISABLED_Sweep) {
   const std::uint64_t files = from_environment("KALVERO_DAMAGE_FILES", 5000);
   const std::uint64_t first = from_environment("KALVERO_DAMAGE_SEED", 1);
-  std::map<std::pair<int, std::string>, std::vector<std::string>> breaking;
-  std::map<int, std::uint64_t> files_breaking;  // by promise, either mode
+  struct Kind {
+    std::uint64_t files = 0;
+    std::string first;  // recipe and what broke
+  };
+  std::map<int, std::uint64_t> by_promise;
+  std::map<std::pair<int, std::string>, std::uint64_t> by_mode;
+  std::map<std::pair<int, std::string>, std::map<std::string, Kind>> by_kind;
   std::uint64_t bad = 0;
   for (std::uint64_t seed = first; seed < first + files; ++seed) {
     const DamagedFile f = file_of(seed);
     const std::vector<BrokenPromise> broken = broken_repair_promises(f.bytes);
     bad += broken.empty() ? 0 : 1;
-    std::map<std::pair<int, std::string>, bool> counted;
-    std::map<int, bool> counted_promise;
+    std::set<int> promises;
+    std::set<std::pair<int, std::string>> modes;
+    std::set<std::tuple<int, std::string, std::string>> kinds;
     for (const BrokenPromise& b : broken) {
-      if (!std::exchange(counted_promise[b.promise], true)) ++files_breaking[b.promise];
-      if (std::exchange(counted[{b.promise, b.mode}], true)) continue;
-      breaking[{b.promise, b.mode}].push_back(f.recipe() + "\n      " + b.describe());
+      if (promises.insert(b.promise).second) ++by_promise[b.promise];
+      if (modes.insert({b.promise, b.mode}).second) ++by_mode[{b.promise, b.mode}];
+      if (!kinds.insert({b.promise, b.mode, b.kind}).second) continue;
+      Kind& k = by_kind[{b.promise, b.mode}][b.kind];
+      if (k.files++ == 0) k.first = f.recipe() + "\n        " + b.describe();
     }
   }
   std::printf("%llu files from seed %llu, %llu break a promise\n", static_cast<unsigned long long>(files),
               static_cast<unsigned long long>(first), static_cast<unsigned long long>(bad));
-  for (const auto& [promise, count] : files_breaking) {
+  for (const auto& [promise, count] : by_promise) {
     std::printf("promise %d: %llu files\n", promise, static_cast<unsigned long long>(count));
   }
-  for (const auto& [key, recipes] : breaking) {
-    std::printf("promise %d, %s: %zu files\n", key.first, key.second.c_str(), recipes.size());
-    for (std::size_t i = 0; i < recipes.size() && i < 3; ++i) std::printf("    %s\n", recipes[i].c_str());
+  for (const auto& [key, count] : by_mode) {
+    std::printf("promise %d, %s: %llu files\n", key.first, key.second.c_str(), static_cast<unsigned long long>(count));
+    for (const auto& [kind, k] : by_kind[key]) {
+      std::printf("    %s: %llu files, first %s\n", kind.c_str(), static_cast<unsigned long long>(k.files), k.first.c_str());
+    }
   }
   EXPECT_EQ(bad, 0u);
 }

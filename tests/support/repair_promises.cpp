@@ -76,8 +76,10 @@ bool named_by(const Bytes& f, int table, int slot, std::uint32_t offset) {
   return named && *named == offset;
 }
 
-// Promise 1: what each proven record of `before` is in `after`.
-std::string harmed_records(const Bytes& before, const std::vector<ProvenRecord>& proven, const Bytes& after) {
+// Promise 1: what each proven record of `before` is in `after`, and the
+// kinds of harm among them ("bytes written", "marked deleted", ...).
+std::string harmed_records(const Bytes& before, const std::vector<ProvenRecord>& proven, const Bytes& after,
+                           std::set<std::string>* kinds) {
   std::map<std::uint32_t, int> live_copies;
   for (const ProvenRecord& p : proven) {
     if (p.live()) ++live_copies[p.header.record_id];
@@ -87,18 +89,22 @@ std::string harmed_records(const Bytes& before, const std::vector<ProvenRecord>&
     std::string what;
     if (p.end() > after.size()) {
       what = "cut off";
+      kinds->insert("cut off");
     } else {
       for (std::uint64_t i = 0; i < p.end() - p.offset; ++i) {
         if ((i >= 6 && i < 16) || before[p.offset + i] == after[p.offset + i]) continue;
         what = "byte " + std::to_string(p.offset + i) + " changed";
+        kinds->insert("bytes written");
         break;
       }
     }
     const bool alone = p.live() && live_copies[p.header.record_id] == 1;
     if (what.empty() && alone && get_u16(after.data() + p.offset + 6) != 0) {
       what = "marked deleted";
+      kinds->insert("a live one marked deleted");
     } else if (what.empty() && alone && p.named() && !named_by(after, p.table, p.slot, p.offset)) {
       what = "no longer named by its slot (table " + std::to_string(p.table) + ", slot " + std::to_string(p.slot) + ")";
+      kinds->insert("its slot lost");
     }
     if (!what.empty()) {
       harm += (harm.empty() ? "" : "; ") + std::string("the proven record at ") + std::to_string(p.offset) + ": " + what;
@@ -148,6 +154,12 @@ std::vector<std::string> words_of_run(const json& doc) {
   return lines;
 }
 
+std::string joined(const std::set<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+  return text;
+}
+
 bool wanted(const std::vector<int>& promises, int n) {
   return std::find(promises.begin(), promises.end(), n) != promises.end();
 }
@@ -168,8 +180,8 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     if (f) proven = find_proven_records(*f, file.size());
   }
   for (const std::string mode : {"/r", "/r /y"}) {
-    const auto breaks = [&](int n, std::string detail) {
-      if (wanted(promises, n)) broken.push_back({n, mode, std::move(detail)});
+    const auto breaks = [&](int n, std::string kind, std::string detail) {
+      if (wanted(promises, n)) broken.push_back({n, mode, std::move(kind), std::move(detail)});
     };
     MemoryFileSystem fs;
     fs.files[kMemoryConfigPath] = file;
@@ -178,30 +190,36 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     const json shown = run_json(fs, dry);
     const json done = run_json(fs, mode_args(mode));
     if (shown.is_null() || done.is_null()) {
-      breaks(2, "no JSON document from the dry run or the run");
+      breaks(2, "no JSON", "no JSON document from the dry run or the run");
       continue;
     }
     const Bytes after = fs.files[kMemoryConfigPath];
 
-    const std::string harm = harmed_records(file, proven, after);
-    if (!harm.empty()) breaks(1, harm);
+    std::set<std::string> kinds;
+    const std::string harm = harmed_records(file, proven, after, &kinds);
+    if (!harm.empty()) breaks(1, joined(kinds), harm);
 
     const Bytes planned = laid_over(file, shown);
-    if (planned != after) breaks(2, "the plan and the written file differ, " + first_difference(planned, after));
+    if (planned != after) breaks(2, "bytes", "the plan and the written file differ, " + first_difference(planned, after));
     if (exit_of(shown) != exit_of(done)) {
-      breaks(2, "the dry run ends with " + exit_of(shown).dump() + ", the run with " + exit_of(done).dump());
+      breaks(2, "status", "the dry run ends with " + exit_of(shown).dump() + ", the run with " + exit_of(done).dump());
     }
 
     const std::vector<std::string> said = words_of_run(shown), did = words_of_run(done);
     if (said != did) {
       const auto d = std::mismatch(said.begin(), said.end(), did.begin(), did.end());
-      breaks(2, "the dry run says " + (d.first == said.end() ? std::string("no more") : *d.first) + ", the run " +
+      breaks(2, "words", "the dry run says " + (d.first == said.end() ? std::string("no more") : *d.first) + ", the run " +
                     (d.second == did.end() ? std::string("no more") : *d.second));
     }
 
     const json again = run_json(fs, dry);
     if (!changes_of(again).empty()) {
-      breaks(3, "a second run plans " + std::to_string(changes_of(again).size()) + " change(s), the first at " +
+      const json& change = changes_of(again)[0];
+      const std::string what = change.value("what", "");
+      breaks(3,
+             (change.value("old", "") == change.value("new", "") ? "its own bytes again: " : "") +
+                 what.substr(0, what.find_first_of("0123456789")) + "...",
+             "a second run plans " + std::to_string(changes_of(again).size()) + " change(s), the first at " +
                     changes_of(again)[0].value("offset", json()).dump() + " (" + changes_of(again)[0].value("what", "") + ")");
     }
 
@@ -209,7 +227,9 @@ std::vector<BrokenPromise> broken_repair_promises(const Bytes& file, const std::
     const std::multiset<Problem> left = problems_in(done.value("repairs", json::array()), true);
     const std::multiset<Problem> found = problems_in(check.value("problems", json::array()), false);
     if (left != found) {
-      breaks(4, "left but not found by /c: " + listed(left, found) + "; found by /c but not left: " + listed(found, left));
+      const bool more = !std::includes(found.begin(), found.end(), left.begin(), left.end());
+      const bool fewer = !std::includes(left.begin(), left.end(), found.begin(), found.end());
+      breaks(4, more && fewer ? "left and found differ" : more ? "left, not found" : "found, not left", "left but not found by /c: " + listed(left, found) + "; found by /c but not left: " + listed(found, left));
     }
   }
   return broken;

@@ -23,6 +23,7 @@ namespace kalvero::test {
 struct BrokenPromise {
   int promise = 0;   // 1 to 4, as above
   std::string mode;  // "/r" or "/r /y"
+  std::string kind;  // how, in a few words that files breaking it alike share
   std::string detail;
   std::string describe() const;  // "/r /y breaks 2: ..."
 };
