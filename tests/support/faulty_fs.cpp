@@ -176,6 +176,7 @@ void FaultyFileSystem::reset_counts() {
 FaultyFileSystem::Verdict FaultyFileSystem::next(FileEvent event) {
   const std::size_t kind_n = ++kind_counts_[static_cast<std::size_t>(event.op)];
   const std::size_t n = events_.size() + 1;
+  if (before_at_ && *before_at_ == n && before_) before_();
   if (dead_) {
     event.failed = true;
     events_.push_back(event);

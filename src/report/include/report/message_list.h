@@ -86,6 +86,10 @@ KALVERO_MESSAGE(StandardInputNotChangeable, "usage-error", "ERROR: Standard inpu
 KALVERO_MESSAGE(FilesChecked, "summary", "%lu file(s): %lu without problems, %lu with problems, %lu could not be read.\n",
     false)
 KALVERO_MESSAGE(FilesCompared, "summary", "%lu file(s): %lu the same, %lu different, %lu could not be read.\n", false)
+KALVERO_MESSAGE(FilesRead, "summary", "%lu file(s): %lu read, %lu could not be read.\n", false)
+KALVERO_MESSAGE(FilesChanged, "summary", "%lu file(s): %lu changed, %lu refused, %lu could not be read.\n", false)
+// a run over several files that a signal cut short, on standard error and in its summary document
+KALVERO_MESSAGE(Interrupted, "interrupted", "KALVERO: interrupted; %lu file(s) changed, the rest untouched.\n", false)
 KALVERO_MESSAGE(RepairClean, "clean", "No problems found.\n", false)
 KALVERO_MESSAGE(Repaired, "repaired", "%lu repaired, %lu left.\n", false)
 KALVERO_MESSAGE(RepairProblemsLeft, "problems-left", "%lu repaired, %lu left.\n", false)
