@@ -89,7 +89,11 @@ class MemoryFileSystem final : public FileSystem {
     return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() &&
            (there(a) || there(b));
   }
-  std::optional<std::string> current_directory() override { return std::string("/mem"); }
+  // The folder of kMemoryConfigPath, as the host would give it.
+  std::optional<std::string> current_directory() override {
+    const std::string folder = memory_path("");
+    return folder.substr(0, folder.size() - 1);
+  }
   std::optional<bool> exists(const std::string& path) override {
     const std::lock_guard<std::mutex> lock(lock_.mutex);
     return files.count(path) != 0 || outputs.count(path) != 0 || refused.count(path) != 0;
