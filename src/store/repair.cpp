@@ -11,6 +11,7 @@
 
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/deleted_size.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
 
@@ -66,6 +67,7 @@ class Planner {
   void rehome_unnamed();
   void decide_tables();
   void decide_header();
+  std::optional<std::uint32_t> deleted_size_after();
   void decide_links();
   WritePlan build_plan() const;
 
@@ -538,8 +540,13 @@ void Planner::decide_header() {
   const std::optional<ProblemCode> first_deleted_problem = found_any(
       {ProblemCode::FirstDeletedNone, ProblemCode::FirstDeletedMissing, ProblemCode::FirstDeletedLive});
   header_after_ = header_;
+  // The deleted size, when the check finds it wrong: set to what the deleted
+  // records on the chain count once the plan is written.
+  const bool deleted_size_problem = found_any({ProblemCode::DeletedSize}).has_value();
+  std::optional<std::uint32_t> deleted_size;
   if (!whole_) {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
+    if (deleted_size_problem) left(8, ProblemCode::DeletedSize, RepairLeft::ChainBroken);
     if (found_any({ProblemCode::ChainCount})) left(0, ProblemCode::ChainCount, RepairLeft::ChainBroken);
   } else {
     std::optional<std::uint32_t> first_deleted;
@@ -578,6 +585,8 @@ void Planner::decide_header() {
       deleted_added_ += static_cast<std::uint32_t>(RECORD_HEADER_SIZE + data);
     }
     header_after_.deleted_size += deleted_added_;
+    if (deleted_size_problem) deleted_size = deleted_size_after();
+    if (deleted_size) header_after_.deleted_size = *deleted_size;
   }
   const bool fields_change = header_after_.first_deleted != header_.first_deleted ||
                              header_after_.record_count != header_.record_count ||
@@ -616,6 +625,11 @@ void Planner::decide_header() {
     }
   };
   if (first_deleted_problem) field(*first_deleted_problem, RepairStep::FirstDeleted, header_after_.first_deleted);
+  if (deleted_size && header_written_) {
+    item(8, ProblemCode::DeletedSize, RepairStep::DeletedSize, *deleted_size);
+  } else if (deleted_size) {
+    left(8, ProblemCode::DeletedSize, RepairLeft::HeaderUnproved);
+  }
   if (header_after_.record_count != header_.record_count) {
     field(ProblemCode::ChainCount, RepairStep::RecordCount, header_after_.record_count);
   } else if (found_any({ProblemCode::ChainCount})) {
@@ -633,6 +647,34 @@ void Planner::decide_header() {
   if (header_after_.last_record != header_.last_record) {
     field(ProblemCode::ChainEnd, RepairStep::LastRecord, header_after_.last_record);
   }
+}
+
+// What the deleted records of the chain count once the plan is written: the
+// slots as the plan leaves them bound their blocks, and the chain's order
+// gives their next links. Nothing when a record's data cannot be read.
+std::optional<std::uint32_t> Planner::deleted_size_after() {
+  FileHeader unread = header_;  // the tables the planner did not read keep their slots
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (table_read_[t]) unread.group_index[t] = 0;
+  }
+  std::vector<Extent> named = slot_records(file_, unread);
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (!table_read_[t]) continue;
+    for (const TypeSlot& slot : after_[t].slots) {
+      if (slot.offset != 0) named.push_back(record_extent(slot.offset, slot.length));
+    }
+  }
+  const DeletedSizes sizes(file_, size_, named);
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < chain_.size(); ++i) {
+    const std::uint32_t at = chain_[i];
+    if (live_after(at)) continue;
+    const std::uint32_t next = i + 1 < chain_.size() ? chain_[i + 1] : 0;
+    const std::optional<std::uint32_t> counted = sizes.counted(at, next, headers_(at)->crc);
+    if (!counted) return std::nullopt;
+    total = deleted_size_plus(total, *counted);
+  }
+  return total;
 }
 
 void Planner::decide_links() {
