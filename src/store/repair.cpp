@@ -67,6 +67,12 @@ class Planner {
   void rehome_unnamed();
   void decide_tables();
   void decide_header();
+  // The slots as the plan leaves them, which bound the blocks of deleted
+  // records; what the chain's record at `at` counts deleted once the plan is
+  // written (nothing when its data cannot be read); and what all the deleted
+  // records on the chain then count.
+  DeletedSizes sizes_after();
+  std::optional<std::uint32_t> counted_after(const DeletedSizes& sizes, std::uint32_t at);
   std::optional<std::uint32_t> deleted_size_after();
   void decide_links();
   WritePlan build_plan() const;
@@ -560,31 +566,16 @@ void Planner::decide_header() {
     header_after_.record_count = static_cast<std::uint32_t>(chain_.size());
     header_after_.last_record = chain_.empty() ? 0 : chain_.back();
     header_after_.first_record = chain_.empty() ? 0 : chain_.front();
+    const DeletedSizes sizes = sizes_after();
     for (const auto& entry : status_after_) {
       const std::uint32_t at = entry.first;
       if (entry.second == 0 || headers_(at)->status != 0) continue;
-      // A record set aside counts as a deletion does: its header and its
-      // block's data.
-      const std::optional<std::uint16_t> length = [&]() -> std::optional<std::uint16_t> {
-        for (int t = 0; t < TABLE_COUNT; ++t) {
-          if (!table_read_[t]) continue;
-          for (const TypeSlot& s : tables_[t].slots) {
-            if (s.offset == at) return s.length;
-          }
-        }
-        return std::nullopt;
-      }();
-      std::uint64_t data = 0;
-      if (length) {
-        data = *length;
-      } else {
-        const auto next = starts_.upper_bound(at);
-        const std::uint64_t end = next == starts_.end() ? size_ : std::min<std::uint64_t>(*next, size_);
-        data = end > std::uint64_t{at} + RECORD_HEADER_SIZE ? end - at - RECORD_HEADER_SIZE : 0;
-      }
-      deleted_added_ += static_cast<std::uint32_t>(RECORD_HEADER_SIZE + data);
+      // A record set aside counts as a deletion does: what the check counts
+      // of it once the plan is written. Data that cannot be read add
+      // nothing; the check of the file as written finds them out.
+      deleted_added_ = deleted_size_plus(deleted_added_, counted_after(sizes, at).value_or(0));
     }
-    header_after_.deleted_size += deleted_added_;
+    header_after_.deleted_size = deleted_size_plus(header_after_.deleted_size, deleted_added_);
     if (deleted_size_problem) deleted_size = deleted_size_after();
     if (deleted_size) header_after_.deleted_size = *deleted_size;
   }
@@ -652,7 +643,7 @@ void Planner::decide_header() {
 // What the deleted records of the chain count once the plan is written: the
 // slots as the plan leaves them bound their blocks, and the chain's order
 // gives their next links. Nothing when a record's data cannot be read.
-std::optional<std::uint32_t> Planner::deleted_size_after() {
+DeletedSizes Planner::sizes_after() {
   FileHeader unread = header_;  // the tables the planner did not read keep their slots
   for (int t = 0; t < TABLE_COUNT; ++t) {
     if (table_read_[t]) unread.group_index[t] = 0;
@@ -664,13 +655,24 @@ std::optional<std::uint32_t> Planner::deleted_size_after() {
       if (slot.offset != 0) named.push_back(record_extent(slot.offset, slot.length));
     }
   }
-  const DeletedSizes sizes(file_, size_, named);
+  return DeletedSizes(file_, size_, named);
+}
+
+std::optional<std::uint32_t> Planner::counted_after(const DeletedSizes& sizes, std::uint32_t at) {
+  // The chain's order gives the next links the plan leaves.
+  std::uint32_t next = headers_(at)->next;
+  if (const auto it = chain_index_.find(at); it != chain_index_.end()) {
+    next = it->second + 1 < chain_.size() ? chain_[it->second + 1] : 0;
+  }
+  return sizes.counted(at, next, headers_(at)->crc);
+}
+
+std::optional<std::uint32_t> Planner::deleted_size_after() {
+  const DeletedSizes sizes = sizes_after();
   std::uint32_t total = 0;
-  for (std::size_t i = 0; i < chain_.size(); ++i) {
-    const std::uint32_t at = chain_[i];
+  for (const std::uint32_t at : chain_) {
     if (live_after(at)) continue;
-    const std::uint32_t next = i + 1 < chain_.size() ? chain_[i + 1] : 0;
-    const std::optional<std::uint32_t> counted = sizes.counted(at, next, headers_(at)->crc);
+    const std::optional<std::uint32_t> counted = counted_after(sizes, at);
     if (!counted) return std::nullopt;
     total = deleted_size_plus(total, *counted);
   }
