@@ -52,10 +52,20 @@ std::optional<std::uint32_t> DeletedSizes::next_live(std::uint32_t position) con
   return *it;
 }
 
+std::uint32_t DeletedSizes::block(std::uint32_t position, std::uint32_t next) const {
+  return deleted_block_length(position, next, next_live(position), size_);
+}
+
+std::uint64_t DeletedSizes::bytes_to_read(std::uint32_t position, std::uint32_t next) const {
+  const std::uint32_t b = block(position, next);
+  if (b < RECORD_HEADER_SIZE || std::uint64_t{position} + b > size_) return 0;
+  return std::min<std::uint64_t>(b - RECORD_HEADER_SIZE, 0xFFFF);
+}
+
 std::optional<DeletedBlock> DeletedSizes::measure(std::uint32_t position, std::uint32_t next, std::uint32_t crc,
                                                   std::uint32_t* whole_crc) const {
   DeletedBlock b;
-  b.block = deleted_block_length(position, next, next_live(position), size_);
+  b.block = block(position, next);
   b.inside = b.block >= RECORD_HEADER_SIZE && std::uint64_t{position} + b.block <= size_;
   if (whole_crc != nullptr) *whole_crc = 0;
   if (!b.inside) return b;

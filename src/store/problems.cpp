@@ -96,6 +96,10 @@ struct Extent {
   Structure name;
 };
 
+// What the check of the deleted size may read of the deleted records' data
+// beyond eight times the file's size.
+constexpr std::uint64_t kDeletedSizeReadLimit = std::uint64_t{16} << 20;
+
 class Checker {
  public:
   Checker(File& file, std::uint64_t size) : file_(file), size_(size) {}
@@ -396,6 +400,14 @@ void Checker::check_chain() {
 
 void Checker::check_deleted_size(const std::vector<Deleted>& deleted) {
   const DeletedSizes sizes(file_, size_, header_);
+  // Blocks lie side by side in any file the client or KALVERO writes; where
+  // they overlap (each up to the end of the file, say) finding every length
+  // would read the same bytes again and again, and the check would no
+  // longer end in time linear in the file's size. Such a file's deleted
+  // size is not checked.
+  std::uint64_t to_read = 0;
+  for (const Deleted& d : deleted) to_read += sizes.bytes_to_read(d.at, d.next);
+  if (to_read > kDeletedSizeReadLimit + 8 * size_) return;
   std::uint32_t expected = 0;
   for (const Deleted& d : deleted) {
     const std::optional<std::uint32_t> counted = sizes.counted(d.at, d.next, d.crc);

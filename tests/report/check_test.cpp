@@ -390,9 +390,11 @@ TEST_P(CheckFinds, TheProblemAndSaysWhereItLies) {
 INSTANTIATE_TEST_SUITE_P(Check, CheckFinds, ::testing::ValuesIn(kProblemCases),
                          [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
 
-// The deleted size is held to the chain only where the chain is whole; a
-// deleted record whose data prove their length counts that length, however
-// long its block.
+// The deleted size is held to the chain only where the chain is whole, and
+// not where the deleted records' blocks overlap so far that finding their
+// lengths would read far more than the file (300 of them, each up to the
+// end of the file, 64 KiB on); a deleted record whose data prove their
+// length counts that length, however long its block.
 TEST(Check, TheDeletedSizeOnlyOnAWholeChain) {
   const auto wrong = [](FileHeader& h) { h.deleted_size = 7; };
   Fixture gap;
@@ -400,6 +402,12 @@ TEST(Check, TheDeletedSizeOnlyOnAWholeChain) {
   gap.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
   gap.record({.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false});
   gap.record({.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3), .at = gap.record_offset(1) + 40});
+  Fixture overlapping;
+  overlapping.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+  for (int i = 0; i < 300; ++i) {
+    overlapping.record({.table = 0, .slot = 9, .data = {}, .status = 0xFFFF, .in_slot = false});
+  }
+  overlapping.damage([](std::vector<std::uint8_t>& b) { b.resize(b.size() + 70000, 0); });
   const std::uint32_t r2 = base().record_offset(2);
   const struct {
     const char* name;
@@ -413,6 +421,7 @@ TEST(Check, TheDeletedSizeOnlyOnAWholeChain) {
        false},
       {"ABrokenChain", with(3, [](FixtureRecord& s) { s.next = 999999; }), false},
       {"ABlockLongerThanTheData", gap.build(), false},
+      {"BlocksThatOverlapFarPastTheFilesSize", overlapping.build(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

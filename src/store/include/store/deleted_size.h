@@ -57,6 +57,11 @@ class DeletedSizes {
 
   // The first record a slot names past `position`.
   std::optional<std::uint32_t> next_live(std::uint32_t position) const;
+  // The block of the deleted record at `position` whose next link is `next`,
+  // as deleted_block_length measures it, and how many of its data bytes a
+  // measure reads to find its length.
+  std::uint32_t block(std::uint32_t position, std::uint32_t next) const;
+  std::uint64_t bytes_to_read(std::uint32_t position, std::uint32_t next) const;
   // The deleted record at `position` whose next link is `next` and whose
   // header's data CRC is `crc`. With `whole_crc`, it gets the CRC over all
   // of the block's data (0 when the block is not inside). Nothing when its
