@@ -85,6 +85,7 @@ RunOutcome run_file(const CommandLine& whole, const std::string& path, FileSyste
     line.config_path = path;
     if (!line.probes.empty()) line.probes.front() = path;
   }
+  refuse_unusable_name(line, path);
   if (!line.error && mode_row(run_mode(line)).effect == ModeEffect::ChangesFile && path == kStandardInputName) {
     line.error = MessageId::StandardInputNotChangeable;
     line.error_text = path;
@@ -185,6 +186,11 @@ int run_program(int argc, const char* const* argv, FileSystem& files, OutputSink
   if (long_options.version) return print_version(standard_output, standard_error, long_options.json);
 
   CommandLine line = parse_command_line(long_options.argc(), long_options.argv.data(), default_config_path(files));
+  // A line of --jobs=N or --null alone names no mode, as one of "--" alone
+  // does: its file is probed before the usage text.
+  const bool only_run_options = (long_options.jobs || long_options.null_separated) && !long_options.files_from &&
+                                !long_options.json && long_options.argc() <= 1;
+  if (only_run_options) line.probes = {line.config_path};
   // Every name, and standard input, before the /o file is made.
   std::unique_ptr<StandardInputFiles> input;
   if (!line.error) gather_names(line, long_options, files, input);

@@ -54,6 +54,7 @@ constexpr std::array<LeftWords, kRepairLeftCount> kLeftWords = {{
     {RepairLeft::HeaderUnproved, "the header fails its CRC and not every field it covers is proved"},
     {RepairLeft::TableUnproved,
      "the table fails its CRC and not every slot of it leads to a record whose data CRC verifies"},
+    {RepairLeft::SlotPastEnd, "the slot names an offset past the end of the file"},
 }};
 static_assert(rows_in_enum_order(kLeftWords), "a row of the left words out of the order of RepairLeft");
 

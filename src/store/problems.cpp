@@ -280,11 +280,15 @@ void Checker::check_records() {
 }
 
 void Checker::summarise_past_end() {
-  if (past_end_.size() == 1) {
-    problems_.push_back(past_end_.front());
+  // A file of full length, whose slots and index name offsets at or past
+  // its end: each is named on its own. One that ends inside a structure is
+  // cut short, and said so once.
+  const bool ends_inside = std::any_of(past_end_.begin(), past_end_.end(),
+                                       [this](const Problem& p) { return p.offset < size_; });
+  if (past_end_.size() == 1 || !ends_inside) {
+    problems_.insert(problems_.end(), past_end_.begin(), past_end_.end());
     return;
   }
-  if (past_end_.empty()) return;
   std::uint64_t records = 0;
   for (const Problem& p : past_end_) {
     if (p.code != ProblemCode::RecordOutsideFile) continue;

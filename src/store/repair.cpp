@@ -800,6 +800,11 @@ RepairItem Planner::answer(const Problem& p) const {
     if (const Decision* d = decision_for(p)) result = d->item;
   }
   if (!result.planned && result.left == RepairLeft::NotMended) result.left = yes_ ? row.left_with_yes : row.left;
+  // A record whose slot names an offset the file never reaches: the file
+  // is not cut short, its slot is wrong.
+  if (!result.planned && p.code == ProblemCode::RecordOutsideFile && p.offset >= size_) {
+    result.left = RepairLeft::SlotPastEnd;
+  }
   return result;
 }
 

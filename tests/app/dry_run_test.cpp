@@ -307,3 +307,34 @@ TEST_F(DryRunTest, WithoutAModeShowsTheUsageText) {
 
 }  // namespace
 }  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Over several files, every document of a dry run says so, that of a file
+// that cannot be opened too; the summary is no file's.
+TEST(DryRunOverSeveralFiles, EveryDocumentSaysItIsADryRun) {
+  test::TempDir dir;
+  const std::string good = dir.write("good.cfg", small_file());
+  const std::string missing = (dir.path() / "missing.cfg").string();
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"/j", "/r", "/n"}, std::vector<std::string>{"/j", "/n", "/d", "/g", "Options", "/t", "Font"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {good, missing});
+    const RunResult r = run_in_process(args);
+    std::size_t documents = 0;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, ++documents) {
+      const Json doc = Json::parse(r.out.substr(at, end - at));
+      if (doc["command"] == "summary") {
+        EXPECT_FALSE(doc["result"].contains("dry_run"));
+      } else {
+        EXPECT_EQ(doc["result"]["dry_run"], true) << doc;
+      }
+    }
+    EXPECT_EQ(documents, 3u) << r.out;
+    EXPECT_EQ(test::read_file(good), small_file());
+  }
+}
+
+}  // namespace
+}  // namespace kalvero

@@ -276,7 +276,7 @@ TEST(Fleet, OutputFileIsNoneOfTheNames) {
     const char* first_words;
   } cases[] = {
       {mem("bad.cfg"), "ERROR: Output file is the configuration file: "},
-      {list, "ERROR: Output file is the configuration file: "},
+      {list, "ERROR: Output file is the list of file names: "},
       {mem("bad.cfg-journal"), "ERROR: Output file is the configuration file's journal: "},
       {mem("good.cfg-journal"), "ERROR: Output file is the configuration file's journal: "},
   };

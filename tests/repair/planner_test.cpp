@@ -176,6 +176,8 @@ const std::vector<LeftCase> kLeftCases = {
     {"header over an unproved table", header_over_an_unproved_table, false, ProblemCode::HeaderCrc,
      RepairLeft::HeaderUnproved},
     {"table missing an orphan", table_missing_an_orphan, false, ProblemCode::TableCrc, RepairLeft::TableUnproved},
+    {"slots past the end without /y", [] { return image("slots-past-the-end"); }, false,
+     ProblemCode::RecordOutsideFile, RepairLeft::SlotPastEnd},
 };
 
 TEST(RepairPlanner, LeavesEachProblemForItsReason) {

@@ -362,6 +362,23 @@ const ProblemCase kProblemCases[] = {
                     false,
                     {"run past the end of the file", "not on the chain"}};
      }},
+    // A file of full length whose slots name offsets far past its end: each
+    // record is named on its own, with its "not on the chain" line.
+    {"SlotsPastTheEnd", ProblemCode::RecordOutsideFile,
+     [] {
+       Fixture f = base();
+       const std::string size = std::to_string(f.build().size());
+       f.edit_table(0, [](GroupTable& t) { t.slots[3].offset = 123456789; });
+       f.edit_table(2, [](GroupTable& t) { t.slots[34].offset = 223456789; });
+       const std::string quick = "  123456789  record of table 0, slot 3 (Options, Quick Icon): ";
+       const std::string column = "  223456789  record of table 2, slot 34 (Address Book, Content Column Info): ";
+       return Found{f.build(),
+                    quick + "44 bytes at 123456789 run past the end of the file at " + size + "\n" + quick +
+                        "not on the chain\n" + column + "60 bytes at 223456789 run past the end of the file at " +
+                        size + "\n" + column + "not on the chain\n",
+                    false,
+                    {"run past its end"}};
+     }},
 };
 
 void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }

@@ -29,6 +29,12 @@ inline constexpr const char* kMemoryConfigPath = "/mem/dorvel.cfg";
 inline constexpr const char* kMemoryJournalPath = "/mem/dorvel.cfg-journal";
 #endif
 
+// A name in the folder of kMemoryConfigPath.
+inline std::string memory_path(const std::string& name) {
+  const std::string config = kMemoryConfigPath;
+  return config.substr(0, config.size() - std::string("dorvel.cfg").size()) + name;
+}
+
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;

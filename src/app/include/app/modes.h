@@ -54,6 +54,7 @@ enum class Clash : std::uint8_t {
 // What a mode asks of /g and /t.
 enum class Selection : std::uint8_t {
   Ignored,   // nothing: they play no part
+  Paired,    // nothing, but one given without the other is missing its pair
   Optional,  // both or neither
   Required,  // both
   OrAll,     // both, or neither for the whole file (the full dump)
@@ -157,13 +158,13 @@ inline constexpr ModeRow kRows[] = {
     {RunMode::Undelete, 'u', nullptr, C::Last, nullptr, S::Required, P::None,
      Command::Undelete, E::ChangesFile, true,
      M::FilesChecked, false, EXIT_FAILED, false, M::OutputLostAfterRestore, run_undelete},
-    {RunMode::List, 'l', nullptr, C::Together, nullptr, S::Ignored, P::ConfigFile,
+    {RunMode::List, 'l', nullptr, C::Together, nullptr, S::Paired, P::ConfigFile,
      Command::List, E::Reads, false,
      M::FilesChecked, false, EXIT_FAILED, false, kNone, run_view},
     {RunMode::Compare, 'f', "<other filename>", C::Alone, take_other_file, S::Optional,
      P::BothFiles, Command::Compare, E::Reads, false,
      M::FilesCompared, true, EXIT_FAILED, false, kNone, run_compare},
-    {RunMode::Check, 'c', nullptr, C::Alone, nullptr, S::Ignored, P::None,
+    {RunMode::Check, 'c', nullptr, C::Alone, nullptr, S::Paired, P::None,
      Command::Check, E::Reads, false,
      M::FilesChecked, true, EXIT_FAILED, false, kNone, run_check},
     {RunMode::Repair, 'r', nullptr, C::None, nullptr, S::Ignored, P::None,

@@ -125,6 +125,9 @@ struct OpenResult {
   std::string reason;  // empty when the file is open
 };
 
+// The reason an /o file that is a FIFO no process reads is not created.
+inline constexpr const char* kNoReader = "no process is reading it";
+
 // What creating the /o file gave: its sink, or the system's reason it could
 // not be created.
 struct OutputResult {

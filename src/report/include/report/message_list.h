@@ -19,7 +19,9 @@ KALVERO_MESSAGE(FileNotFound, "usage-error", "ERROR: File not found: %s.\n", tru
 KALVERO_MESSAGE(UnableToOpen, "usage-error", "ERROR: Unable to open file: %s.\n", true)
 KALVERO_MESSAGE(NotConfiguration, "usage-error", "ERROR: Not a Dorvel configuration file: %s.\n", true)
 KALVERO_MESSAGE(FailedToOpen, "failed", "Failed to open %s\n", true)
-KALVERO_MESSAGE(InUse, "in-use", "%s is in use by another KALVERO run; nothing was changed.\n", true)
+// a writing mode's, and a reading mode's that meets a writer's lock
+KALVERO_MESSAGE(InUse, "in-use", "%s is in use by another program; nothing was changed.\n", true)
+KALVERO_MESSAGE(BeingChanged, "in-use", "%s is being changed by another program; nothing was read.\n", true)
 KALVERO_MESSAGE(RecordNotFound, "not-found", "Record ID %u, group \"%s\", type \"%s\" not found.\n", true)
 KALVERO_MESSAGE(InvalidRecord, "failed", "Invalid Record specified.", true)
 KALVERO_MESSAGE(NoProblems, "ok", "No problems found.\n", false)
@@ -92,6 +94,7 @@ KALVERO_MESSAGE(RepairStillProblems, "problems-left",
     "%lu repaired, %lu left.\nWARNING: the repaired file still has problems; run /c.\n", false)
 // Standard error only.
 KALVERO_MESSAGE(OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true)
+KALVERO_MESSAGE(OutputIsTheList, nullptr, "ERROR: Output file is the list of file names: %s.\n", true)
 KALVERO_MESSAGE(OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true)
 KALVERO_MESSAGE(OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true)
 KALVERO_MESSAGE(OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true)
