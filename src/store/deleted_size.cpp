@@ -83,6 +83,20 @@ std::optional<std::uint32_t> DeletedSizes::counted(std::uint32_t position, std::
   return b->counted();
 }
 
+std::optional<std::uint32_t> DeletedSizes::total(const std::vector<DeletedRecord>& records) const {
+  constexpr std::uint64_t kReadBeyondEightTimesTheFile = std::uint64_t{16} << 20;
+  std::uint64_t to_read = 0;
+  for (const DeletedRecord& r : records) to_read += bytes_to_read(r.at, r.next);
+  if (to_read > kReadBeyondEightTimesTheFile + 8 * size_) return std::nullopt;
+  std::uint32_t sum = 0;
+  for (const DeletedRecord& r : records) {
+    const std::optional<std::uint32_t> c = counted(r.at, r.next, r.crc);
+    if (!c) return std::nullopt;
+    sum = deleted_size_plus(sum, *c);
+  }
+  return sum;
+}
+
 std::uint32_t deleted_size_plus(std::uint32_t deleted_size, std::uint32_t counted) {
   const std::uint32_t room = std::numeric_limits<std::uint32_t>::max() - deleted_size;
   return counted > room ? std::numeric_limits<std::uint32_t>::max() : deleted_size + counted;

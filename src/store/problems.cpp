@@ -96,10 +96,6 @@ struct Extent {
   Structure name;
 };
 
-// What the check of the deleted size may read of the deleted records' data
-// beyond eight times the file's size.
-constexpr std::uint64_t kDeletedSizeReadLimit = std::uint64_t{16} << 20;
-
 class Checker {
  public:
   Checker(File& file, std::uint64_t size) : file_(file), size_(size) {}
@@ -135,13 +131,7 @@ class Checker {
   void check_records();
   void check_overlaps();
   void check_chain();
-  // A deleted record the chain's walk met: where, its next link, its data CRC.
-  struct Deleted {
-    std::uint32_t at;
-    std::uint32_t next;
-    std::uint32_t crc;
-  };
-  void check_deleted_size(const std::vector<Deleted>& deleted);
+  void check_deleted_size(const std::vector<DeletedRecord>& deleted);
   void summarise_past_end();
   // A structure that runs past the end of the file (a table or a record):
   // one such is named on its own, several go into one line that says where
@@ -319,7 +309,7 @@ void Checker::check_chain() {
   std::optional<std::uint32_t> first_deleted_seen;
   bool first_deleted_is_deleted = false;
   std::uint32_t previous = 0, previous_next = 0;
-  std::vector<Deleted> deleted;
+  std::vector<DeletedRecord> deleted;
   // The positions the forward walk reaches, for a walk back to meet them.
   std::unordered_set<std::uint32_t> walked_forward;
   const auto header = [this](std::uint32_t at) { return header_at(at); };
@@ -402,23 +392,13 @@ void Checker::check_chain() {
   if (ended_cleanly && previous == header_.last_record && count == header_.record_count) check_deleted_size(deleted);
 }
 
-void Checker::check_deleted_size(const std::vector<Deleted>& deleted) {
-  const DeletedSizes sizes(file_, size_, header_);
-  // Blocks lie side by side in any file the client or KALVERO writes; where
-  // they overlap (each up to the end of the file, say) finding every length
-  // would read the same bytes again and again, and the check would no
-  // longer end in time linear in the file's size. Such a file's deleted
-  // size is not checked.
-  std::uint64_t to_read = 0;
-  for (const Deleted& d : deleted) to_read += sizes.bytes_to_read(d.at, d.next);
-  if (to_read > kDeletedSizeReadLimit + 8 * size_) return;
-  std::uint32_t expected = 0;
-  for (const Deleted& d : deleted) {
-    const std::optional<std::uint32_t> counted = sizes.counted(d.at, d.next, d.crc);
-    if (!counted) return;  // what cannot be read proves nothing either way
-    expected = deleted_size_plus(expected, *counted);
+void Checker::check_deleted_size(const std::vector<DeletedRecord>& deleted) {
+  // A sum that cannot be had (data that cannot be read, blocks that overlap
+  // far past the file's size) proves nothing either way.
+  const std::optional<std::uint32_t> expected = DeletedSizes(file_, size_, header_).total(deleted);
+  if (expected && header_.deleted_size != *expected) {
+    report(8, kHeader, ProblemCode::DeletedSize, header_.deleted_size, *expected);
   }
-  if (header_.deleted_size != expected) report(8, kHeader, ProblemCode::DeletedSize, header_.deleted_size, expected);
 }
 
 }  // namespace

@@ -546,8 +546,9 @@ void Planner::decide_header() {
   const std::optional<ProblemCode> first_deleted_problem = found_any(
       {ProblemCode::FirstDeletedNone, ProblemCode::FirstDeletedMissing, ProblemCode::FirstDeletedLive});
   header_after_ = header_;
-  // The deleted size, when the check finds it wrong: set to what the deleted
-  // records on the chain count once the plan is written.
+  // The deleted size, on a whole chain: what the deleted records on it count
+  // once the plan is written, as the check will count them, whatever the
+  // plan changes of the slots, the statuses and the chain's fields.
   const bool deleted_size_problem = found_any({ProblemCode::DeletedSize}).has_value();
   std::optional<std::uint32_t> deleted_size;
   if (!whole_) {
@@ -576,8 +577,9 @@ void Planner::decide_header() {
       deleted_added_ = deleted_size_plus(deleted_added_, counted_after(sizes, at).value_or(0));
     }
     header_after_.deleted_size = deleted_size_plus(header_after_.deleted_size, deleted_added_);
-    if (deleted_size_problem) deleted_size = deleted_size_after();
-    if (deleted_size) header_after_.deleted_size = *deleted_size;
+    const std::optional<std::uint32_t> counted = deleted_size_after();
+    if (counted) header_after_.deleted_size = *counted;
+    if (deleted_size_problem) deleted_size = counted;
   }
   const bool fields_change = header_after_.first_deleted != header_.first_deleted ||
                              header_after_.record_count != header_.record_count ||
@@ -659,7 +661,6 @@ DeletedSizes Planner::sizes_after() {
 }
 
 std::optional<std::uint32_t> Planner::counted_after(const DeletedSizes& sizes, std::uint32_t at) {
-  // The chain's order gives the next links the plan leaves.
   std::uint32_t next = headers_(at)->next;
   if (const auto it = chain_index_.find(at); it != chain_index_.end()) {
     next = it->second + 1 < chain_.size() ? chain_[it->second + 1] : 0;
@@ -668,15 +669,14 @@ std::optional<std::uint32_t> Planner::counted_after(const DeletedSizes& sizes, s
 }
 
 std::optional<std::uint32_t> Planner::deleted_size_after() {
-  const DeletedSizes sizes = sizes_after();
-  std::uint32_t total = 0;
-  for (const std::uint32_t at : chain_) {
+  // The chain's order gives the next links the plan leaves.
+  std::vector<DeletedRecord> deleted;
+  for (std::size_t i = 0; i < chain_.size(); ++i) {
+    const std::uint32_t at = chain_[i];
     if (live_after(at)) continue;
-    const std::optional<std::uint32_t> counted = counted_after(sizes, at);
-    if (!counted) return std::nullopt;
-    total = deleted_size_plus(total, *counted);
+    deleted.push_back({at, i + 1 < chain_.size() ? chain_[i + 1] : 0, headers_(at)->crc});
   }
-  return total;
+  return sizes_after().total(deleted);
 }
 
 void Planner::decide_links() {

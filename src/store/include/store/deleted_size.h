@@ -45,6 +45,13 @@ struct DeletedBlock {
   }
 };
 
+// A deleted record on the chain: where, its next link, its data CRC.
+struct DeletedRecord {
+  std::uint32_t at;
+  std::uint32_t next;
+  std::uint32_t crc;
+};
+
 // Measures deleted records on an open file (of `size` bytes) whose slots
 // lead to the records `named` (as the file holds them, or as a plan leaves
 // them).
@@ -70,6 +77,13 @@ class DeletedSizes {
                                       std::uint32_t* whole_crc = nullptr) const;
   // What it counts; nothing when its data cannot be read.
   std::optional<std::uint32_t> counted(std::uint32_t position, std::uint32_t next, std::uint32_t crc) const;
+  // What the records count together, stopping at 0xFFFFFFFF. Nothing when
+  // the data of one cannot be read, or when their blocks overlap so far
+  // that finding every length would read more than eight times the file's
+  // size and 16 MiB (blocks lie side by side in any file the client or
+  // KALVERO writes): a sum that keeps what reads it linear in the file's
+  // size.
+  std::optional<std::uint32_t> total(const std::vector<DeletedRecord>& records) const;
 
  private:
   File& file_;
