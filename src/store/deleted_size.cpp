@@ -56,9 +56,13 @@ std::uint32_t DeletedSizes::block(std::uint32_t position, std::uint32_t next) co
   return deleted_block_length(position, next, next_live(position), size_);
 }
 
+bool DeletedSizes::inside(std::uint32_t position, std::uint32_t block) const {
+  return block >= RECORD_HEADER_SIZE && std::uint64_t{position} + block <= size_;
+}
+
 std::uint64_t DeletedSizes::bytes_to_read(std::uint32_t position, std::uint32_t next) const {
   const std::uint32_t b = block(position, next);
-  if (b < RECORD_HEADER_SIZE || std::uint64_t{position} + b > size_) return 0;
+  if (!inside(position, b)) return 0;
   return std::min<std::uint64_t>(b - RECORD_HEADER_SIZE, 0xFFFF);
 }
 
@@ -66,13 +70,12 @@ std::optional<DeletedBlock> DeletedSizes::measure(std::uint32_t position, std::u
                                                   std::uint32_t* whole_crc) const {
   DeletedBlock b;
   b.block = block(position, next);
-  b.inside = b.block >= RECORD_HEADER_SIZE && std::uint64_t{position} + b.block <= size_;
+  b.inside = inside(position, b.block);
   if (whole_crc != nullptr) *whole_crc = 0;
   if (!b.inside) return b;
   const auto data_at = position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
-  if (!proving_length(file_, data_at, b.block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE), crc, &b.length, whole_crc)) {
-    return std::nullopt;
-  }
+  const std::uint32_t data_size = b.block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  if (!proving_length(file_, data_at, data_size, crc, &b.length, whole_crc)) return std::nullopt;
   return b;
 }
 

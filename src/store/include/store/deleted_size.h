@@ -62,13 +62,6 @@ class DeletedSizes {
   DeletedSizes(File& file, std::uint64_t size, const FileHeader& header)
       : DeletedSizes(file, size, slot_records(file, header)) {}
 
-  // The first record a slot names past `position`.
-  std::optional<std::uint32_t> next_live(std::uint32_t position) const;
-  // The block of the deleted record at `position` whose next link is `next`,
-  // as deleted_block_length measures it, and how many of its data bytes a
-  // measure reads to find its length.
-  std::uint32_t block(std::uint32_t position, std::uint32_t next) const;
-  std::uint64_t bytes_to_read(std::uint32_t position, std::uint32_t next) const;
   // The deleted record at `position` whose next link is `next` and whose
   // header's data CRC is `crc`. With `whole_crc`, it gets the CRC over all
   // of the block's data (0 when the block is not inside). Nothing when its
@@ -86,6 +79,17 @@ class DeletedSizes {
   std::optional<std::uint32_t> total(const std::vector<DeletedRecord>& records) const;
 
  private:
+  // The first record a slot names past `position`.
+  std::optional<std::uint32_t> next_live(std::uint32_t position) const;
+  // The block of the deleted record at `position` whose next link is `next`,
+  // as deleted_block_length measures it, and how many of its data bytes a
+  // measure reads to find its length.
+  std::uint32_t block(std::uint32_t position, std::uint32_t next) const;
+  std::uint64_t bytes_to_read(std::uint32_t position, std::uint32_t next) const;
+  // Whether a block of `block` bytes at `position` holds a whole header and
+  // lies inside the file.
+  bool inside(std::uint32_t position, std::uint32_t block) const;
+
   File& file_;
   std::uint64_t size_;
   std::vector<std::uint32_t> starts_;  // sorted, compared as signed
