@@ -68,12 +68,11 @@ class Planner {
   void decide_tables();
   void decide_header();
   // The slots as the plan leaves them, which bound the blocks of deleted
-  // records; what the chain's record at `at` counts deleted once the plan is
-  // written (nothing when its data cannot be read); and what all the deleted
-  // records on the chain then count.
+  // records; the next link it leaves a record (the chain's order); and what
+  // the deleted records on the chain then count.
   DeletedSizes sizes_after();
-  std::optional<std::uint32_t> counted_after(const DeletedSizes& sizes, std::uint32_t at);
-  std::optional<std::uint32_t> deleted_size_after();
+  std::uint32_t next_after(std::uint32_t at);
+  std::optional<std::uint32_t> deleted_size_after(const DeletedSizes& sizes);
   void decide_links();
   WritePlan build_plan() const;
 
@@ -574,12 +573,13 @@ void Planner::decide_header() {
       // A record set aside counts as a deletion does: what the check counts
       // of it once the plan is written. Data that cannot be read add
       // nothing; the check of the file as written finds them out.
-      deleted_added_ = deleted_size_plus(deleted_added_, counted_after(sizes, at).value_or(0));
+      const std::optional<std::uint32_t> counted = sizes.counted(at, next_after(at), headers_(at)->crc);
+      deleted_added_ = deleted_size_plus(deleted_added_, counted.value_or(0));
     }
     header_after_.deleted_size = deleted_size_plus(header_after_.deleted_size, deleted_added_);
-    const std::optional<std::uint32_t> counted = deleted_size_after();
-    if (counted) header_after_.deleted_size = *counted;
-    if (deleted_size_problem) deleted_size = counted;
+    const std::optional<std::uint32_t> total = deleted_size_after(sizes);
+    if (total) header_after_.deleted_size = *total;
+    if (deleted_size_problem) deleted_size = total;
   }
   const bool fields_change = header_after_.first_deleted != header_.first_deleted ||
                              header_after_.record_count != header_.record_count ||
@@ -660,23 +660,18 @@ DeletedSizes Planner::sizes_after() {
   return DeletedSizes(file_, size_, named);
 }
 
-std::optional<std::uint32_t> Planner::counted_after(const DeletedSizes& sizes, std::uint32_t at) {
-  std::uint32_t next = headers_(at)->next;
-  if (const auto it = chain_index_.find(at); it != chain_index_.end()) {
-    next = it->second + 1 < chain_.size() ? chain_[it->second + 1] : 0;
-  }
-  return sizes.counted(at, next, headers_(at)->crc);
+std::uint32_t Planner::next_after(std::uint32_t at) {
+  const auto it = chain_index_.find(at);
+  if (it == chain_index_.end()) return headers_(at)->next;
+  return it->second + 1 < chain_.size() ? chain_[it->second + 1] : 0;
 }
 
-std::optional<std::uint32_t> Planner::deleted_size_after() {
-  // The chain's order gives the next links the plan leaves.
+std::optional<std::uint32_t> Planner::deleted_size_after(const DeletedSizes& sizes) {
   std::vector<DeletedRecord> deleted;
-  for (std::size_t i = 0; i < chain_.size(); ++i) {
-    const std::uint32_t at = chain_[i];
-    if (live_after(at)) continue;
-    deleted.push_back({at, i + 1 < chain_.size() ? chain_[i + 1] : 0, headers_(at)->crc});
+  for (const std::uint32_t at : chain_) {
+    if (!live_after(at)) deleted.push_back({at, next_after(at), headers_(at)->crc});
   }
-  return sizes_after().total(deleted);
+  return sizes.total(deleted);
 }
 
 void Planner::decide_links() {
