@@ -19,6 +19,7 @@ constexpr std::array<ActionWords, kRepairStepCount> kActionWords = {{
     {RepairStep::HeaderCrc, "the header's CRC recomputed"},
     {RepairStep::TableCrc, "the table's CRC recomputed"},
     {RepairStep::FirstDeleted, "first deleted set to %lu"},
+    {RepairStep::DeletedSize, "deleted size set to %lu"},
     {RepairStep::RecordCount, "record count set to %lu"},
     {RepairStep::LastRecord, "last record set to %lu"},
     {RepairStep::PrevLink, "prev set to %lu"},

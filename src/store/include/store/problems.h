@@ -47,6 +47,7 @@ enum class ProblemCode : std::uint8_t {
   FirstDeletedNone,
   FirstDeletedMissing,
   FirstDeletedLive,
+  DeletedSize,
   ChainBroken,
   ChainBrokenNoWayBack,
   FileCutShort,
