@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/format.h"
+#include "store/proven.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
@@ -515,7 +516,8 @@ TEST_F(DeleteTest, AJournalThatCannotBeCreatedSaysWhyAfterTheFailureLine) {
 
 // --- A fault in each file operation ---------------------------------------
 
-enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
+// NotUpdatedWhy: with the system's reason of the write or sync that failed.
+enum class Outcome { FailedToOpen, NotFound, NotUpdated, NotUpdatedWhy, Deleted };
 
 struct Step {
   std::string event;
@@ -537,6 +539,22 @@ struct Step {
 // and the header written in place and made durable; the journal's removal,
 // made durable, which is the moment the deletion stands. Any failure up to
 // there leaves the file as it was and no journal; the close comes after.
+// The reads of finding the records the file at `path` proves, as
+// find_proven_records makes them.
+std::vector<std::string> proving_reads(const std::string& path) {
+  FaultyFileSystem fs;
+  const std::unique_ptr<File> file = fs.open(path, OpenMode::ReadOnly);
+  EXPECT_TRUE(file);
+  if (!file) return {};
+  const std::optional<std::uint64_t> size = file->size();
+  fs.reset_counts();
+  find_proven_records(*file, size.value_or(0));
+  std::vector<std::string> reads;
+  for (const test::FileEvent& e : fs.events()) reads.push_back(e.describe());
+  file->close();
+  return reads;
+}
+
 std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at, std::uint32_t record_at,
                                  const std::vector<std::uint32_t>& chain) {
   const std::string t = std::to_string(table_at), r = std::to_string(record_at);
@@ -562,9 +580,15 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
     }
   };
   walk_chain();
-  // The rules, judged on the header and the whole chain.
-  const auto rules = [&] {
+  // The rules, judged on the header and the whole chain; a plan of the
+  // deletion must also spare what the file proves, which a journal, judged
+  // by the rules it was written under, need not.
+  const std::vector<std::string> proving = proving_reads(path);
+  const auto rules = [&](bool spares) {
     steps.push_back({"read 116 at 0", O::NotUpdated});
+    if (spares) {
+      for (const std::string& read : proving) steps.push_back({read, O::NotUpdated});
+    }
     for (const std::uint32_t at : chain) steps.push_back({"read 20 at " + std::to_string(at), O::NotUpdated});
   };
   // The applier, before it writes: the size and the old bytes again, then
@@ -574,18 +598,18 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
                                     {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
                                     {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated}};
   steps.insert(steps.end(), checks.begin(), checks.end());
-  rules();
-  rules();
+  rules(true);
+  rules(false);
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1855 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 1855 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
-      {"write 2 at " + status, O::NotUpdated},
-      {"write 776 at " + t, O::NotUpdated},
-      {"write 116 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 2 at " + status, O::NotUpdatedWhy},
+      {"write 776 at " + t, O::NotUpdatedWhy},
+      {"write 116 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"remove " + j, O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
       {"close", O::Deleted}};
@@ -622,6 +646,8 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
       case Outcome::FailedToOpen: return "Failed to open " + path + "\n";
       case Outcome::NotFound: return "Unable to delete record ID " + id + names + " : record not found.\n";
       case Outcome::NotUpdated: return "Unable to delete record ID " + id + names + " : file could not be updated.\n";
+      case Outcome::NotUpdatedWhy:
+        return "Unable to delete record ID " + id + names + " : file could not be updated (" + test::kFaultReason + ").\n";
       case Outcome::Deleted: return "Record ID " + id + names + " deleted.\n";
     }
     return "";
