@@ -269,7 +269,10 @@ std::string what_the_plan_harms(const std::vector<const PlanChange*>& sorted, Fi
       return "the change at offset " + std::to_string(c->offset) + " writes the bytes the file holds";
     }
   }
+  // In order of offset: the first a change harms is named.
   std::vector<ProvenRecord> proven = find_proven_records(before, size);
+  std::sort(proven.begin(), proven.end(),
+            [](const ProvenRecord& a, const ProvenRecord& b) { return a.offset < b.offset; });
   for (const PlanChange* c : sorted) {
     if (c->offset == 0 || c->new_bytes.size() != GROUP_TABLE_SIZE) continue;
     const int table = table_named_at(c->offset, header_before, header_after);
@@ -280,8 +283,6 @@ std::string what_the_plan_harms(const std::vector<const PlanChange*>& sorted, Fi
   }
   // A record's header and data span at most this many bytes.
   constexpr std::uint64_t kLongest = RECORD_HEADER_SIZE + 0xFFFF;
-  std::sort(proven.begin(), proven.end(),
-            [](const ProvenRecord& a, const ProvenRecord& b) { return a.offset < b.offset; });
   for (const PlanChange* c : sorted) {
     const Extent written = change_extent(*c);
     const std::uint64_t from = c->offset > kLongest ? c->offset - kLongest : 0;

@@ -250,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Failing{"SlotNamesNoRecord", slot_into_the_header, "Options", "Font", false,
                               "slot-names-no-record"},
                       Failing{"NotWritable", small_file, "Options", "Font", true, "failed"},
+                      Failing{"RestoreNotWritable", small_file, "0", "7", true, "failed", "/u"},
                       Failing{"RestoreSlotTaken", small_file, "Options", "Font", false, "slot-taken", "/u"},
                       Failing{"RestoreNoDeletedCopy", small_file, "Options", "Quick Icon", false, "no-deleted-copy",
                               "/u"},

@@ -477,6 +477,37 @@ TEST_F(DeleteTest, ASlotIntoAnotherRecordsDataOfTheExampleChangesNothing) {
   EXPECT_EQ(check_after.out.find("(Options, Printer Device Mode): data CRC"), std::string::npos) << check_after.out;
 }
 
+// The example with group-index entry 14 naming table 2's block, the
+// header's CRC made right: a deletion from either table would rewrite the
+// other's bytes, so the plan's rules refuse it and say why, in the line and
+// in the document's message; nothing is written and no journal is made.
+TEST_F(DeleteTest, ARecordWhoseTableOverlapsAnotherIsNotDeletedAndTheLineSaysWhy) {
+  std::vector<std::uint8_t> bytes = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  set_le32(bytes, 24 + 4 * 14, le32(bytes, 24 + 4 * 2));
+  set_le32(bytes, HEADER_CRC_SPAN, crc32_update(bytes.data(), HEADER_CRC_SPAN, 0));
+  original = bytes;
+  path = dir.write("dorvel.cfg", bytes);
+  const std::string failure =
+      "Unable to delete record ID 8192, group \"Address Book\", type \"Generic Pane Info\" : file could not be "
+      "updated (table 2 (Address Book) overlaps table 14 (Rule Notify)).";
+  for (const char* dry : {"", "/n"}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = delete_args("Address Book", "Generic Pane Info", path);
+    if (*dry != '\0') args.insert(args.begin(), dry);
+    const RunResult r = run_in_process(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(failure + "\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+    args.insert(args.begin(), "/j");
+    const RunResult doc = run_in_process(args);
+    const test::Json j = test::Json::parse(doc.out);
+    EXPECT_EQ(j["result"]["outcome"], "unchanged");
+    EXPECT_EQ(j["result"]["message"], failure);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
 // --- A journal that cannot be created ------------------------------------
 
 // Standard error says why after the failure line, which it gets too when
