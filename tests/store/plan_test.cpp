@@ -356,6 +356,8 @@ const BadPlan kBadPlans[] = {
        with_record_words(words, file, f.record_offset(0));
        p.changes.push_back(words);
      }},
+    {"ATableWrittenWithTheBytesItHolds",
+     [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].new_bytes = p.changes[kTableChange].old_bytes; }},
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {
        const std::uint32_t at = f.record_offset(1) + 8;  // the next link
@@ -384,13 +386,14 @@ INSTANTIATE_TEST_SUITE_P(Store, PlanRefused, ::testing::ValuesIn(kBadPlans),
 
 // Plans that would harm what a damaged example proves, each refused with the
 // rule's words; a journal of the same plan is judged by the rules it was
-// written under, and rolled back. `damage` spoils the example; `plan` builds
+// written under (`journal_keeps`): one that kept them is rolled back. `damage` spoils the example; `plan` builds
 // the plan on the file so damaged.
 struct HarmfulPlan {
   const char* name;
   std::function<void(Bytes&)> damage;
   std::function<WritePlan(const Bytes& file, Store& store, File* handle)> plan;
   const char* why;
+  bool journal_keeps = true;
 };
 
 Bytes example() { return test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"); }
@@ -450,6 +453,11 @@ const HarmfulPlan kHarmfulPlans[] = {
        return plan;
      },
      "the change at offset 14695 writes over the record at offset 14647"},
+    // Entry 14 inside the file header: no rule ever let a table be written
+    // there.
+    {"ATableAcrossTheHeader", [](Bytes& f) { index_entry(f, 14, 100); },
+     [](const Bytes& file, Store&, File*) { return table_cleared(file, 100); },
+     "table 14 (Rule Notify) overlaps the file header", false},
 };
 
 class PlanHarms : public ::testing::TestWithParam<HarmfulPlan> {};
@@ -485,7 +493,7 @@ TEST_P(PlanHarms, IsRefusedWithTheRulesWordsAndItsJournalStillRollsBack) {
   test::FaultyFileSystem fs;
   const std::unique_ptr<File> file = fs.open(path, OpenMode::ReadOnly);
   ASSERT_TRUE(file);
-  EXPECT_TRUE(journal_keeps_rules(journal, *file));
+  EXPECT_EQ(journal_keeps_rules(journal, *file), c.journal_keeps);
   file->close();
 }
 
