@@ -317,7 +317,10 @@ RulesVerdict plan_keeps_rules(const WritePlan& plan, File& file, PlanOf whose) {
   std::uint64_t added_from = plan.size_before;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const PlanChange& c = *sorted[i];
-    if (i > 0 && end_of(*sorted[i - 1]) > c.offset) return broken;
+    if (i > 0 && end_of(*sorted[i - 1]) > c.offset) {
+      return {false, "the changes at offsets " + std::to_string(sorted[i - 1]->offset) + " and " +
+                         std::to_string(c.offset) + " overlap"};
+    }
     if (end_of(c) <= added_from) continue;
     if (c.offset > added_from) return broken;
     added_from = end_of(c);

@@ -458,6 +458,14 @@ const HarmfulPlan kHarmfulPlans[] = {
     {"ATableAcrossTheHeader", [](Bytes& f) { index_entry(f, 14, 100); },
      [](const Bytes& file, Store&, File*) { return table_cleared(file, 100); },
      "table 14 (Rule Notify) overlaps the file header", false},
+    // Entry 14 across tables 2 and 3: both tables rewritten, over each other.
+    {"TwoTablesOverEachOther", [](Bytes& f) { index_entry(f, 14, 2056); },
+     [](const Bytes& file, Store&, File*) {
+       WritePlan plan = table_cleared(file, kAddressBookAt);
+       plan.changes.push_back(table_cleared(file, 2056).changes.front());
+       return plan;
+     },
+     "the changes at offsets 1668 and 2056 overlap", false},
 };
 
 class PlanHarms : public ::testing::TestWithParam<HarmfulPlan> {};

@@ -84,9 +84,10 @@ enum class PlanCheck {
 enum class PlanOf { Mode, Journal };
 
 // What the rules say of a plan: kept, or broken; for a plan that would
-// harm what the file proves, or that changes a structure to the bytes it
-// holds, the rule's words ("table 14 (Rule Notify) overlaps the file
-// header"). A plan that breaks another rule has none.
+// harm what the file proves, that changes a structure to the bytes it
+// holds, or whose changes overlap, the rule's words ("table 14 (Rule
+// Notify) overlaps the file header"). A plan that breaks another rule has
+// none.
 struct RulesVerdict {
   bool keeps = false;
   std::string why;
