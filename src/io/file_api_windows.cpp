@@ -348,9 +348,12 @@ OpenResult HostFileSystem::create_file(const std::string& path) {
 
 // A folder whose attributes say read-only still takes new files on
 // Windows; whether this user may add one is what its access rights say.
+// The reasons are those create_file gives (open_error_text).
 FileStatus HostFileSystem::could_create(const std::string& path) {
   const std::wstring name = widen(path);
-  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return FileStatus::failed("File exists");
+  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return FileStatus::failed(system_words(ERROR_FILE_EXISTS, "cannot be opened"));
+  }
   std::wstring folder = name;
   const std::size_t cut = folder.find_last_of(L"\\/");
   folder = cut == std::wstring::npos ? std::wstring(L".") : folder.substr(0, cut + 1);

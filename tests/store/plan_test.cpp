@@ -418,7 +418,7 @@ WritePlan table_cleared(const Bytes& file, std::uint32_t at) {
   return plan;
 }
 
-constexpr std::uint32_t kAddressBookAt = 1668, kSpellCheckAt = 13274, kIntoFontsData = 14689, kFontAt = 14647;
+constexpr std::uint32_t kAddressBookAt = 1668, kSpellCheckAt = 13274, kIntoFontsData = 14689;
 
 const HarmfulPlan kHarmfulPlans[] = {
     // Entries 2 and 14 name one block: the deletion of an Address Book
