@@ -440,6 +440,16 @@ OpenResult HostFileSystem::create_file(const std::string& path) {
   return result;
 }
 
+FileStatus HostFileSystem::could_create(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return FileStatus::failed(std::generic_category().message(EEXIST));
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0) {
+    return FileStatus::failed(std::generic_category().message(errno));
+  }
+  return {};
+}
+
 bool HostFileSystem::remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }

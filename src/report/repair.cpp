@@ -77,6 +77,7 @@ void report_repair(Printer& printer, const RepairRun& run) {
       line.action = repair_action_words(item);
       if (run.fate == PlanFate::NotWritten) {
         line.reason = kNotWritten;
+        if (!run.not_updated.empty()) line.reason += " (" + run.not_updated + ")";
       } else {
         line.state = run.fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
       }

@@ -123,7 +123,7 @@ WritePlan journal_plan(const Journal& j) {
 }
 
 bool journal_keeps_rules(const Journal& journal, File& file) {
-  return plan_keeps_rules(journal_plan(journal), file, RecordIds::AsTheFileHolds);
+  return static_cast<bool>(plan_keeps_rules(journal_plan(journal), file, PlanOf::Journal));
 }
 
 namespace {

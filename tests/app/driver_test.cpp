@@ -111,6 +111,7 @@ class DirFileSystem final : public FileSystem {
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
   OpenResult create_file(const std::string& path) override { return host_.create_file(path); }
+  FileStatus could_create(const std::string& path) override { return host_.could_create(path); }
   bool remove(const std::string& path) override { return host_.remove(path); }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string& path) override { return host_.sync_directory(path); }

@@ -163,6 +163,25 @@ TEST_F(HostFileSystemTest, ALockKeepsNoOtherHandleFromTheData) {
   EXPECT_EQ(get(host, path), kBytes);
 }
 
+// Whether a file could be created is told without creating it, with the
+// reason create_file would give: a name taken, a folder that is not there.
+// (A folder that may not be written cannot be had where the suite runs as
+// root; the test file systems stand in for it.)
+TEST_F(HostFileSystemTest, CouldCreateTellsWhatCreatingWouldMeet) {
+  const std::string fresh = in_dir("fresh.cfg-journal");
+  EXPECT_TRUE(host.could_create(fresh));
+  EXPECT_FALSE(host.exists(fresh).value_or(true));
+  ASSERT_TRUE(put(host, fresh, kBytes));
+  const FileStatus taken = host.could_create(fresh);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(taken.reason, host.create_file(fresh).reason);
+  const std::string nowhere = in_dir("missing") + "/x.cfg-journal";
+  const FileStatus missing = host.could_create(nowhere);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.reason, host.create_file(nowhere).reason);
+  EXPECT_EQ(get(host, fresh), kBytes);
+}
+
 // A run that has the journal open to read it does not keep another from
 // removing it.
 TEST_F(HostFileSystemTest, AFileOpenElsewhereCanBeRemoved) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/format.h"
+#include "store/proven.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
@@ -477,6 +478,37 @@ TEST_F(DeleteTest, ASlotIntoAnotherRecordsDataOfTheExampleChangesNothing) {
   EXPECT_EQ(check_after.out.find("(Options, Printer Device Mode): data CRC"), std::string::npos) << check_after.out;
 }
 
+// The example with group-index entry 14 naming table 2's block, the
+// header's CRC made right: a deletion from either table would rewrite the
+// other's bytes, so the plan's rules refuse it and say why, in the line and
+// in the document's message; nothing is written and no journal is made.
+TEST_F(DeleteTest, ARecordWhoseTableOverlapsAnotherIsNotDeletedAndTheLineSaysWhy) {
+  std::vector<std::uint8_t> bytes = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  set_le32(bytes, 24 + 4 * 14, le32(bytes, 24 + 4 * 2));
+  set_le32(bytes, HEADER_CRC_SPAN, crc32_update(bytes.data(), HEADER_CRC_SPAN, 0));
+  original = bytes;
+  path = dir.write("dorvel.cfg", bytes);
+  const std::string failure =
+      "Unable to delete record ID 8192, group \"Address Book\", type \"Generic Pane Info\" : file could not be "
+      "updated (table 2 (Address Book) overlaps table 14 (Rule Notify)).";
+  for (const char* dry : {"", "/n"}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = delete_args("Address Book", "Generic Pane Info", path);
+    if (*dry != '\0') args.insert(args.begin(), dry);
+    const RunResult r = run_in_process(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(failure + "\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+    args.insert(args.begin(), "/j");
+    const RunResult doc = run_in_process(args);
+    const test::Json j = test::Json::parse(doc.out);
+    EXPECT_EQ(j["result"]["outcome"], "unchanged");
+    EXPECT_EQ(j["result"]["message"], failure);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
 // --- The deleted size -----------------------------------------------------
 
 // The example with its Size of Deleted set to 0xFFFFFFF0, the header's CRC
@@ -590,7 +622,8 @@ TEST_F(DeleteTest, AJournalThatCannotBeCreatedSaysWhyAfterTheFailureLine) {
 
 // --- A fault in each file operation ---------------------------------------
 
-enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
+// NotUpdatedWhy: with the system's reason of the write or sync that failed.
+enum class Outcome { FailedToOpen, NotFound, NotUpdated, NotUpdatedWhy, Deleted };
 
 struct Step {
   std::string event;
@@ -616,6 +649,22 @@ struct Step {
 // and the header written in place and made durable; the journal's removal,
 // made durable, which is the moment the deletion stands. Any failure up to
 // there leaves the file as it was and no journal; the close comes after.
+// The reads of finding the records the file at `path` proves, as
+// find_proven_records makes them.
+std::vector<std::string> proving_reads(const std::string& path) {
+  FaultyFileSystem fs;
+  const std::unique_ptr<File> file = fs.open(path, OpenMode::ReadOnly);
+  EXPECT_TRUE(file);
+  if (!file) return {};
+  const std::optional<std::uint64_t> size = file->size();
+  fs.reset_counts();
+  find_proven_records(*file, size.value_or(0));
+  std::vector<std::string> reads;
+  for (const test::FileEvent& e : fs.events()) reads.push_back(e.describe());
+  file->close();
+  return reads;
+}
+
 std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at, std::uint32_t record_at,
                                  const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& tables,
                                  std::uint16_t data_length) {
@@ -644,9 +693,15 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
   walk_chain();
   for (const std::uint32_t at : tables) steps.push_back({"read 776 at " + std::to_string(at), O::Deleted});
   steps.push_back({"read " + std::to_string(data_length) + " at " + std::to_string(record_at + 20), O::NotUpdated});
-  // The rules, judged on the header and the whole chain.
-  const auto rules = [&] {
+  // The rules, judged on the header and the whole chain; a plan of the
+  // deletion must also spare what the file proves, which a journal, judged
+  // by the rules it was written under, need not.
+  const std::vector<std::string> proving = proving_reads(path);
+  const auto rules = [&](bool spares) {
     steps.push_back({"read 116 at 0", O::NotUpdated});
+    if (spares) {
+      for (const std::string& read : proving) steps.push_back({read, O::NotUpdated});
+    }
     for (const std::uint32_t at : chain) steps.push_back({"read 20 at " + std::to_string(at), O::NotUpdated});
   };
   // The applier, before it writes: the size and the old bytes again, then
@@ -656,18 +711,18 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
                                     {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
                                     {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated}};
   steps.insert(steps.end(), checks.begin(), checks.end());
-  rules();
-  rules();
+  rules(true);
+  rules(false);
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1855 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 1855 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
-      {"write 2 at " + status, O::NotUpdated},
-      {"write 776 at " + t, O::NotUpdated},
-      {"write 116 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 2 at " + status, O::NotUpdatedWhy},
+      {"write 776 at " + t, O::NotUpdatedWhy},
+      {"write 116 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"remove " + j, O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
       {"close", O::Deleted}};
@@ -711,6 +766,8 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
       case Outcome::FailedToOpen: return "Failed to open " + path + "\n";
       case Outcome::NotFound: return "Unable to delete record ID " + id + names + " : record not found.\n";
       case Outcome::NotUpdated: return "Unable to delete record ID " + id + names + " : file could not be updated.\n";
+      case Outcome::NotUpdatedWhy:
+        return "Unable to delete record ID " + id + names + " : file could not be updated (" + test::kFaultReason + ").\n";
       case Outcome::Deleted: return "Record ID " + id + names + " deleted.\n";
     }
     return "";

@@ -120,6 +120,12 @@ class FaultyFileSystem final : public FileSystem {
   bool sync_directory(const std::string& path) override;
   // Asked of the host, and not counted: it opens nothing.
   bool is_regular_file(const std::string& path) override;
+  // Asked of the host, and not counted, unless a folder is refused: then
+  // creating a file in it fails (as a counted create), and this says why.
+  FileStatus could_create(const std::string& path) override;
+  // Every file created in the folder that holds `path` fails with `reason`,
+  // as a folder the user may not write.
+  void refuse_folder_of(const std::string& path, std::string reason);
 
   // What the next operation may do: go ahead, fail as chosen, or nothing
   // at all (the run has stopped).
@@ -166,6 +172,7 @@ class FaultyFileSystem final : public FileSystem {
   std::map<std::string, Tracked> tracked_;
   std::size_t writes_noted_ = 0;
   std::string last_written_;
+  std::map<std::string, std::string> refused_folders_;  // by folder: the reason
 };
 
 }  // namespace kalvero::test

@@ -111,7 +111,9 @@ std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std:
     case TakeFailure::NotUpdated:
       break;
   }
-  RunOutcome refused = about(words.not_updated);
+  const bool why = outcome.failure == TakeFailure::NotUpdated && !outcome.not_updated.empty() && words.not_updated_why;
+  RunOutcome refused = about(why ? words.not_updated_why : words.not_updated);
+  if (why) refused.args.emplace_back(outcome.not_updated);
   if (!outcome.journal_not_created.empty()) {
     refused.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), outcome.journal_not_created}};
   }

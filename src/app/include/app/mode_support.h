@@ -81,6 +81,9 @@ struct WritingWords {
   std::vector<MessageArg> about;
   std::optional<MessageId> not_updated;  // nothing: a mode that only fails to open
   std::optional<MessageId> half_changed;
+  // The not_updated line with the reason after it, in parentheses: the
+  // rule's words or the system's reason (WriteOutcome::not_updated).
+  std::optional<MessageId> not_updated_why = std::nullopt;
 };
 std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
                                          const WritingWords& words);

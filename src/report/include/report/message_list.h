@@ -39,6 +39,9 @@ KALVERO_MESSAGE(SlotNamesNoRecord, "slot-names-no-record",
     true)
 KALVERO_MESSAGE(DeleteNotUpdated, "unchanged",
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true)
+// the same, with the rule's words or the system's reason
+KALVERO_MESSAGE(DeleteNotUpdatedWhy, "unchanged",
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated (%s).\n", true)
 KALVERO_MESSAGE(DeleteHalfChanged, "half-changed",
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore "
     "it.\n",
@@ -76,6 +79,9 @@ KALVERO_MESSAGE(UndeleteDataCrc, "crc-fails",
     true)
 KALVERO_MESSAGE(UndeleteNotUpdated, "unchanged",
     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true)
+// the same, with the rule's words or the system's reason
+KALVERO_MESSAGE(UndeleteNotUpdatedWhy, "unchanged",
+    "Unable to restore record ID %u, group \"%s\", type \"%s\" : file could not be updated (%s).\n", true)
 KALVERO_MESSAGE(UndeleteHalfChanged, "half-changed",
     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will "
     "restore it.\n",
