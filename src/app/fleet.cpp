@@ -89,7 +89,12 @@ class Gathered final : public OutputSink {
 class Fleet {
  public:
   Fleet(const FleetPlan& plan, Output& out, OutputSink& err)
-      : plan_(plan), out_(out), err_(err), progress_(err, plan.progress, plan.files), slots_(plan.files) {}
+      : plan_(plan),
+        out_(out),
+        err_(err),
+        progress_(err, plan.progress, plan.files),
+        reports_on_terminal_(plan.progress && out.sink() != nullptr && out.sink()->is_terminal()),
+        slots_(plan.files) {}
 
   void run_one(const FileRun& run, std::size_t index) {
     Gathered gathered(*this, index);
@@ -103,7 +108,7 @@ class Fleet {
   void take_turn(Gathered& file, std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     turn_changed_.wait(lock, [&] { return turn_ == index; });
-    begin_report(index);
+    begin_report();
     write(file.held);
     held_ -= file.held.size();
     file.held.clear();
@@ -143,14 +148,18 @@ class Fleet {
 
   // What stands between two reports is a line of its own: a report whose
   // last line is not ended (a listing ends with a form feed) has it ended.
-  void begin_report(std::size_t index) {
-    if (index == 0 || *plan_.between == '\0') return;
+  // A file with no report (one a signal to end left alone) has none.
+  void begin_report() {
+    if (reports_++ == 0 || *plan_.between == '\0') return;
     if (last_ != '\n') out_.put('\n');
     write(plan_.between);
   }
 
   void write(std::string_view text) {
     if (text.empty()) return;
+    // The progress line shares the terminal with the reports: it is taken
+    // away before a report's lines reach it, and drawn again below them.
+    if (reports_on_terminal_) progress_.clear();
     out_.write(text);
     last_ = text.back();
   }
@@ -166,7 +175,7 @@ class Fleet {
     bool advanced = false;
     while (turn_ < slots_.size() && slots_[turn_].done) {
       Slot& next = slots_[turn_];
-      if (!next.streamed) begin_report(turn_);
+      if (!next.streamed && !next.out.empty()) begin_report();
       write(next.out);
       held_ -= next.out.size();
       if (!next.err.empty()) {
@@ -182,7 +191,11 @@ class Fleet {
       ++turn_;
       advanced = true;
     }
+    if (advanced && plan_.flush_each) out_.flush();
     if (advanced) {
+      // What the reports hold so far reaches the terminal before the line
+      // is drawn, so that the two never share a line.
+      if (reports_on_terminal_) out_.flush();
       progress_.update(turn_, with_problems_, false);
       turn_changed_.notify_all();
     }
@@ -192,10 +205,12 @@ class Fleet {
   Output& out_;
   OutputSink& err_;
   Progress progress_;
+  bool reports_on_terminal_;  // standard output and the progress line share a terminal
   std::mutex mutex_;
   std::condition_variable turn_changed_;
   std::vector<Slot> slots_;
   std::size_t turn_ = 0;  // the file whose report is written next
+  std::size_t reports_ = 0;  // the reports begun
   std::size_t with_problems_ = 0;
   char last_ = '\n';  // the last byte of the reports written
   std::atomic<std::size_t> held_{0};

@@ -44,11 +44,16 @@ bool read_list(CommandLine& line, FileSystem& files, const std::string& path, st
 
 void gather_names(CommandLine& line, const LongOptions& options, FileSystem& files,
                   std::unique_ptr<StandardInputFiles>& input) {
+  if (options.null_separated && !options.files_from) {
+    refuse(line, MessageId::IncompatibleArguments, "--null without --files-from");
+    return;
+  }
   const bool list_on_input = options.files_from == std::string(kStandardInputName);
   std::string list;
   if (options.files_from && !list_on_input) {
     if (!read_list(line, files, *options.files_from, list)) return;
     line.other_arguments.push_back(*options.files_from);
+    line.names_list = *options.files_from;
   }
   const std::size_t line_names = line.config_paths.size();
   const auto names_input = [&](std::size_t from) {
@@ -62,7 +67,13 @@ void gather_names(CommandLine& line, const LongOptions& options, FileSystem& fil
   if (!list_on_input && !file_on_input) return;
   StandardInput read = files.read_standard_input(kStandardInputLimit);
   if (read.too_big) {
-    refuse(line, MessageId::StandardInputTooBig, "");
+    // The list, or the other file of every run, is the whole line's; a
+    // configuration file is one file among the others.
+    if (list_on_input || line.other_path == kStandardInputName) {
+      refuse(line, MessageId::StandardInputTooBig, "");
+    } else {
+      line.standard_input_too_big = true;
+    }
     return;
   }
   if (!read.reason.empty()) {
@@ -77,6 +88,13 @@ void gather_names(CommandLine& line, const LongOptions& options, FileSystem& fil
     return;
   }
   input = std::make_unique<StandardInputFiles>(files, std::move(read.bytes));
+}
+
+void refuse_unusable_name(CommandLine& line, const std::string& path) {
+  if (line.error) return;
+  // No file has such a name: the system would read it only up to the NUL.
+  if (path.find('\0') != std::string::npos) refuse(line, MessageId::FileNotFound, path);
+  if (line.standard_input_too_big && path == kStandardInputName) refuse(line, MessageId::StandardInputTooBig, "");
 }
 
 }  // namespace kalvero

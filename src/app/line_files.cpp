@@ -50,6 +50,9 @@ bool holds_a_nul_byte(FileSystem& files, const std::string& name) {
 }
 
 std::optional<MessageId> why_not_output(const CommandLine& line, const std::string& name, FileSystem& files) {
+  if (line.names_list && (files.same_file(name, *line.names_list) || same_name(name, *line.names_list))) {
+    return MessageId::OutputIsTheList;
+  }
   if (names_a_file_of_the_line(line, name, files)) return MessageId::OutputIsTheConfiguration;
   if (has_configuration_signature(files, name)) return MessageId::OutputIsAConfiguration;
   // Nor the journal beside a configuration file of the line, there or not:

@@ -121,21 +121,33 @@ bool spelled_right(const char* arg, const OptionRow& row) {
 
 std::string option_name(const OptionRow& row) { return std::string("/") + row.letter; }
 
-// The modes given that cannot go together, as the error line names them:
-// two or more that clash together, all of them ("/s and /d", "/s, /d, and
-// /l"); otherwise the first mode that stands alone, and the first other mode;
-// otherwise a mode told last and the other mode given with it.
-std::optional<std::string> clashing_modes(std::uint32_t flags) {
+// The modes given that clash, by how they clash: `last` those told last,
+// `given` the others, `together` those of them that clash together.
+struct GivenModes {
   std::vector<const OptionRow*> given, together, last;
+};
+GivenModes given_modes(std::uint32_t flags) {
+  GivenModes modes;
   for (const OptionRow& row : kOptions) {
     if (row.clash == Clash::None || !(flags & row.flag)) continue;
     if (row.clash == Clash::Last) {
-      last.push_back(&row);
+      modes.last.push_back(&row);
       continue;
     }
-    given.push_back(&row);
-    if (row.clash == Clash::Together) together.push_back(&row);
+    modes.given.push_back(&row);
+    if (row.clash == Clash::Together) modes.together.push_back(&row);
   }
+  return modes;
+}
+
+// The modes given that cannot go together, as the error line names them:
+// two or more that clash together, all of them ("/s and /d", "/s, /d, and
+// /l"); otherwise the first mode that stands alone, and the first other mode.
+// A mode told last is left to last_mode_clash.
+std::optional<std::string> clashing_modes(std::uint32_t flags) {
+  const GivenModes modes = given_modes(flags);
+  const std::vector<const OptionRow*>& given = modes.given;
+  const std::vector<const OptionRow*>& together = modes.together;
   if (together.size() >= 2) {
     std::string names;
     for (std::size_t i = 0; i < together.size(); ++i) {
@@ -149,7 +161,16 @@ std::optional<std::string> clashing_modes(std::uint32_t flags) {
     const OptionRow* other = given[0] == row ? given[1] : given[0];
     return option_name(*row) + " and " + option_name(*other);
   }
-  if (!last.empty() && !given.empty()) return option_name(*last[0]) + " and " + option_name(*given[0]);
+  return std::nullopt;
+}
+
+// A mode told last and the other mode given with it, told after the dry
+// run's clashes.
+std::optional<std::string> last_mode_clash(std::uint32_t flags) {
+  const GivenModes modes = given_modes(flags);
+  if (!modes.last.empty() && !modes.given.empty()) {
+    return option_name(*modes.last[0]) + " and " + option_name(*modes.given[0]);
+  }
   return std::nullopt;
 }
 
@@ -177,12 +198,23 @@ std::optional<std::string> repair_clash(std::uint32_t flags) {
   return std::nullopt;
 }
 
+// /g and /t both or neither; false, with the line's error, when only one
+// of them is given.
+bool check_pair(CommandLine& line) {
+  const bool group = line.option_flags & OPT_GROUP_GIVEN;
+  const bool type = line.option_flags & OPT_TYPE_GIVEN;
+  if (group && !type) return fail(line, MessageId::MissingArgument, "/t <data type>");
+  if (type && !group) return fail(line, MessageId::MissingArgument, "/g <group name>");
+  return true;
+}
+
 // A /g and /t pair: both or neither, names of one family or numbers both.
 // False when they do not agree; `selected` tells whether the pair was given.
 bool check_selection(CommandLine& line, bool& selected) {
   const bool group = line.option_flags & OPT_GROUP_GIVEN;
   const bool type = line.option_flags & OPT_TYPE_GIVEN;
   selected = group && type;
+  if (!check_pair(line)) return false;
   if (group && type) {
     // A table and a slot number address that slot as they are.
     if (line.group_by_number != line.type_by_number) {
@@ -205,8 +237,6 @@ bool check_selection(CommandLine& line, bool& selected) {
     }
     return agree;
   }
-  if (group) return fail(line, MessageId::MissingArgument, "/t <data type>");
-  if (type) return fail(line, MessageId::MissingArgument, "/g <group name>");
   return true;
 }
 
@@ -215,7 +245,11 @@ bool check_selection(CommandLine& line, bool& selected) {
 void ask_of_the_mode(CommandLine& line) {
   const ModeRow& mode = mode_row(run_mode(line));
   bool selected = false;
-  if (mode.selection != Selection::Ignored && !check_selection(line, selected)) return;
+  if (mode.selection == Selection::Paired && !check_pair(line)) return;
+  if (mode.selection != Selection::Ignored && mode.selection != Selection::Paired &&
+      !check_selection(line, selected)) {
+    return;
+  }
   if (!selected && mode.selection == Selection::Required) {
     fail(line, MessageId::MissingArgument, "/g <group name> /t <data type>");
     return;
@@ -251,6 +285,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   std::optional<MessageId> whole_line_error;
   std::string whole_line_text;
   std::vector<int> output_names;  // the arguments that name an /o file
+  int redirected = -1;             // the last argument a redirection took as its target
   // After "--" every argument is a configuration file name.
   int names_from = argc;
   for (int i = 1; i < argc && names_from == argc; ++i) {
@@ -282,11 +317,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
       // A redirection or pipe that reached us: skip it with its target.
       options_at = i + 2;
       if (i + 1 < argc && argv[i + 1][0] == '\0') ++options_at;
+      if (arg[0] == '>') redirected = options_at - 1;
       continue;
     }
     if (!begins_option(arg) || is_standard_input(arg)) {
-      // The name of an /o file (seen by the reading above) is none.
-      if (!output_names.empty() && output_names.back() == i) continue;
+      // The name of an /o file (seen by the reading above) is none, unless
+      // a redirection took that /o as its target: then, for these options,
+      // the name is the configuration file's.
+      if (!output_names.empty() && output_names.back() == i && redirected != i - 1) continue;
       line.config_paths.emplace_back(arg);
       continue;
     }
@@ -335,18 +373,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string co
   // No arguments: the usage text, and no file is probed.
   if (argc <= 1) return line;
   if (line.error || (line.option_flags & OPT_HELP)) return line;
-  if (const std::optional<std::string> clash = clashing_modes(line.option_flags)) {
-    fail(line, MessageId::IncompatibleArguments, *clash);
-    return line;
-  }
-  if (const std::optional<std::string> clash = dry_run_clash(line.option_flags)) {
-    fail(line, MessageId::IncompatibleArguments, *clash);
-    return line;
-  }
-
-  if (const std::optional<std::string> clash = repair_clash(line.option_flags)) {
-    fail(line, MessageId::IncompatibleArguments, *clash);
-    return line;
+  // The clashes in the order they are told: /n's before those of a mode
+  // told last, and before /r's.
+  for (const auto clash : {clashing_modes, dry_run_clash, last_mode_clash, repair_clash}) {
+    if (const std::optional<std::string> names = clash(line.option_flags)) {
+      fail(line, MessageId::IncompatibleArguments, *names);
+      return line;
+    }
   }
   if ((line.option_flags & OPT_YES) && !(line.option_flags & OPT_REPAIR)) {
     fail(line, MessageId::MissingArgument, "/r");

@@ -51,6 +51,11 @@ OpenResult StandardInputFiles::create_file(const std::string& path) {
   return files_.create_file(path);
 }
 
+FileStatus StandardInputFiles::could_create(const std::string& path) {
+  if (ours(path)) return FileStatus::failed(kReadOnly);
+  return files_.could_create(path);
+}
+
 bool StandardInputFiles::remove(const std::string& path) { return !ours(path) && files_.remove(path); }
 
 std::optional<bool> StandardInputFiles::exists(const std::string& path) {

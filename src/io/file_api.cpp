@@ -380,10 +380,20 @@ OpenResult HostFileSystem::open_file(const std::string& path, OpenMode mode) {
 }
 
 OutputResult HostFileSystem::create_output(const std::string& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  // Without waiting: a FIFO that no process reads refuses the open at once
+  // instead of holding it. Once open, writes wait as usual, so that a slow
+  // reader is waited for.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENXIO) return {nullptr, kNoReader};
+    return {nullptr, std::generic_category().message(error)};
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "w");
   if (f == nullptr) {
     const int error = errno;
+    ::close(fd);
     return {nullptr, std::generic_category().message(error != 0 ? error : EIO)};
   }
   return {std::make_unique<FileSink>(f, true), ""};
@@ -428,6 +438,16 @@ OpenResult HostFileSystem::create_file(const std::string& path) {
   }
   result.file = std::make_unique<HostFile>(f);
   return result;
+}
+
+FileStatus HostFileSystem::could_create(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return FileStatus::failed(std::generic_category().message(EEXIST));
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0) {
+    return FileStatus::failed(std::generic_category().message(errno));
+  }
+  return {};
 }
 
 bool HostFileSystem::remove(const std::string& path) {

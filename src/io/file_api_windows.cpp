@@ -346,6 +346,34 @@ OpenResult HostFileSystem::create_file(const std::string& path) {
   return result;
 }
 
+// A folder whose attributes say read-only still takes new files on
+// Windows; whether this user may add one is what its access rights say.
+// The reasons are those create_file gives (open_error_text).
+FileStatus HostFileSystem::could_create(const std::string& path) {
+  const std::wstring name = widen(path);
+  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return FileStatus::failed(system_words(ERROR_FILE_EXISTS, "cannot be opened"));
+  }
+  std::wstring folder = name;
+  const std::size_t cut = folder.find_last_of(L"\\/");
+  folder = cut == std::wstring::npos ? std::wstring(L".") : folder.substr(0, cut + 1);
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return FileStatus::failed("No such file or directory");
+  }
+  // A handle asking to add a file to the folder opens only when its access
+  // rights let this user do so.
+  const HANDLE h = CreateFileW(folder.c_str(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return FileStatus::failed(error == ERROR_ACCESS_DENIED ? "Permission denied"
+                                                           : system_words(error, "cannot be created"));
+  }
+  CloseHandle(h);
+  return {};
+}
+
 bool HostFileSystem::remove(const std::string& path) {
   // DeleteFileW removes no directory.
   return DeleteFileW(widen(path).c_str()) != 0;

@@ -837,12 +837,29 @@ void write_summary_document(Output& out, const FilesSummary& summary, const RunO
     write_file_member(w, std::nullopt, std::nullopt, scratch);
     w.key<"files">();
     w.number(summary.files);
-    if (summary.compared) {
-      w.key<"same">();
-      w.number(summary.good);
-      w.key<"different">();
-      w.number(summary.bad);
-    } else {
+    switch (summary.kind) {
+      case SummaryKind::Compared:
+        w.key<"same">();
+        w.number(summary.good);
+        w.key<"different">();
+        w.number(summary.bad);
+        break;
+      case SummaryKind::Read:
+        w.key<"read">();
+        w.number(summary.good);
+        break;
+      case SummaryKind::Changed:
+        w.key<"changed">();
+        w.number(summary.good);
+        w.key<"refused">();
+        w.number(summary.bad);
+        break;
+      case SummaryKind::Checked:
+        break;
+    }
+    // Every document but a comparison's has these, as readers of the first
+    // documents know them: a file read or changed is one without problems.
+    if (summary.kind != SummaryKind::Compared) {
       w.key<"without_problems">();
       w.number(summary.good);
       w.key<"with_problems">();
@@ -850,6 +867,10 @@ void write_summary_document(Output& out, const FilesSummary& summary, const RunO
     }
     w.key<"unreadable">();
     w.number(summary.unreadable);
+    if (summary.interrupted) {
+      w.key<"interrupted">();
+      w.boolean(true);
+    }
     write_result(w, outcome, scratch);
   }
   out.put('\n');

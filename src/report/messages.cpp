@@ -11,9 +11,9 @@ namespace {
 constexpr const char* kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
-    "         /r [/y]  |\n"
-    "         /u  /g <group name> /t <data type>   |\n"
-    "         /d  /g <group name> /t <data type>   |  /?]\n"
+    "         /r [/y] [/n]  |\n"
+    "         /u [/n]  /g <group name> /t <data type>   |\n"
+    "         /d [/n]  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename> ...]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "   /c               Check the config file for damage: CRCs, record\n"
     "                    headers, directory slots and the record chain.\n"
     "   /g <group name>  Specify record with <group name>. Required with /d and /u,\n"
-    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "                    optional with /s and /f.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
     "   /u               Restore the newest deleted copy of the record specified\n"
@@ -39,13 +39,14 @@ constexpr const char* kUsage =
     "                    existing records to use with /s or /d option.\n"
     "   /n               With /d, /u or /r: show the changes the run would make,\n"
     "                    and make none.\n"
+    "   /y               With /r: also set aside records that cannot be read.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
-    "                    output to screen.\n"
+    "                    output to screen.  /ov <filename> is the same.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
     "                    If not specified, output full dump of all records present\n"
     "                    in file.\n"
     "   /t <data type>   Specify record with <data type>. Required with /d and /u,\n"
-    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "                    optional with /s and /f.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
     "                    current working directory.\n"
@@ -53,7 +54,9 @@ constexpr const char* kUsage =
     "   --               Every later argument is a file name.\n"
     "   --files-from=F   Read file names from F, one a line (- standard input).\n"
     "   --jobs=N         Handle up to N files at once (default: one per core).\n"
-    "   --null           With --files-from: each name ends with a NUL byte.\n";
+    "   --null           With --files-from: each name ends with a NUL byte.\n"
+    "   --help           Show this help screen, as /? does.\n"
+    "   --version        Show the program's name and version, and nothing else.\n";
 
 using M = MessageId;
 

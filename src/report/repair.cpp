@@ -19,6 +19,7 @@ constexpr std::array<ActionWords, kRepairStepCount> kActionWords = {{
     {RepairStep::HeaderCrc, "the header's CRC recomputed"},
     {RepairStep::TableCrc, "the table's CRC recomputed"},
     {RepairStep::FirstDeleted, "first deleted set to %lu"},
+    {RepairStep::DeletedSize, "deleted size set to %lu"},
     {RepairStep::RecordCount, "record count set to %lu"},
     {RepairStep::LastRecord, "last record set to %lu"},
     {RepairStep::PrevLink, "prev set to %lu"},
@@ -55,6 +56,7 @@ constexpr std::array<LeftWords, kRepairLeftCount> kLeftWords = {{
     {RepairLeft::TableUnproved,
      "the table fails its CRC and not every slot of it leads to a record whose data CRC verifies"},
     {RepairLeft::NotSettled, "the mends do not settle"},
+    {RepairLeft::SlotPastEnd, "the slot names an offset past the end of the file"},
 }};
 static_assert(rows_in_enum_order(kLeftWords), "a row of the left words out of the order of RepairLeft");
 
@@ -77,6 +79,7 @@ void report_repair(Printer& printer, const RepairRun& run) {
       line.action = repair_action_words(item);
       if (run.fate == PlanFate::NotWritten) {
         line.reason = kNotWritten;
+        if (!run.not_updated.empty()) line.reason += " (" + run.not_updated + ")";
       } else {
         line.state = run.fate == PlanFate::Written ? RepairState::Repaired : RepairState::WouldRepair;
       }

@@ -31,6 +31,7 @@ constexpr const char* kPlanChange = "  %-8lu %-5lu %s: %s\n";
 constexpr const char* kPlanBytes = "           old %s\n           new %s\n";
 constexpr std::size_t kPlanBytesShown = 16;
 constexpr const char* kRepairing = "Repairing: %s\n\n";
+constexpr const char* kChanging = "Changing: %s\n\n";
 
 // --- The dump line ----------------------------------------------------------------
 //
@@ -380,9 +381,21 @@ static std::string file_name(std::string_view path) {
 
 void TextPrinter::file(std::string_view path) {
   path_ = file_name(path);
-  const Heading heading = command_.heading;
-  out_.printf(heading == Heading::Checking ? kChecking : heading == Heading::Repairing ? kRepairing : kViewing,
-              path_.c_str());
+  const char* line = kViewing;
+  switch (command_.heading) {
+    case Heading::Viewing:
+      break;
+    case Heading::Checking:
+      line = kChecking;
+      break;
+    case Heading::Repairing:
+      line = kRepairing;
+      break;
+    case Heading::Changing:
+      line = kChanging;
+      break;
+  }
+  out_.printf(line, path_.c_str());
 }
 
 void TextPrinter::plan_lines(Output& out, const WritePlan& plan, const FileHeader& header) const {

@@ -7,7 +7,7 @@ namespace kalvero {
 
 Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created,
                    std::string* not_updated) {
-  if (check_plan(plan, file) != PlanCheck::Keeps) return Applied::Refused;
+  if (check_plan(plan, file, not_updated) != PlanCheck::Keeps) return Applied::Refused;
   Journal journal;
   journal.operation = operation_name(plan.changes.front().operation);
   journal.size_before = plan.size_before;

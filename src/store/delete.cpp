@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "format/geometry.h"
+#include "store/deleted_size.h"
 #include "store/plan.h"
 
 namespace kalvero {
@@ -59,6 +60,16 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
       return planned;
   }
 
+  // What the record adds to the deleted size, measured as an undeletion
+  // measures it: the record's own slot bounds no block of its own, so the
+  // slots as they are now give the block it will have.
+  const std::optional<DeletedBlock> counted =
+      DeletedSizes(*handle, *size, header_before).measure(offset, record.header.next, record.header.crc);
+  if (!counted) {
+    d.failure = TakeFailure::NotUpdated;
+    return planned;
+  }
+
   // The bytes as they are in the file now, and as they will be.
   const std::array<std::uint8_t, 2> status_before = {record.header_bytes[RECORD_STATUS_AT],
                                                      record.header_bytes[RECORD_STATUS_AT + 1]};
@@ -67,7 +78,7 @@ Planned planned_deletion(Store& store, File* handle, RecordId id) {
   FileHeader& header_after = planned.header_after;
   header_after = header_before;
   if (header_after.first_deleted == 0) header_after.first_deleted = offset;
-  header_after.deleted_size = header_after.deleted_size + length + static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
+  header_after.deleted_size = deleted_size_plus(header_after.deleted_size, counted->counted());
   header_after.crc = header_after.compute_crc();
 
   GroupTable& table_after = planned.table_after;

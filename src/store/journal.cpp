@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/format.h"
+#include "io/signal_guard.h"
 
 namespace kalvero {
 
@@ -122,7 +123,7 @@ WritePlan journal_plan(const Journal& j) {
 }
 
 bool journal_keeps_rules(const Journal& journal, File& file) {
-  return plan_keeps_rules(journal_plan(journal), file, RecordIds::AsTheFileHolds);
+  return static_cast<bool>(plan_keeps_rules(journal_plan(journal), file, PlanOf::Journal));
 }
 
 namespace {
@@ -218,6 +219,14 @@ JournaledWrite write_journaled(FileSystem& files, const std::string& config_path
     files.remove(jpath);
     return ended(JournaledWrite::NotWritten);
   }
+  // A signal to end that came before the journal was durable stops the
+  // write here, the file untouched; one that comes later waits until the
+  // journal is gone, so that the write stands.
+  if (!hold_end_signals_unless_caught()) {
+    if (files.remove(jpath)) files.sync_directory(jpath);
+    return JournaledWrite::NotWritten;
+  }
+  const SignalsHeld held;
   // 2. The file in place, durable. Putting it back gives a file that grew
   // its old size again.
   const bool grows = journal.size_after != journal.size_before;
@@ -290,6 +299,9 @@ Recovery recover(FileSystem& files, const std::string& config_path, const std::s
   // file it could not put back.
   rolled_back = journal_operation(journal);
 
+  // A roll-back once begun is finished whatever signal comes.
+  hold_end_signals();
+  const SignalsHeld held;
   std::unique_ptr<File> own;
   File* target = &file;
   if (!writable) {

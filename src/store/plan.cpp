@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "format/catalog.h"
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/proven.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
 
@@ -62,6 +64,7 @@ class FileBefore final : public ReadOnlyFile {
     if (offset >= size_) return 0;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
     const std::size_t got = file_.read_at(offset, buffer, n);
+    failed_ = failed_ || got < n;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::uint64_t end = offset + got;
     // From the first change that ends past `offset`.
@@ -78,9 +81,13 @@ class FileBefore final : public ReadOnlyFile {
     return got;
   }
   std::optional<std::uint64_t> size() override { return size_; }
+  // Whether a read inside the file came back short: what was judged on it
+  // proves nothing.
+  bool failed() const { return failed_; }
 
  private:
   File& file_;
+  bool failed_ = false;
   const std::uint64_t size_;
   const std::vector<const PlanChange*>& sorted_;
 };
@@ -107,9 +114,9 @@ bool table_change_keeps_rules(const PlanChange& c, const FileHeader& before, con
 // `chain`: the positions the walk of the chain meets, in order of offset,
 // their headers in `headers`.
 bool status_change_keeps_rules(const PlanChange& c, const FileHeader& header, std::uint64_t size,
-                               const std::vector<std::uint32_t>& chain, const RecordHeaders& headers, RecordIds ids) {
+                               const std::vector<std::uint32_t>& chain, const RecordHeaders& headers, PlanOf whose) {
   if (c.new_bytes.size() != RECORD_STATUS_SIZE || c.offset < RECORD_STATUS_AT) return false;
-  if (!c.record && ids == RecordIds::Named) return false;
+  if (!c.record && whose == PlanOf::Mode) return false;
   const std::uint32_t at = c.offset - RECORD_STATUS_AT;
   if (!record_header_fits(at, size, header)) return false;
   if (!std::binary_search(chain.begin(), chain.end(), at)) return false;
@@ -159,9 +166,9 @@ std::unordered_set<std::uint32_t> chain_after(const WritePlan& plan, File& file,
 // new link 0 or such a header inside the file.
 template <typename OnChainAfter>
 bool links_change_keeps_rules(const PlanChange& c, File& file, const FileHeader& header, std::uint64_t size,
-                              const std::vector<std::uint32_t>& chain, RecordIds ids, OnChainAfter&& on_chain_after) {
+                              const std::vector<std::uint32_t>& chain, PlanOf whose, OnChainAfter&& on_chain_after) {
   if (c.new_bytes.size() != RECORD_WORDS_SIZE || c.offset < RECORD_WORDS_AT) return false;
-  if (!c.record && ids == RecordIds::Named) return false;
+  if (!c.record && whose == PlanOf::Mode) return false;
   const std::uint32_t at = c.offset - RECORD_WORDS_AT;
   if (!whole_record_header_at(file, header, size, at)) return false;
   const RecordHeaderRead read = read_record_header(&file, at);
@@ -207,17 +214,101 @@ bool one_change_per_structure(const std::vector<const PlanChange*>& sorted, cons
   return true;
 }
 
+// "table N (Name)", as the check names a table.
+std::string table_words(int table) { return "table " + std::to_string(table) + " (" + group_names[table] + ")"; }
+
+// The first table the header, as the file held it or as the plan leaves
+// it, names at `at`; -1 for none.
+int table_named_at(std::uint32_t at, const FileHeader& before, const FileHeader& after) {
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (before.group_index[t] == at || after.group_index[t] == at) return t;
+  }
+  return -1;
+}
+
+// Why writing the table `table` at `at` would harm what the file holds:
+// its block over the file header, over another table the header names
+// (before or after), or over a proven record. Empty when it harms none.
+std::string table_overlaps(int table, std::uint32_t at, const FileHeader& before, const FileHeader& after,
+                           const std::vector<ProvenRecord>& proven) {
+  const Extent block = table_extent(at);
+  if (block.overlaps(kFileHeaderExtent)) return table_words(table) + " overlaps the file header";
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (t == table) continue;
+    for (const std::uint32_t other : {before.group_index[t], after.group_index[t]}) {
+      if (as_signed(other) > 0 && block.overlaps(table_extent(other))) {
+        return table_words(table) + " overlaps " + table_words(t);
+      }
+    }
+  }
+  for (const ProvenRecord& p : proven) {
+    if (block.overlaps(record_extent(p.offset, p.length))) {
+      return table_words(table) + " overlaps the record at offset " + std::to_string(p.offset);
+    }
+  }
+  return {};
+}
+
+// A record's own status word, or its bytes 6 to 15 whole, at its offset:
+// the one change a proven record takes.
+bool own_status_or_links(const PlanChange& c, const ProvenRecord& p) {
+  static_assert(RECORD_WORDS_AT == RECORD_STATUS_AT, "the status word begins a record header's words");
+  return c.offset == std::uint64_t{p.offset} + RECORD_STATUS_AT &&
+         (c.new_bytes.size() == RECORD_STATUS_SIZE || c.new_bytes.size() == RECORD_WORDS_SIZE);
+}
+
+// Why the mode's plan would harm what the file (`before`, as it was) holds:
+// the rule's words, or empty when it spares everything. `sorted`: the
+// changes in order of offset.
+// Sizes: the file's before the plan.
+std::string what_the_plan_harms(const std::vector<const PlanChange*>& sorted, File& before, std::uint64_t size,
+                                const FileHeader& header_before, const FileHeader& header_after) {
+  // A change that adds bytes to the file changes it, whatever they are.
+  for (const PlanChange* c : sorted) {
+    if (end_of(*c) <= size && c->new_bytes == c->old_bytes) {
+      return "the change at offset " + std::to_string(c->offset) + " writes the bytes the file holds";
+    }
+  }
+  // In order of offset: the first a change harms is named.
+  std::vector<ProvenRecord> proven = find_proven_records(before, size);
+  std::sort(proven.begin(), proven.end(),
+            [](const ProvenRecord& a, const ProvenRecord& b) { return a.offset < b.offset; });
+  for (const PlanChange* c : sorted) {
+    if (c->offset == 0 || c->new_bytes.size() != GROUP_TABLE_SIZE) continue;
+    const int table = table_named_at(c->offset, header_before, header_after);
+    if (table < 0) continue;  // no table: the other rules refuse it
+    if (std::string why = table_overlaps(table, c->offset, header_before, header_after, proven); !why.empty()) {
+      return why;
+    }
+  }
+  // A record's header and data span at most this many bytes.
+  constexpr std::uint64_t kLongest = RECORD_HEADER_SIZE + 0xFFFF;
+  for (const PlanChange* c : sorted) {
+    const Extent written = change_extent(*c);
+    const std::uint64_t from = c->offset > kLongest ? c->offset - kLongest : 0;
+    auto it = std::partition_point(proven.begin(), proven.end(),
+                                   [from](const ProvenRecord& p) { return p.offset < from; });
+    for (; it != proven.end() && it->offset < end_of(*c); ++it) {
+      if (!written.overlaps(record_extent(it->offset, it->length)) || own_status_or_links(*c, *it)) continue;
+      return "the change at offset " + std::to_string(c->offset) + " writes over the record at offset " +
+             std::to_string(it->offset);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
-bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
+RulesVerdict plan_keeps_rules(const WritePlan& plan, File& file, PlanOf whose) {
+  const RulesVerdict broken;
   if (plan.changes.empty() || plan.changes.size() > PLAN_MAX_CHANGES || plan.size_after < plan.size_before) {
-    return false;
+    return broken;
   }
-  if (plan.changes.front().operation == Operation::None) return false;
+  if (plan.changes.front().operation == Operation::None) return broken;
   std::vector<const PlanChange*> sorted;
   sorted.reserve(plan.changes.size());
   for (const PlanChange& c : plan.changes) {
-    if (c.old_bytes.size() != c.new_bytes.size() || c.old_bytes.empty() || end_of(c) > plan.size_after) return false;
+    if (c.old_bytes.size() != c.new_bytes.size() || c.old_bytes.empty() || end_of(c) > plan.size_after) return broken;
     sorted.push_back(&c);
   }
   std::sort(sorted.begin(), sorted.end(),
@@ -226,23 +317,31 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
   std::uint64_t added_from = plan.size_before;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const PlanChange& c = *sorted[i];
-    if (i > 0 && end_of(*sorted[i - 1]) > c.offset) return false;
+    if (i > 0 && end_of(*sorted[i - 1]) > c.offset) {
+      return {false, "the changes at offsets " + std::to_string(sorted[i - 1]->offset) + " and " +
+                         std::to_string(c.offset) + " overlap"};
+    }
     if (end_of(c) <= added_from) continue;
-    if (c.offset > added_from) return false;
+    if (c.offset > added_from) return broken;
     added_from = end_of(c);
   }
-  if (added_from < plan.size_after) return false;
+  if (added_from < plan.size_after) return broken;
 
   FileBefore before(file, plan.size_before, sorted);
   // The header as the file held it, and as the plan leaves it.
   const FileHeaderRead read = read_file_header(&before);
-  if (!read.whole()) return false;
+  if (!read.whole()) return broken;
   const FileHeader header_before = read.header;
   FileHeader header_after = header_before;
   for (const PlanChange& c : plan.changes) {
     if (c.offset != 0) continue;
-    if (!header_change_keeps_rules(c)) return false;
+    if (!header_change_keeps_rules(c)) return broken;
     header_after = FileHeader::decode(as_array<FileHeader::Bytes>(c.new_bytes));
+  }
+  if (whose == PlanOf::Mode) {
+    std::string why = what_the_plan_harms(sorted, before, plan.size_before, header_before, header_after);
+    if (before.failed()) return broken;
+    if (!why.empty()) return {false, std::move(why)};
   }
   // The record headers on the chain; a walk a failed read cut short proves
   // no rule that needs it.
@@ -252,7 +351,7 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
     chain.push_back(at);
     return true;
   };
-  if (walk_file_chain(header_before, headers, met)) return false;
+  if (walk_file_chain(header_before, headers, met)) return broken;
   std::sort(chain.begin(), chain.end());
   std::optional<std::unordered_set<std::uint32_t>> after_walk;
   const auto on_chain_after = [&](std::uint32_t at) {
@@ -265,16 +364,16 @@ bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids) {
     if (c.new_bytes.size() == GROUP_TABLE_SIZE) {
       keeps = table_change_keeps_rules(c, header_before, header_after);
     } else if (c.new_bytes.size() == RECORD_WORDS_SIZE) {
-      keeps = links_change_keeps_rules(c, before, header_before, plan.size_before, chain, ids, on_chain_after);
+      keeps = links_change_keeps_rules(c, before, header_before, plan.size_before, chain, whose, on_chain_after);
     } else {
-      keeps = status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, ids);
+      keeps = status_change_keeps_rules(c, header_before, plan.size_before, chain, headers, whose);
     }
-    if (!keeps) return false;
+    if (!keeps) return broken;
   }
-  return one_change_per_structure(sorted, header_before, header_after, chain);
+  return {one_change_per_structure(sorted, header_before, header_after, chain), {}};
 }
 
-PlanCheck check_plan(const WritePlan& plan, File& file) {
+PlanCheck check_plan(const WritePlan& plan, File& file, std::string* why) {
   // The file as the plan read it: its size, and every old byte inside it.
   const std::optional<std::uint64_t> size = file.size();
   if (!size || *size != plan.size_before) return PlanCheck::Stale;
@@ -288,7 +387,10 @@ PlanCheck check_plan(const WritePlan& plan, File& file) {
     if (!file.seek(c.offset) || file.read(now.data(), n) != n) return PlanCheck::Stale;
     if (!std::equal(now.begin(), now.end(), c.old_bytes.begin())) return PlanCheck::Stale;
   }
-  return plan_keeps_rules(plan, file) ? PlanCheck::Keeps : PlanCheck::Breaks;
+  RulesVerdict verdict = plan_keeps_rules(plan, file);
+  if (verdict) return PlanCheck::Keeps;
+  if (why != nullptr) *why = std::move(verdict.why);
+  return PlanCheck::Breaks;
 }
 
 }  // namespace kalvero

@@ -8,6 +8,7 @@
 
 #include "format/format.h"
 #include "store/chain.h"
+#include "store/deleted_size.h"
 #include "store/record_headers.h"
 #include "store/reader.h"
 
@@ -70,6 +71,8 @@ constexpr std::array<ProblemText, kProblemCodeCount> kProblemTexts = {{
      -1, 0, RepairPolicy::FromFile, RepairLeft::NotMended, RepairLeft::NotMended},
     {ProblemCode::FirstDeletedLive, "first-deleted-live", "first deleted %lu names no deleted record on the chain",
      0, -1, RepairPolicy::FromFile, RepairLeft::NotMended, RepairLeft::NotMended},
+    {ProblemCode::DeletedSize, "deleted-size", "deleted size %lu, expected %lu (the deleted records on the chain)",
+     0, 1, RepairPolicy::FromFile, RepairLeft::NotMended, RepairLeft::NotMended},
     {ProblemCode::ChainBroken, "chain-broken",
      "broken after the record at %lu; going back from the last record comes as far as the record at %lu",
      -1, -1, RepairPolicy::WithYes, RepairLeft::NeedsYesChain, RepairLeft::ChainUnrebuilt},
@@ -128,6 +131,7 @@ class Checker {
   void check_records();
   void check_overlaps();
   void check_chain();
+  void check_deleted_size(const std::vector<DeletedRecord>& deleted);
   void summarise_past_end();
   // A structure that runs past the end of the file (a table or a record):
   // one such is named on its own, several go into one line that says where
@@ -266,11 +270,15 @@ void Checker::check_records() {
 }
 
 void Checker::summarise_past_end() {
-  if (past_end_.size() == 1) {
-    problems_.push_back(past_end_.front());
+  // A file of full length, whose slots and index name offsets at or past
+  // its end: each is named on its own. One that ends inside a structure is
+  // cut short, and said so once.
+  const bool ends_inside = std::any_of(past_end_.begin(), past_end_.end(),
+                                       [this](const Problem& p) { return p.offset < size_; });
+  if (past_end_.size() == 1 || !ends_inside) {
+    problems_.insert(problems_.end(), past_end_.begin(), past_end_.end());
     return;
   }
-  if (past_end_.empty()) return;
   std::uint64_t records = 0;
   for (const Problem& p : past_end_) {
     if (p.code != ProblemCode::RecordOutsideFile) continue;
@@ -301,6 +309,7 @@ void Checker::check_chain() {
   std::optional<std::uint32_t> first_deleted_seen;
   bool first_deleted_is_deleted = false;
   std::uint32_t previous = 0, previous_next = 0;
+  std::vector<DeletedRecord> deleted;
   // The positions the forward walk reaches, for a walk back to meet them.
   std::unordered_set<std::uint32_t> walked_forward;
   const auto header = [this](std::uint32_t at) { return header_at(at); };
@@ -313,6 +322,7 @@ void Checker::check_chain() {
     auto slotted = on_chain.find(position);
     if (slotted != on_chain.end()) slotted->second = true;
     if (h.status != 0) {
+      deleted.push_back({position, h.next, h.crc});
       if (!first_deleted_seen) first_deleted_seen = position;
       if (position == header_.first_deleted) first_deleted_is_deleted = true;
     } else if (slotted == on_chain.end()) {
@@ -376,6 +386,18 @@ void Checker::check_chain() {
     report(0, kHeader, ProblemCode::FirstDeletedMissing, *first_deleted_seen);
   } else if (header_.first_deleted != 0 && !first_deleted_is_deleted) {
     report(0, kHeader, ProblemCode::FirstDeletedLive, header_.first_deleted);
+  }
+  // The deleted size is checked on a whole chain only: one that ends at the
+  // last record with as many records as the header counts.
+  if (ended_cleanly && previous == header_.last_record && count == header_.record_count) check_deleted_size(deleted);
+}
+
+void Checker::check_deleted_size(const std::vector<DeletedRecord>& deleted) {
+  // A sum that cannot be had (data that cannot be read, blocks that overlap
+  // far past the file's size) proves nothing either way.
+  const std::optional<std::uint32_t> expected = DeletedSizes(file_, size_, header_).total(deleted);
+  if (expected && header_.deleted_size != *expected) {
+    report(8, kHeader, ProblemCode::DeletedSize, header_.deleted_size, *expected);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/deleted_size.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
 
@@ -209,17 +210,9 @@ class Finder {
 
   // The block a record not named at its length holds, measured as a deleted
   // record's is.
+  // A file of 4 GiB or more ends, for its last block, at 0xFFFFFFFF.
   std::uint32_t deleted_block(std::uint32_t at, std::uint32_t next) const {
-    const std::optional<std::uint32_t> live = next_live(at);
-    std::uint32_t end;
-    if (next != 0 && live && *live > next) {
-      end = next;
-    } else if (live) {
-      end = *live;
-    } else {
-      end = static_cast<std::uint32_t>(std::min<std::uint64_t>(size_, 0xFFFFFFFFu));
-    }
-    return end - at;
+    return deleted_block_length(at, next, next_live(at), std::min<std::uint64_t>(size_, 0xFFFFFFFFu));
   }
 
   File& file_;

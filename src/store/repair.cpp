@@ -13,6 +13,7 @@
 #include "store/chain.h"
 #include "store/overlay.h"
 #include "store/proven.h"
+#include "store/deleted_size.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
 
@@ -86,6 +87,12 @@ class Planner {
   void rehome_unnamed();
   void decide_tables();
   void decide_header();
+  // The slots as the plan leaves them, which bound the blocks of deleted
+  // records; the next link it leaves a record (the chain's order); and what
+  // the deleted records on the chain then count.
+  DeletedSizes sizes_after();
+  std::uint32_t next_after(std::uint32_t at);
+  std::optional<std::uint32_t> deleted_size_after(const DeletedSizes& sizes);
   void decide_links();
   WritePlan build_plan() const;
 
@@ -704,8 +711,14 @@ void Planner::decide_header() {
   const std::optional<ProblemCode> first_deleted_problem = found_any(
       {ProblemCode::FirstDeletedNone, ProblemCode::FirstDeletedMissing, ProblemCode::FirstDeletedLive});
   header_after_ = header_;
+  // The deleted size, on a whole chain: what the deleted records on it count
+  // once the plan is written, as the check will count them, whatever the
+  // plan changes of the slots, the statuses and the chain's fields.
+  const bool deleted_size_problem = found_any({ProblemCode::DeletedSize}).has_value();
+  std::optional<std::uint32_t> deleted_size;
   if (!whole_) {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
+    if (deleted_size_problem) left(8, ProblemCode::DeletedSize, RepairLeft::ChainBroken);
     if (found_any({ProblemCode::ChainCount})) left(0, ProblemCode::ChainCount, RepairLeft::ChainBroken);
     if (found_any({ProblemCode::ChainEnd})) {
       left(0, ProblemCode::ChainEnd, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
@@ -722,31 +735,20 @@ void Planner::decide_header() {
     header_after_.record_count = static_cast<std::uint32_t>(chain_.size());
     header_after_.last_record = chain_.empty() ? 0 : chain_.back();
     header_after_.first_record = chain_.empty() ? 0 : chain_.front();
+    const DeletedSizes sizes = sizes_after();
     for (const auto& entry : status_after_) {
       const std::uint32_t at = entry.first;
       if (entry.second == 0 || headers_(at)->status != 0) continue;
-      // A record set aside counts as a deletion does: its header and its
-      // block's data.
-      const std::optional<std::uint16_t> length = [&]() -> std::optional<std::uint16_t> {
-        for (int t = 0; t < TABLE_COUNT; ++t) {
-          if (!table_read_[t]) continue;
-          for (const TypeSlot& s : tables_[t].slots) {
-            if (s.offset == at) return s.length;
-          }
-        }
-        return std::nullopt;
-      }();
-      std::uint64_t data = 0;
-      if (length) {
-        data = *length;
-      } else {
-        const auto next = starts_.upper_bound(at);
-        const std::uint64_t end = next == starts_.end() ? size_ : std::min<std::uint64_t>(*next, size_);
-        data = end > std::uint64_t{at} + RECORD_HEADER_SIZE ? end - at - RECORD_HEADER_SIZE : 0;
-      }
-      deleted_added_ += static_cast<std::uint32_t>(RECORD_HEADER_SIZE + data);
+      // A record set aside counts as a deletion does: what the check counts
+      // of it once the plan is written. Data that cannot be read add
+      // nothing; the check of the file as written finds them out.
+      const std::optional<std::uint32_t> counted = sizes.counted(at, next_after(at), headers_(at)->crc);
+      deleted_added_ = deleted_size_plus(deleted_added_, counted.value_or(0));
     }
-    header_after_.deleted_size += deleted_added_;
+    header_after_.deleted_size = deleted_size_plus(header_after_.deleted_size, deleted_added_);
+    const std::optional<std::uint32_t> total = deleted_size_after(sizes);
+    if (total) header_after_.deleted_size = *total;
+    if (deleted_size_problem) deleted_size = total;
   }
   const bool fields_change = header_after_.first_deleted != header_.first_deleted ||
                              header_after_.record_count != header_.record_count ||
@@ -785,6 +787,11 @@ void Planner::decide_header() {
     }
   };
   if (first_deleted_problem) field(*first_deleted_problem, RepairStep::FirstDeleted, header_after_.first_deleted);
+  if (deleted_size && header_written_) {
+    item(8, ProblemCode::DeletedSize, RepairStep::DeletedSize, *deleted_size);
+  } else if (deleted_size) {
+    left(8, ProblemCode::DeletedSize, RepairLeft::HeaderUnproved);
+  }
   if (header_after_.record_count != header_.record_count) {
     field(ProblemCode::ChainCount, RepairStep::RecordCount, header_after_.record_count);
   } else if (found_any({ProblemCode::ChainCount})) {
@@ -805,6 +812,38 @@ void Planner::decide_header() {
   if (header_after_.last_record != header_.last_record) {
     field(ProblemCode::ChainEnd, RepairStep::LastRecord, header_after_.last_record);
   }
+}
+
+// What the deleted records of the chain count once the plan is written: the
+// slots as the plan leaves them bound their blocks, and the chain's order
+// gives their next links. Nothing when a record's data cannot be read.
+DeletedSizes Planner::sizes_after() {
+  FileHeader unread = header_;  // the tables the planner did not read keep their slots
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (table_read_[t]) unread.group_index[t] = 0;
+  }
+  std::vector<Extent> named = slot_records(file_, unread);
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (!table_read_[t]) continue;
+    for (const TypeSlot& slot : after_[t].slots) {
+      if (slot.offset != 0) named.push_back(record_extent(slot.offset, slot.length));
+    }
+  }
+  return DeletedSizes(file_, size_, named);
+}
+
+std::uint32_t Planner::next_after(std::uint32_t at) {
+  const auto it = chain_index_.find(at);
+  if (it == chain_index_.end()) return headers_(at)->next;
+  return it->second + 1 < chain_.size() ? chain_[it->second + 1] : 0;
+}
+
+std::optional<std::uint32_t> Planner::deleted_size_after(const DeletedSizes& sizes) {
+  std::vector<DeletedRecord> deleted;
+  for (const std::uint32_t at : chain_) {
+    if (!live_after(at)) deleted.push_back({at, next_after(at), headers_(at)->crc});
+  }
+  return sizes.total(deleted);
 }
 
 void Planner::decide_links() {
@@ -933,6 +972,11 @@ RepairItem Planner::answer(const Problem& p) const {
     if (const Decision* d = decision_for(p)) result = d->item;
   }
   if (!result.planned && result.left == RepairLeft::NotMended) result.left = yes_ ? row.left_with_yes : row.left;
+  // A record whose slot names an offset the file never reaches: the file
+  // is not cut short, its slot is wrong.
+  if (!result.planned && p.code == ProblemCode::RecordOutsideFile && p.offset >= size_) {
+    result.left = RepairLeft::SlotPastEnd;
+  }
   return result;
 }
 

@@ -13,19 +13,6 @@
 
 namespace kalvero {
 
-std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next, std::optional<std::uint32_t> next_live,
-                                   std::uint64_t file_size) {
-  std::uint32_t end;
-  if (next != 0 && next_live && *next_live > next) {
-    end = next;
-  } else if (next_live) {
-    end = *next_live;
-  } else {
-    end = static_cast<std::uint32_t>(file_size);  // block lengths are 32-bit distances
-  }
-  return end - position;
-}
-
 void UndeletionPlanner::walk(std::uint64_t size) {
   walked_ = true;
   const FileHeader& header = store_.header();
@@ -43,13 +30,8 @@ void UndeletionPlanner::walk(std::uint64_t size) {
   };
   walk_chain(header.first_record, size, headers, visit);
 
-  for (const std::uint32_t at : header.group_index) {
-    const TableRead read = read_table(handle_, at);
-    for (int s = 0; s < SLOT_COUNT && read.slot_read(s); ++s) {
-      const TypeSlot& slot = read.table.slots[s];
-      if (slot.offset != 0) live_.push_back({slot.offset, RECORD_HEADER_SIZE + std::uint64_t{slot.length}});
-    }
-  }
+  live_ = slot_records(*handle_, header);
+  sizes_.emplace(*handle_, size, live_);
 }
 
 Undeletion UndeletionPlanner::plan(RecordId id) {
@@ -94,22 +76,17 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
 
   // Its block, measured as the deleted-records report measures it, inside
   // the file; then the length its data proves.
-  std::optional<std::uint32_t> next_live;
-  for (const Extent& e : live_) {
-    const auto at = static_cast<std::uint32_t>(e.at);
-    if (as_signed(at) > as_signed(position) && (!next_live || as_signed(at) < as_signed(*next_live))) next_live = at;
-  }
-  const std::uint32_t block = deleted_block_length(position, record.next, next_live, *size);
-  u.result = UndeleteResult::Overlaps;
-  if (block < RECORD_HEADER_SIZE || std::uint64_t{position} + block > *size) return u;
-  const std::uint32_t data_size = block - static_cast<std::uint32_t>(RECORD_HEADER_SIZE);
-  std::optional<std::uint16_t> length;
-  u.crc_expected = record.crc;
-  if (!proving_length(*handle_, position + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), data_size, record.crc,
-                      &length, failure_crc_ ? &u.crc_found : nullptr)) {
+  const std::optional<DeletedBlock> measured =
+      sizes_->measure(position, record.next, record.crc, failure_crc_ ? &u.crc_found : nullptr);
+  if (!measured) {
     u.failure = TakeFailure::NotUpdated;
     return u;
   }
+  u.result = UndeleteResult::Overlaps;
+  if (!measured->inside) return u;
+  u.crc_expected = record.crc;
+  const std::uint32_t block = measured->block;
+  const std::optional<std::uint16_t> length = measured->length;
 
   // The record, as far as its slot would name it (its whole block when no
   // length proves itself), clear of every other structure.
@@ -135,8 +112,7 @@ Undeletion UndeletionPlanner::plan(RecordId id) {
   table_after.crc = table_after.compute_crc();
 
   FileHeader header_after = header_before;
-  const std::uint32_t counted = static_cast<std::uint32_t>(RECORD_HEADER_SIZE) + *length;
-  header_after.deleted_size = header_before.deleted_size >= counted ? header_before.deleted_size - counted : 0;
+  header_after.deleted_size = deleted_size_minus(header_before.deleted_size, measured->counted());
   if (header_after.first_deleted == position) {
     header_after.first_deleted = first_deleted_[0] != position ? first_deleted_[0] : first_deleted_[1];
   }

@@ -62,7 +62,16 @@ TakenToRead take_file_to_read(Store& store, Reading reading) {
 Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, std::string* not_created,
                   std::string* not_updated) {
   if (writing == Writing::Apply) return apply_plan(store, file, plan, not_created, not_updated);
-  return check_plan(plan, file) == PlanCheck::Keeps ? Applied::WouldBeWritten : Applied::Refused;
+  // A dry run refuses what the applier would: a plan the check refuses, and
+  // one whose journal could not be made (a name in the way, a folder that
+  // is missing or may not be written).
+  if (check_plan(plan, file, not_updated) != PlanCheck::Keeps) return Applied::Refused;
+  FileStatus journal = store.files().could_create(journal_path(store.config_path()));
+  if (!journal) {
+    if (not_created != nullptr) *not_created = std::move(journal.reason);
+    return Applied::NotWritten;
+  }
+  return Applied::WouldBeWritten;
 }
 
 bool carry_out(Store& store, File& file, const WritePlan& plan, Writing writing, WriteOutcome& outcome) {

@@ -45,13 +45,13 @@ const std::string kSep = "\\";
 const std::string kSep = "/";
 #endif
 
-// 41 lines, each ending in a line break.
+// 44 lines, each ending in a line break.
 const std::string kUsage =
     "KALVERO [/s [/g <group name> /t <data type>]  |  /l  |  /c  |\n"
     "         /f <other filename> [/g <group name> /t <data type>]  |\n"
-    "         /r [/y]  |\n"
-    "         /u  /g <group name> /t <data type>   |\n"
-    "         /d  /g <group name> /t <data type>   |  /?]\n"
+    "         /r [/y] [/n]  |\n"
+    "         /u [/n]  /g <group name> /t <data type>   |\n"
+    "         /d [/n]  /g <group name> /t <data type>   |  /?]\n"
     "        [/j] [/o <output filename>][<configuration filename> ...]\n"
     "\n"
     "SUGGESTION: Use the /l option to get group and type names of existing\n"
@@ -62,7 +62,7 @@ const std::string kUsage =
     "   /c               Check the config file for damage: CRCs, record\n"
     "                    headers, directory slots and the record chain.\n"
     "   /g <group name>  Specify record with <group name>. Required with /d and /u,\n"
-    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "                    optional with /s and /f.  If > 1 word, enclose in quotes.\n"
     "   /d               Delete record specified with /g <group name>\n"
     "                    /t <data type>.\n"
     "   /u               Restore the newest deleted copy of the record specified\n"
@@ -77,13 +77,14 @@ const std::string kUsage =
     "                    existing records to use with /s or /d option.\n"
     "   /n               With /d, /u or /r: show the changes the run would make,\n"
     "                    and make none.\n"
+    "   /y               With /r: also set aside records that cannot be read.\n"
     "   /o <filename>    Output results info to file <filename>.  Default is\n"
-    "                    output to screen.\n"
+    "                    output to screen.  /ov <filename> is the same.\n"
     "   /s               Show record specified with /g <group name> /t <data type>.\n"
     "                    If not specified, output full dump of all records present\n"
     "                    in file.\n"
     "   /t <data type>   Specify record with <data type>. Required with /d and /u,\n"
-    "                    optional with /s.  If > 1 word, enclose in quotes.\n"
+    "                    optional with /s and /f.  If > 1 word, enclose in quotes.\n"
     "   <filename>       Name of Dorvel configuration file to process.\n"
     "                    Default is file named \"dorvel.cfg\" in the\n"
     "                    current working directory.\n"
@@ -91,7 +92,9 @@ const std::string kUsage =
     "   --               Every later argument is a file name.\n"
     "   --files-from=F   Read file names from F, one a line (- standard input).\n"
     "   --jobs=N         Handle up to N files at once (default: one per core).\n"
-    "   --null           With --files-from: each name ends with a NUL byte.\n";
+    "   --null           With --files-from: each name ends with a NUL byte.\n"
+    "   --help           Show this help screen, as /? does.\n"
+    "   --version        Show the program's name and version, and nothing else.\n";
 
 // The host's files, seen from a chosen current directory. With opens_fail
 // no file is opened at all, and the paths asked for are kept.
@@ -108,6 +111,7 @@ class DirFileSystem final : public FileSystem {
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return dir_; }
   OpenResult create_file(const std::string& path) override { return host_.create_file(path); }
+  FileStatus could_create(const std::string& path) override { return host_.could_create(path); }
   bool remove(const std::string& path) override { return host_.remove(path); }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string& path) override { return host_.sync_directory(path); }
@@ -580,11 +584,18 @@ TEST(DriverOutputFile, FifoIsNeverReadBeforeItIsWritten) {
   const std::string d = real_dir(dir);
   const std::string fifo = d + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string cmd = "cd '" + d + "' && { timeout 20 cat pipe > captured & timeout 20 '" KALVERO_BINARY
-                          "' /? /o pipe; echo $? > status; wait; }";
+  // The reader is there before the run: a FIFO that no process reads is
+  // refused, not waited on.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string cmd = "cd '" + d + "' && { timeout 20 '" KALVERO_BINARY "' /? /o pipe; echo $? > status; }";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string captured;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) captured.append(chunk, static_cast<std::size_t>(n));
+  ::close(reader);
   EXPECT_EQ(test::read_text_file(d + "/status"), "0\n");
-  EXPECT_EQ(test::read_text_file(d + "/captured"), kBanner + kUsage);
+  EXPECT_EQ(captured, kBanner + kUsage);
 #endif
 }
 
@@ -917,6 +928,8 @@ TEST(DriverView, SelectedRecordNotFound) {
 
 // List mode ignores a selection: the output is the plain listing's, even
 // when the selection names a present record.
+// A whole /g and /t pair; one of them alone is missing its pair (the
+// parser's table).
 TEST(DriverView, ListIgnoresSelection) {
   TempDir dir;
   const std::string d = real_dir(dir);
@@ -932,7 +945,6 @@ TEST(DriverView, ListIgnoresSelection) {
       {"/l", "/g", "Options", "/t", "Font"},
       {"/g", "Options", "/t", "Font", "/l"},
       {"/l", "/g", "Mailbox", "/t", "Font"},
-      {"/l", "/g", "Options"},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(join(line));

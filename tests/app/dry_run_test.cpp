@@ -250,12 +250,88 @@ INSTANTIATE_TEST_SUITE_P(
                       Failing{"SlotNamesNoRecord", slot_into_the_header, "Options", "Font", false,
                               "slot-names-no-record"},
                       Failing{"NotWritable", small_file, "Options", "Font", true, "failed"},
+                      Failing{"RestoreNotWritable", small_file, "0", "7", true, "failed", "/u"},
                       Failing{"RestoreSlotTaken", small_file, "Options", "Font", false, "slot-taken", "/u"},
                       Failing{"RestoreNoDeletedCopy", small_file, "Options", "Quick Icon", false, "no-deleted-copy",
                               "/u"},
                       Failing{"RepairNotWritable", header_crc_fails, nullptr, nullptr, true, "failed", "/r", 2},
                       Failing{"RepairCleanNotWritable", small_file, nullptr, nullptr, true, "failed", "/r", 2}),
     [](const ::testing::TestParamInfo<Failing>& i) { return std::string(i.param.name); });
+
+// Where the run it stands for could not make its journal, the dry run ends
+// as that run does: the same status, the same last line and the same words
+// on standard error; it writes nothing either. The folder cannot be written
+// (tests run as root, so the file system refuses it), or a journal that
+// does not fit the file lies beside it.
+struct NoJournal {
+  const char* name;
+  std::vector<std::uint8_t> (*file)();
+  const char* group;
+  const char* type;
+  const char* mode;
+  int status;
+  const char* outcome;
+  bool mismatch = false;  // a journal beside the file that does not fit it, else a folder refused
+};
+
+class DryRunNoJournal : public DryRunTest, public ::testing::WithParamInterface<NoJournal> {};
+
+TEST_P(DryRunNoJournal, EndsAsTheRunThatCannotMakeIt) {
+  const NoJournal& c = GetParam();
+  put(c.file());
+  std::vector<std::uint8_t> journal;
+  if (c.mismatch) {
+    journal = test::appended_table(small_file(), 5).journal;
+    dir.write("dorvel.cfg-journal", journal);
+  }
+  const auto run = [&](const std::vector<std::string>& before) {
+    FaultyFileSystem fs;
+    if (!c.mismatch) fs.refuse_folder_of(path, "Permission denied");
+    const RunResult r = run_in_process(deletion(before, c.group, c.type, path, c.mode), &fs);
+    // (A journal beside the file is judged under the exclusive lock.)
+    if (!before.empty() && before.back() == "/n" && !c.mismatch) expect_only_read(fs.events());
+    EXPECT_EQ(file(), original);
+    EXPECT_EQ(journal_left() ? test::read_file(path + "-journal") : std::vector<std::uint8_t>{}, journal);
+    return r;
+  };
+  const RunResult dry = run({"/n"});
+  const RunResult real = run({});
+  EXPECT_EQ(real.status, c.status) << real.out << real.err;
+  EXPECT_EQ(dry.status, real.status) << dry.out << dry.err;
+  // A deletion's dry run names its file first; the repair's shows its plan
+  // after every line the run prints.
+  if (c.group != nullptr) {
+    EXPECT_EQ(last_line(dry.out), last_line(real.out));
+  } else {
+    EXPECT_EQ(dry.out.substr(0, dry.out.find("\nPlan for")), real.out);
+  }
+  EXPECT_EQ(dry.err, real.err);
+  const std::string reason = c.mismatch ? "File exists" : "Permission denied";
+  EXPECT_NE(real.err.find("KALVERO: cannot create " + path + "-journal: " + reason + "\n"), std::string::npos)
+      << real.err;
+  if (c.group != nullptr) {
+    EXPECT_NE(real.out.find(": file could not be updated.\n"), std::string::npos) << real.out;
+  } else {
+    // Each mend the repair planned is left, with no reason of the write's.
+    EXPECT_NE(real.out.find("left: the file could not be updated\n"), std::string::npos) << real.out;
+    EXPECT_NE(dry.out.find("left: the file could not be updated\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(dry.out.find("would be repaired"), std::string::npos) << dry.out;
+  }
+  const RunResult doc_run = run({"/j", "/n"});
+  ASSERT_EQ(test::json_document_problem(doc_run.out), "") << doc_run.out;
+  const Json doc = Json::parse(doc_run.out);
+  EXPECT_EQ(doc["result"]["outcome"], c.outcome);
+  EXPECT_EQ(doc["result"]["exit"], c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, DryRunNoJournal,
+    ::testing::Values(NoJournal{"Delete", small_file, "Options", "Font", "/d", 1, "unchanged"},
+                      NoJournal{"Restore", small_file, "0", "7", "/u", 1, "unchanged"},
+                      NoJournal{"Repair", header_crc_fails, nullptr, nullptr, "/r", 4, "problems-left"},
+                      NoJournal{"RepairBesideAJournalThatDoesNotFit", header_crc_fails, nullptr, nullptr, "/r", 4,
+                                "problems-left", true}),
+    [](const ::testing::TestParamInfo<NoJournal>& i) { return std::string(i.param.name); });
 
 #if !defined(_WIN32)
 // Another reader's shared lock does not keep it waiting, as it keeps a
@@ -303,6 +379,37 @@ TEST_F(DryRunTest, WithoutAModeShowsTheUsageText) {
         << r.out;
   }
   EXPECT_EQ(file(), original);
+}
+
+}  // namespace
+}  // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+// Over several files, every document of a dry run says so, that of a file
+// that cannot be opened too; the summary is no file's.
+TEST(DryRunOverSeveralFiles, EveryDocumentSaysItIsADryRun) {
+  test::TempDir dir;
+  const std::string good = dir.write("good.cfg", small_file());
+  const std::string missing = (dir.path() / "missing.cfg").string();
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"/j", "/r", "/n"}, std::vector<std::string>{"/j", "/n", "/d", "/g", "Options", "/t", "Font"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {good, missing});
+    const RunResult r = run_in_process(args);
+    std::size_t documents = 0;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, ++documents) {
+      const Json doc = Json::parse(r.out.substr(at, end - at));
+      if (doc["command"] == "summary") {
+        EXPECT_FALSE(doc["result"].contains("dry_run"));
+      } else {
+        EXPECT_EQ(doc["result"]["dry_run"], true) << doc;
+      }
+    }
+    EXPECT_EQ(documents, 3u) << r.out;
+    EXPECT_EQ(test::read_file(good), small_file());
+  }
 }
 
 }  // namespace

@@ -69,15 +69,17 @@ std::string after_banner(const std::string& out) {
 
 // What a run over `names` writes when each file is handled as if it were
 // alone: the banner once, each report from its first line on, and a line
-// of its own between two.
+// of its own between two. A run that changes its files names each first
+// (`changing`), as a run of one file does not.
 std::string as_if_alone(const std::vector<std::string>& mode, const std::vector<std::string>& names,
-                        MemoryFileSystem files, std::string* err = nullptr) {
+                        MemoryFileSystem files, std::string* err = nullptr, bool changing = false) {
   std::string out = kBanner;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::vector<std::string> args = mode;
     args.push_back(names[i]);
     const RunResult alone = test::run_in_process(args, &files);
     if (i > 0) out += out.back() == '\n' ? "\n" : "\n\n";
+    if (changing) out += "Changing: " + names[i] + "\n\n";
     out += after_banner(alone.out);
     if (err != nullptr) *err += alone.err;
   }
@@ -276,7 +278,7 @@ TEST(Fleet, OutputFileIsNoneOfTheNames) {
     const char* first_words;
   } cases[] = {
       {mem("bad.cfg"), "ERROR: Output file is the configuration file: "},
-      {list, "ERROR: Output file is the configuration file: "},
+      {list, "ERROR: Output file is the list of file names: "},
       {mem("bad.cfg-journal"), "ERROR: Output file is the configuration file's journal: "},
       {mem("good.cfg-journal"), "ERROR: Output file is the configuration file's journal: "},
   };
@@ -324,6 +326,57 @@ TEST(Fleet, JsonLinesOneDocumentPerFileThenTheSummary) {
   }
 }
 
+// Each summary counts what its mode can know: a file that cannot be opened
+// or read is one that could not be read in every mode; a listing and a dump
+// count the files read, a deletion and a restore those changed and refused,
+// with the first members kept beside them.
+TEST(Fleet, SummaryDocumentsCountWhatTheModeCanKnow) {
+  const struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> names;
+    std::vector<std::pair<const char*, int>> counts;
+    const char* message;
+  } cases[] = {
+      {{"/j", "/s"}, {"good.cfg", "none.cfg"},
+       {{"read", 1}, {"without_problems", 1}, {"with_problems", 0}, {"unreadable", 1}},
+       "2 file(s): 1 read, 1 could not be read."},
+      {{"/j", "/s", "/g", "Options", "/t", "Save Path"}, {"good.cfg", "text.cfg", "none.cfg"},
+       {{"read", 1}, {"without_problems", 1}, {"with_problems", 0}, {"unreadable", 2}},
+       "3 file(s): 1 read, 2 could not be read."},
+      {{"/j", "/l"}, {"good.cfg", "bad.cfg", "none.cfg"},
+       {{"read", 2}, {"without_problems", 2}, {"with_problems", 0}, {"unreadable", 1}},
+       "3 file(s): 2 read, 1 could not be read."},
+      {{"/j", "/d", "/g", "1", "/t", "2"}, {"bad.cfg", "good.cfg", "none.cfg"},
+       {{"changed", 1}, {"refused", 1}, {"without_problems", 1}, {"with_problems", 1}, {"unreadable", 1}},
+       "3 file(s): 1 changed, 1 refused, 1 could not be read."},
+      {{"/j", "/u", "/g", "1", "/t", "2"}, {"good.cfg", "none.cfg"},
+       {{"changed", 0}, {"refused", 1}, {"without_problems", 0}, {"with_problems", 1}, {"unreadable", 1}},
+       "2 file(s): 0 changed, 1 refused, 1 could not be read."},
+      {{"/j", "/c"}, {"good.cfg", "none.cfg"},
+       {{"without_problems", 1}, {"with_problems", 0}, {"unreadable", 1}},
+       "2 file(s): 1 without problems, 0 with problems, 1 could not be read."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode[1] + " " + c.names.back());
+    MemoryFileSystem files = mixed_files();
+    std::vector<std::string> args = c.mode;
+    for (const std::string& name : c.names) args.push_back(mem(name));
+    const RunResult r = test::run_in_process(args, &files);
+    const test::Json summary = test::Json::parse(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1));
+    EXPECT_EQ(summary["command"], "summary");
+    EXPECT_EQ(summary["files"], c.names.size());
+    for (const auto& [member, count] : c.counts) EXPECT_EQ(summary[member], count) << member;
+    EXPECT_EQ(summary["result"]["message"], c.message);
+    EXPECT_FALSE(summary.contains("interrupted"));
+    // The text of these modes has no summary line.
+    if (c.mode[1] != "/c") {
+      MemoryFileSystem again = mixed_files();
+      std::vector<std::string> text(args.begin() + 1, args.end());
+      EXPECT_EQ(test::run_in_process(text, &again).out.find("file(s):"), std::string::npos);
+    }
+  }
+}
+
 // A deletion over several files leaves each as a deletion of that file
 // alone does, and handles them in order, one at a time.
 // The writing modes handle their files one at a time, whatever --jobs
@@ -336,12 +389,14 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
     std::string summary;  // after the reports and a blank line
     int status;
     bool bad_changed;
+    bool changing;  // each file's lines begin with "Changing:"
   } cases[] = {
-      {{"/d", "/g", "1", "/t", "2"}, "", 1, true},
-      {{"/n", "/d", "/g", "1", "/t", "2"}, "", 1, false},
-      {{"/u", "/g", "1", "/t", "2"}, "", 1, false},
-      {{"/r", "/y"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, true},
-      {{"/r", "/y", "/n"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, false},
+      {{"/d", "/g", "1", "/t", "2"}, "", 1, true, true},
+      {{"/n", "/d", "/g", "1", "/t", "2"}, "", 1, false, false},
+      {{"/u", "/g", "1", "/t", "2"}, "", 1, false, true},
+      {{"/r", "/y"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, true, false},
+      {{"/r", "/y", "/n"}, "\n4 file(s): 3 without problems, 0 with problems, 1 could not be read.\n", 2, false,
+       false},
   };
   const std::vector<std::string> names = {mem("bad.cfg"), mem("good.cfg"), mem("other.cfg"), mem("none.cfg")};
   for (const auto& c : cases) {
@@ -349,7 +404,7 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
     MemoryFileSystem together = mixed_files();
     MemoryFileSystem alone = mixed_files();
     std::string err_alone;
-    const std::string want = as_if_alone(c.mode, names, mixed_files(), &err_alone) + c.summary;
+    const std::string want = as_if_alone(c.mode, names, mixed_files(), &err_alone, c.changing) + c.summary;
     for (const std::string& name : names) test::run_in_process(with(c.mode, {name}), &alone);
     const RunResult r = test::run_in_process(with(with(c.mode, {"--jobs=8"}), names), &together);
     EXPECT_EQ(r.out, want);
@@ -361,11 +416,73 @@ TEST(Fleet, WritingOverSeveralFilesIsEachFilesOwnWrite) {
   }
 }
 
+// Each file a deletion changes, or fails to, is named before its lines, the
+// name shown as every name is; one file alone is not, nor is a document.
+TEST(Fleet, DeletionNamesEachFileItChanges) {
+  MemoryFileSystem files = mixed_files();
+  const std::string odd = mem("odd\x01.cfg");
+  files.files[odd] = other_cfg();
+  const RunResult r =
+      test::run_in_process({"/d", "/g", "1", "/t", "2", mem("bad.cfg"), mem("none.cfg"), odd}, &files);
+  const std::string deleted = "Record ID 4098, group \"Mailbox\", type \"Generic Column Info\" deleted.\n";
+  EXPECT_EQ(r.out, kBanner + "Changing: " + mem("bad.cfg") + "\n\n" + deleted + "\nChanging: " + mem("none.cfg") +
+                       "\n\nFailed to open " + mem("none.cfg") + "\n\nChanging: " + mem("odd^A.cfg") + "\n\n" +
+                       deleted);
+  EXPECT_EQ(r.status, 1);
+
+  MemoryFileSystem one = mixed_files();
+  const RunResult alone = test::run_in_process({"/d", "/g", "1", "/t", "2", mem("bad.cfg")}, &one);
+  EXPECT_EQ(alone.out, kBanner + deleted);
+  MemoryFileSystem documents = mixed_files();
+  const RunResult json =
+      test::run_in_process({"/j", "/d", "/g", "1", "/t", "2", mem("bad.cfg"), mem("none.cfg")}, &documents);
+  EXPECT_EQ(json.out.find("Changing"), std::string::npos) << json.out;
+}
+
+// A run that changes files flushes each file's lines once its change stands
+// or is refused: what has reached the sink at each flush.
+TEST(Fleet, WritingRunsFlushEachFilesLines) {
+  class Flushes final : public OutputSink {
+   public:
+    bool write(const char* data, std::size_t size) override {
+      text.append(data, size);
+      return true;
+    }
+    bool flush() override {
+      at_flush.push_back(text);
+      return true;
+    }
+    bool close() override { return true; }
+    std::string text;
+    std::vector<std::string> at_flush;
+  };
+  const std::vector<std::string> names = {mem("bad.cfg"), mem("good.cfg"), mem("other.cfg")};
+  std::vector<const char*> argv = {"kalvero", "/d", "/g", "1", "/t", "2"};
+  for (const std::string& name : names) argv.push_back(name.c_str());
+  MemoryFileSystem files = mixed_files();
+  Flushes out;
+  StringSink err;
+  EXPECT_EQ(run_program(static_cast<int>(argv.size()), argv.data(), files, out, err), 1);
+  // After each file's lines, before the next file's name.
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::size_t next = i + 1 < names.size() ? out.text.find("Changing: " + names[i + 1]) : out.text.size();
+    ASSERT_NE(next, std::string::npos);
+    const std::string through = out.text.substr(0, i + 1 < names.size() ? next - 1 : next);
+    bool flushed = false;
+    for (const std::string& f : out.at_flush) flushed = flushed || f == through;
+    EXPECT_TRUE(flushed) << through;
+  }
+}
+
 // Standard error that is a terminal.
 class TerminalSink final : public OutputSink {
  public:
+  TerminalSink() = default;
+  // Writes to `shared`: two streams on one terminal.
+  explicit TerminalSink(std::string& shared) : target_(&shared) {}
   bool write(const char* data, std::size_t size) override {
-    text.append(data, size);
+    target_->append(data, size);
     return true;
   }
   bool flush() override { return true; }
@@ -373,6 +490,9 @@ class TerminalSink final : public OutputSink {
   bool is_terminal() const override { return terminal; }
   std::string text;
   bool terminal = true;
+
+ private:
+  std::string* target_ = &text;
 };
 
 TEST(Fleet, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
@@ -398,6 +518,45 @@ TEST(Fleet, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
     // Nothing of it reaches the report.
     EXPECT_EQ(out.text.find('\r'), std::string::npos);
   }
+}
+
+// With the report on the terminal the progress line is drawn on, the
+// banner comes first and no report line ever follows the line on the line
+// it is drawn on: it is taken away first.
+TEST(Fleet, ProgressLineIsTakenAwayBeforeReportLinesOnTheSameTerminal) {
+  std::string screen;
+  const std::string good = mem("good.cfg"), bad = mem("bad.cfg");
+  const char* argv[] = {"kalvero", "/c", "--jobs=1", good.c_str(), bad.c_str(), good.c_str()};
+  MemoryFileSystem files = mixed_files();
+  TerminalSink out(screen), err(screen);
+  EXPECT_EQ(run_program(6, argv, files, out, err), 1);
+  EXPECT_EQ(screen.rfind(kBanner, 0), 0u) << screen;
+  std::size_t drawn = 0;
+  for (std::size_t at = screen.find(" of 3 files, "); at != std::string::npos; at = screen.find(" of 3 files, ", at + 1)) {
+    ++drawn;
+    const std::size_t end = screen.find_first_of("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << screen;
+    EXPECT_EQ(screen[end], '\r') << screen;
+  }
+  EXPECT_GE(drawn, 1u);
+  // What is left once the terminal has handled the returns: the report as
+  // it would be without the line.
+  std::string shown, line;
+  for (const char ch : screen) {
+    if (ch == '\r') {
+      line.clear();
+    } else if (ch == '\n') {
+      const std::size_t last = line.find_last_not_of(' ');
+      shown += (last == std::string::npos ? std::string() : line.substr(0, last + 1)) + "\n";
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  MemoryFileSystem again = mixed_files();
+  StringSink plain_out, plain_err;
+  run_program(6, argv, again, plain_out, plain_err);
+  EXPECT_EQ(shown, plain_out.text);
 }
 
 // The program on real files, with real threads: the same bytes on both

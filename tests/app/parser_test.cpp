@@ -131,7 +131,16 @@ const ParseCase kCases[] = {
      L | G | T, 0, 37, 0, ""},
     {"list_selection_keeps_type_index", {"/l", "/g", "Mailbox", "/t", "Content Column Info"}, CfgFile::Valid,
      L | G | T, 1, 71, 0, ""},
-    {"list_group_without_type", {"/l", "/g", "Mailbox"}, CfgFile::Valid, L | G, 1, -1, 0, ""},
+    // One of /g and /t without the other is missing its pair, though the
+    // listing and the check take no record.
+    {"list_group_without_type", {"/l", "/g", "Mailbox"}, CfgFile::Valid, L | G, 1, -1, Missing, "/t <data type>",
+     kCfg, false, "ERROR: Missing command line argument: /t <data type>.\n"},
+    {"list_type_without_group", {"/l", "/t", "Font"}, CfgFile::Valid, L | T, -1, 0, Missing, "/g <group name>",
+     kCfg, false, "ERROR: Missing command line argument: /g <group name>.\n"},
+    {"check_group_without_type", {"/c", "/g", "Options"}, CfgFile::Valid, C | G, 0, -1, Missing, "/t <data type>",
+     kCfg, false, "ERROR: Missing command line argument: /t <data type>.\n"},
+    {"check_type_without_group", {"/c", "/t", "Font"}, CfgFile::Missing, C | T, -1, 0, Missing, "/g <group name>",
+     kCfg, false, "ERROR: Missing command line argument: /g <group name>.\n"},
     {"list_unknown_group", {"/l", "/g", "Nowhere"}, CfgFile::Valid, L | G, -1, -1, Invalid,
      "Nowhere"},
 
@@ -374,6 +383,11 @@ const ParseCase kCases[] = {
     {"dry_run_alone_mode_clash_first", {"/n", "/c", "/d"}, CfgFile::Missing, N | C | D, -1, -1, Incompatible,
      "/c and /d"},
     {"dry_run_after_help", {"/?", "/n", "/s"}, CfgFile::Missing, H | N | S | F, -1, -1, 0, ""},
+    // /n's clashes are told before those of a mode told last, as before /r's.
+    {"dry_run_undelete_and_show", {"/n", "/u", "/s"}, CfgFile::Missing, N | U | S | F, -1, -1, Incompatible,
+     "/n and /s", kCfg, false, "ERROR: Incompatible command line arguments: /n and /s.\n"},
+    {"dry_run_repair_and_show", {"/n", "/r", "/s"}, CfgFile::Missing, N | R | S | F, -1, -1, Incompatible,
+     "/n and /s", kCfg, false, "ERROR: Incompatible command line arguments: /n and /s.\n"},
 
     // The repair stands alone beside every other mode, after the clashes of
     // the modes before it; /y goes with /r only.

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/report_text.h"
 #include "support/run.h"
@@ -64,6 +65,32 @@ TEST(RepairMode, StatusesOfCleanRepairedLeftAndUnopenable) {
   r = run_in_process({"/r", missing});
   EXPECT_EQ(r.out, kBanner + "Repairing: " + missing + "\n\nFailed to open " + missing + "\n");
   EXPECT_EQ(r.status, 2);
+}
+
+// A plan whose write fails puts the file back, and each mend it held is
+// left with the system's reason, in the line and in the document's reason.
+TEST(RepairMode, AMendThatCannotBeWrittenIsLeftWithTheReason) {
+  TempDir dir;
+  const std::vector<std::uint8_t> bad = two_records().damage(wrong_header_crc()).build();
+  const std::string damaged = dir.write("damaged.cfg", bad);
+  const std::string left = std::string("the file could not be updated (") + kFaultReason + ")";
+  for (const bool json : {false, true}) {
+    FaultyFileSystem fs;
+    fs.fail_nth_of(FileOp::Write, 2);  // the first write in place, after the journal's
+    std::vector<std::string> args = {"/r", damaged};
+    if (json) args.insert(args.begin(), "/j");
+    const RunResult r = run_in_process(args, &fs);
+    EXPECT_TRUE(fs.fault_hit());
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(read_file(damaged), bad);
+    if (json) {
+      const nlohmann::json doc = nlohmann::json::parse(r.out);
+      EXPECT_EQ(doc["repairs"][0]["state"], "left");
+      EXPECT_EQ(doc["repairs"][0]["reason"], left) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("\n           left: " + left + "\n0 repaired, 1 left.\n"), std::string::npos) << r.out;
+    }
+  }
 }
 
 // Without /y only derived data changes: what would change which records

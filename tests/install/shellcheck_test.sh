@@ -5,7 +5,7 @@
 set -uo pipefail
 command -v shellcheck >/dev/null || { echo "SKIP: shellcheck is not installed"; exit 77; }
 cd "$1" || exit 1
-scripts=(completion/kalvero.bash .ci/run tools/run-tests cmake/wine-run.sh tests/install/*.sh)
+scripts=(completion/kalvero.bash .ci/run tools/run-tests tools/damage-sweep cmake/wine-run.sh tests/install/*.sh)
 if findings=$(shellcheck --severity=style "${scripts[@]}" 2>&1); then
   echo "shellcheck: nothing in ${#scripts[@]} scripts"
 else

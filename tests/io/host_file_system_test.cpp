@@ -8,9 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "io/file_api.h"
 #include "support/fixture.h"
@@ -153,6 +161,25 @@ TEST_F(HostFileSystemTest, ALockKeepsNoOtherHandleFromTheData) {
     EXPECT_TRUE(other->close());
   }
   EXPECT_EQ(get(host, path), kBytes);
+}
+
+// Whether a file could be created is told without creating it, with the
+// reason create_file would give: a name taken, a folder that is not there.
+// (A folder that may not be written cannot be had where the suite runs as
+// root; the test file systems stand in for it.)
+TEST_F(HostFileSystemTest, CouldCreateTellsWhatCreatingWouldMeet) {
+  const std::string fresh = in_dir("fresh.cfg-journal");
+  EXPECT_TRUE(host.could_create(fresh));
+  EXPECT_FALSE(host.exists(fresh).value_or(true));
+  ASSERT_TRUE(put(host, fresh, kBytes));
+  const FileStatus taken = host.could_create(fresh);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(taken.reason, host.create_file(fresh).reason);
+  const std::string nowhere = in_dir("missing") + "/x.cfg-journal";
+  const FileStatus missing = host.could_create(nowhere);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.reason, host.create_file(nowhere).reason);
+  EXPECT_EQ(get(host, fresh), kBytes);
 }
 
 // A run that has the journal open to read it does not keep another from
@@ -439,6 +466,47 @@ TEST_F(HostFileSystemTest, TheOutputFileGetsTheBytesAsTheyAre) {
   const std::vector<std::uint8_t> got = get(host, path);
   EXPECT_EQ(std::string(got.begin(), got.end()), text);
 }
+
+#if !defined(_WIN32)
+// An /o file that is a FIFO no process reads is refused at once, with its
+// own reason; one with a reader gets the report, and a slow reader is
+// waited for rather than failed. The whole run says so in the two lines of
+// an /o file that cannot be created.
+TEST_F(HostFileSystemTest, AFifoWithoutAReaderIsRefusedAndOneWithAReaderIsWritten) {
+  const std::string fifo = in_dir("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const OutputResult refused = host.create_output(fifo);
+  EXPECT_FALSE(refused.sink);
+  EXPECT_EQ(refused.reason, kNoReader);
+
+  ASSERT_TRUE(put(host, in_dir("dorvel.cfg"), test::Fixture().build()));
+  const test::RunResult r = test::run_binary({"/l", "/o", "fifo", "dorvel.cfg"}, dir.path().string());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ERROR: Unable to create output file: fifo.\nKALVERO: fifo: no process is reading it\n");
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::unique_ptr<OutputSink> sink = host.create_output(fifo).sink;
+  ASSERT_TRUE(sink);
+  // More than the pipe holds: the writer must wait for the reader.
+  const std::string text(1 << 18, 'x');
+  std::string got;
+  std::thread drain([&] {
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) {
+      got.append(chunk, static_cast<std::size_t>(n));
+      if (got.size() < 8192) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_TRUE(sink->write(text.data(), text.size()));
+  EXPECT_TRUE(sink->close());
+  drain.join();
+  ::close(reader);
+  EXPECT_EQ(got.size(), text.size());
+}
+#endif
 
 }  // namespace
 }  // namespace kalvero

@@ -123,6 +123,9 @@ const std::vector<StepCase> kStepCases = {
     {"table CRC", [] { return image("table-crc"); }, false, ProblemCode::TableCrc, RepairStep::TableCrc, {}},
     {"first deleted", [] { return image("first-deleted-missing"); }, false, ProblemCode::FirstDeletedMissing,
      RepairStep::FirstDeleted, 1810},
+    {"deleted size",
+     [] { return build(with_deleted().edit_header([](FileHeader& h) { h.deleted_size = 0xFFFFFFF0u; })); }, false,
+     ProblemCode::DeletedSize, RepairStep::DeletedSize, 50},
     {"record count", [] { return image("record-count"); }, false, ProblemCode::ChainCount, RepairStep::RecordCount,
      5},
     {"last record", [] { return image("last-record"); }, false, ProblemCode::ChainEnd, RepairStep::LastRecord, 1750},
@@ -193,6 +196,8 @@ const std::vector<LeftCase> kLeftCases = {
     {"header over an unproved table", header_over_an_unproved_table, false, ProblemCode::HeaderCrc,
      RepairLeft::HeaderUnproved},
     {"table missing an orphan", table_missing_an_orphan, false, ProblemCode::TableCrc, RepairLeft::TableUnproved},
+    {"slots past the end without /y", [] { return image("slots-past-the-end"); }, false,
+     ProblemCode::RecordOutsideFile, RepairLeft::SlotPastEnd},
 };
 
 TEST(RepairPlanner, LeavesEachProblemForItsReason) {
@@ -282,6 +287,30 @@ TEST(RepairRun, EndsWithItsResultAndADryRunWithTheSame) {
       EXPECT_EQ(run.changed_file, writes);
       EXPECT_EQ(fs.files[kMemoryConfigPath] != before, writes);
     }
+  }
+}
+
+// What a repair adds to the deleted size for a record it sets aside is what
+// the check then counts of it, a block longer than the slot's data included:
+// the file as written checks clean, and a second run has nothing to do.
+TEST(RepairRun, ARecordSetAsideCountsWhatTheCheckCounts) {
+  const struct {
+    const char* name;
+    std::uint32_t gap;  // zero bytes between the record's data and the next record
+  } cases[] = {{"NextToTheNextRecord", 0}, {"BeforeAGap", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.record({.table = 0, .slot = 3, .data = data(24, 1)});
+    f.record({.table = 1, .slot = 1, .data = data(18, 2), .crc = 0xDEADBEEF});
+    f.record({.table = 1, .slot = 9, .data = data(40, 3), .at = f.record_offset(1) + 20 + 18 + c.gap});
+    MemoryFileSystem fs;
+    fs.files[kMemoryConfigPath] = f.build();
+    Store store(fs, kMemoryConfigPath);
+    const RepairRun run = repair_file(store, true);
+    EXPECT_EQ(run.result, RepairResult::Repaired);
+    EXPECT_EQ(get_u32(fs.files[kMemoryConfigPath].data() + 8), 20 + 18 + c.gap);
+    EXPECT_EQ(repair_file(store, true).result, RepairResult::Clean);
   }
 }
 

@@ -156,6 +156,15 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
      [] { return build(three_records().edit_table(1, [](GroupTable& t) { t.slots[9].length = 0; })); }},
     {"slot-outside-file",
      [] { return build(three_records().edit_table(1, [](GroupTable& t) { t.slots[20] = {0x7FFF0000, 10}; })); }},
+    // Two slots of records on the chain name offsets far past the end of a
+    // file of full length: each is named on its own.
+    {"slots-past-the-end",
+     [] {
+       return build(three_records().edit_table(1, [](GroupTable& t) {
+         t.slots[1].offset = 123456789;
+         t.slots[9].offset = 223456789;
+       }));
+     }},
     {"record-data-crc",
      [] {
        Fixture f;

@@ -331,6 +331,25 @@ const ProblemCase kProblemCases[] = {
                     "  0        header: first deleted " + std::to_string(r1) +
                         " names no deleted record on the chain\n"};
      }},
+    // The deleted record of the base file counts 20 + 12 bytes.
+    {"DeletedSize", ProblemCode::DeletedSize,
+     [] {
+       return Found{base().edit_header([](FileHeader& h) { h.deleted_size = 0xFFFFFFF0u; }).build(),
+                    "  8        header: deleted size 4294967280, expected 32 (the deleted records on the chain)\n"};
+     }},
+    // A deleted record whose data CRC verifies at no length counts its whole
+    // block, here up to the next record 8 bytes past its data.
+    {"DeletedSizeOfABlockNoLengthProves", ProblemCode::DeletedSize,
+     [] {
+       Fixture f;
+       f.table(3);  // laid out before the records
+       f.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+       f.record({.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF,
+                 .crc = 0x0BADF00Du, .in_slot = false});
+       const std::uint32_t next = f.record_offset(1) + 40;
+       f.record({.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3), .at = next});
+       return Found{f.build(), "  8        header: deleted size 32, expected 40 (the deleted records on the chain)\n"};
+     }},
     // A file cut short: one line says where it ends and how much lies past
     // it; no line for each record past the end, nor "not on the chain" for
     // them.
@@ -342,6 +361,23 @@ const ProblemCase kProblemCases[] = {
                         ": 0 table(s) and 15 record(s) run past its end\n",
                     false,
                     {"run past the end of the file", "not on the chain"}};
+     }},
+    // A file of full length whose slots name offsets far past its end: each
+    // record is named on its own, with its "not on the chain" line.
+    {"SlotsPastTheEnd", ProblemCode::RecordOutsideFile,
+     [] {
+       Fixture f = base();
+       const std::string size = std::to_string(f.build().size());
+       f.edit_table(0, [](GroupTable& t) { t.slots[3].offset = 123456789; });
+       f.edit_table(2, [](GroupTable& t) { t.slots[34].offset = 223456789; });
+       const std::string quick = "  123456789  record of table 0, slot 3 (Options, Quick Icon): ";
+       const std::string column = "  223456789  record of table 2, slot 34 (Address Book, Content Column Info): ";
+       return Found{f.build(),
+                    quick + "44 bytes at 123456789 run past the end of the file at " + size + "\n" + quick +
+                        "not on the chain\n" + column + "60 bytes at 223456789 run past the end of the file at " +
+                        size + "\n" + column + "not on the chain\n",
+                    false,
+                    {"run past its end"}};
      }},
 };
 
@@ -370,6 +406,46 @@ TEST_P(CheckFinds, TheProblemAndSaysWhereItLies) {
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckFinds, ::testing::ValuesIn(kProblemCases),
                          [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
+
+// The deleted size is held to the chain only where the chain is whole, and
+// not where the deleted records' blocks overlap so far that finding their
+// lengths would read far more than the file (300 of them, each up to the
+// end of the file, 64 KiB on); a deleted record whose data prove their
+// length counts that length, however long its block.
+TEST(Check, TheDeletedSizeOnlyOnAWholeChain) {
+  const auto wrong = [](FileHeader& h) { h.deleted_size = 7; };
+  Fixture gap;
+  gap.table(3);
+  gap.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+  gap.record({.table = 0, .slot = 9, .data = std::vector<std::uint8_t>(12, 5), .status = 0xFFFF, .in_slot = false});
+  gap.record({.table = 3, .slot = 10, .data = std::vector<std::uint8_t>(30, 3), .at = gap.record_offset(1) + 40});
+  Fixture overlapping;
+  overlapping.record({.table = 0, .slot = 3, .data = std::vector<std::uint8_t>(24, 1)});
+  for (int i = 0; i < 300; ++i) {
+    overlapping.record({.table = 0, .slot = 9, .data = {}, .status = 0xFFFF, .in_slot = false});
+  }
+  overlapping.damage([](std::vector<std::uint8_t>& b) { b.resize(b.size() + 70000, 0); });
+  const std::uint32_t r2 = base().record_offset(2);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool found;
+  } cases[] = {
+      {"AWholeChain", base().edit_header(wrong).build(), true},
+      {"ACountThatDiffers", base().edit_header(wrong).edit_header([](FileHeader& h) { h.record_count = 9; }).build(),
+       false},
+      {"AnEndThatDiffers", base().edit_header(wrong).edit_header([&](FileHeader& h) { h.last_record = r2; }).build(),
+       false},
+      {"ABrokenChain", with(3, [](FixtureRecord& s) { s.next = 999999; }), false},
+      {"ABlockLongerThanTheData", gap.build(), false},
+      {"BlocksThatOverlapFarPastTheFilesSize", overlapping.build(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ProblemCode> codes = codes_of(c.bytes);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ProblemCode::DeletedSize), c.found ? 1 : 0);
+  }
+}
 
 TEST(Check, EveryProblemHasACase) {
   std::vector<bool> covered(kProblemCodeCount, false);

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "format/format.h"
+#include "store/proven.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
 #include "support/json_doc.h"
@@ -476,6 +478,111 @@ TEST_F(DeleteTest, ASlotIntoAnotherRecordsDataOfTheExampleChangesNothing) {
   EXPECT_EQ(check_after.out.find("(Options, Printer Device Mode): data CRC"), std::string::npos) << check_after.out;
 }
 
+// The example with group-index entry 14 naming table 2's block, the
+// header's CRC made right: a deletion from either table would rewrite the
+// other's bytes, so the plan's rules refuse it and say why, in the line and
+// in the document's message; nothing is written and no journal is made.
+TEST_F(DeleteTest, ARecordWhoseTableOverlapsAnotherIsNotDeletedAndTheLineSaysWhy) {
+  std::vector<std::uint8_t> bytes = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  set_le32(bytes, 24 + 4 * 14, le32(bytes, 24 + 4 * 2));
+  set_le32(bytes, HEADER_CRC_SPAN, crc32_update(bytes.data(), HEADER_CRC_SPAN, 0));
+  original = bytes;
+  path = dir.write("dorvel.cfg", bytes);
+  const std::string failure =
+      "Unable to delete record ID 8192, group \"Address Book\", type \"Generic Pane Info\" : file could not be "
+      "updated (table 2 (Address Book) overlaps table 14 (Rule Notify)).";
+  for (const char* dry : {"", "/n"}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = delete_args("Address Book", "Generic Pane Info", path);
+    if (*dry != '\0') args.insert(args.begin(), dry);
+    const RunResult r = run_in_process(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(failure + "\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+    args.insert(args.begin(), "/j");
+    const RunResult doc = run_in_process(args);
+    const test::Json j = test::Json::parse(doc.out);
+    EXPECT_EQ(j["result"]["outcome"], "unchanged");
+    EXPECT_EQ(j["result"]["message"], failure);
+    EXPECT_EQ(file(), original);
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
+// --- The deleted size -----------------------------------------------------
+
+// The example with its Size of Deleted set to 0xFFFFFFF0, the header's CRC
+// made right: the two deleted records on its chain count 38 + 120 = 158.
+std::vector<std::uint8_t> example_with_deleted_size(std::uint32_t deleted_size) {
+  std::vector<std::uint8_t> bytes = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  set_le32(bytes, 8, deleted_size);
+  set_le32(bytes, 112, crc32_update(bytes.data(), 112, 0));
+  return bytes;
+}
+
+// The check finds the field wrong, plain /r sets it from the chain and gives
+// the example back byte for byte, and /d adds Save Path's 20 + 50 bytes
+// without wrapping past 0xFFFFFFFF.
+TEST_F(DeleteTest, TheDeletedSizeIsCheckedSetByTheRepairAndNeverWrapped) {
+  const std::vector<std::uint8_t> example = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  ASSERT_EQ(le32(example, 8), 158u);
+  path = dir.write("dorvel.cfg", example);
+  EXPECT_EQ(run_in_process({"/c", path}).status, 0);
+
+  const std::string found =
+      "  8        header: deleted size 4294967280, expected 158 (the deleted records on the chain)\n";
+  path = dir.write("dorvel.cfg", example_with_deleted_size(0xFFFFFFF0u));
+  RunResult r = run_in_process({"/c", path});
+  EXPECT_EQ(r.out, kBanner + "Checking: " + path + "\n\n" + found + "1 problem(s) found.\n");
+  r = run_in_process({"/r", path});
+  EXPECT_EQ(r.out, kBanner + "Repairing: " + path + "\n\n" + found +
+                       "           repaired: deleted size set to 158\n1 repaired, 0 left.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(file(), example);
+
+  const struct {
+    std::uint32_t before, after;
+  } sums[] = {{0xFFFFFFF0u, 0xFFFFFFFFu}, {0xFFFFFFB9u, 0xFFFFFFFFu}, {0xFFFFFFB8u, 0xFFFFFFFEu}, {158, 228}};
+  for (const auto& c : sums) {
+    SCOPED_TRACE(c.before);
+    path = dir.write("dorvel.cfg", example_with_deleted_size(c.before));
+    r = run_in_process(delete_args("Options", "Save Path", path));
+    EXPECT_EQ(r.out, kBanner + "Record ID 15, group \"Options\", type \"Save Path\" deleted.\n");
+    EXPECT_EQ(le32(file(), 8), c.after);
+  }
+  // Right before the deletion, right after it.
+  EXPECT_EQ(run_in_process({"/c", path}).status, 0);
+}
+
+// A deleted record counts 20 + L, L the longest length of its block its data
+// CRC proves, and its whole block where none does: zero data under a CRC of
+// 0, with zero bytes after it up to the next record, counts all of them, and
+// so does a record whose data fails its CRC. The check holds after /d
+// whatever the slot's length said.
+TEST_F(DeleteTest, ADeletedRecordCountsWhatItsBlockProves) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    std::optional<std::uint32_t> crc;
+    std::uint32_t counted;
+  } cases[] = {{"DataProveTheirLength", bytes_of(30, 0x51), std::nullopt, 50},
+               {"ZerosProveTheWholeBlock", std::vector<std::uint8_t>(30, 0), std::nullopt, 70},
+               {"AFailingCrcCountsTheBlock", bytes_of(30, 0x51), 0x0BADF00Du, 70}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.record({.table = 0, .slot = 3, .data = bytes_of(24, 0x31)});
+    f.record({.table = 1, .slot = 1, .data = c.data, .crc = c.crc});
+    const std::uint32_t gap_at = f.record_offset(1) + 70;  // 20 zero bytes after the record
+    f.record({.table = 1, .slot = 9, .data = bytes_of(16, 0x61), .at = gap_at});
+    write(f);
+    const RunResult r = run_in_process(delete_args("Mailbox", "Generic Window Position", path));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(le32(file(), 8), c.counted);
+    EXPECT_EQ(run_in_process({"/c", path}).out.find("deleted size"), std::string::npos);
+  }
+}
+
 // --- A journal that cannot be created ------------------------------------
 
 // Standard error says why after the failure line, which it gets too when
@@ -515,7 +622,8 @@ TEST_F(DeleteTest, AJournalThatCannotBeCreatedSaysWhyAfterTheFailureLine) {
 
 // --- A fault in each file operation ---------------------------------------
 
-enum class Outcome { FailedToOpen, NotFound, NotUpdated, Deleted };
+// NotUpdatedWhy: with the system's reason of the write or sync that failed.
+enum class Outcome { FailedToOpen, NotFound, NotUpdated, NotUpdatedWhy, Deleted };
 
 struct Step {
   std::string event;
@@ -531,14 +639,35 @@ struct Step {
 // failure there means the record cannot be found); the file's size, the
 // record header and the headers of the chain from its first record (once
 // each), read before anything is written (the chain's after the record
-// need not be read: the walk met the record); the applier's checks of the
+// need not be read: the walk met the record); every table the header
+// names, whose slots bound the record's block (a table not read bounds
+// nothing, and the block ends at the record's next link all the same), and
+// the block's data, which give what the record adds to the deleted size;
+// the applier's checks of the
 // same, again under the lock; the journal written, made
 // durable and its directory entry too; the record's status word, the table
 // and the header written in place and made durable; the journal's removal,
 // made durable, which is the moment the deletion stands. Any failure up to
 // there leaves the file as it was and no journal; the close comes after.
+// The reads of finding the records the file at `path` proves, as
+// find_proven_records makes them.
+std::vector<std::string> proving_reads(const std::string& path) {
+  FaultyFileSystem fs;
+  const std::unique_ptr<File> file = fs.open(path, OpenMode::ReadOnly);
+  EXPECT_TRUE(file);
+  if (!file) return {};
+  const std::optional<std::uint64_t> size = file->size();
+  fs.reset_counts();
+  find_proven_records(*file, size.value_or(0));
+  std::vector<std::string> reads;
+  for (const test::FileEvent& e : fs.events()) reads.push_back(e.describe());
+  file->close();
+  return reads;
+}
+
 std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at, std::uint32_t record_at,
-                                 const std::vector<std::uint32_t>& chain) {
+                                 const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& tables,
+                                 std::uint16_t data_length) {
   const std::string t = std::to_string(table_at), r = std::to_string(record_at);
   const std::string status = std::to_string(record_at + 6);
   const std::string j = "dorvel.cfg-journal";
@@ -562,9 +691,17 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
     }
   };
   walk_chain();
-  // The rules, judged on the header and the whole chain.
-  const auto rules = [&] {
+  for (const std::uint32_t at : tables) steps.push_back({"read 776 at " + std::to_string(at), O::Deleted});
+  steps.push_back({"read " + std::to_string(data_length) + " at " + std::to_string(record_at + 20), O::NotUpdated});
+  // The rules, judged on the header and the whole chain; a plan of the
+  // deletion must also spare what the file proves, which a journal, judged
+  // by the rules it was written under, need not.
+  const std::vector<std::string> proving = proving_reads(path);
+  const auto rules = [&](bool spares) {
     steps.push_back({"read 116 at 0", O::NotUpdated});
+    if (spares) {
+      for (const std::string& read : proving) steps.push_back({read, O::NotUpdated});
+    }
     for (const std::uint32_t at : chain) steps.push_back({"read 20 at " + std::to_string(at), O::NotUpdated});
   };
   // The applier, before it writes: the size and the old bytes again, then
@@ -574,18 +711,18 @@ std::vector<Step> deletion_steps(const std::string& path, std::uint32_t table_at
                                     {"seek " + t, O::NotUpdated},      {"read 776", O::NotUpdated},
                                     {"seek 0", O::NotUpdated},         {"read 116", O::NotUpdated}};
   steps.insert(steps.end(), checks.begin(), checks.end());
-  rules();
-  rules();
+  rules(true);
+  rules(false);
   const std::vector<Step> writes = {
       {"create " + j, O::NotUpdated, "KALVERO: cannot create " + path + "-journal: Input/output error\n"},
-      {"write 1855 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 1855 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"close", O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
-      {"write 2 at " + status, O::NotUpdated},
-      {"write 776 at " + t, O::NotUpdated},
-      {"write 116 at 0", O::NotUpdated},
-      {"sync", O::NotUpdated},
+      {"write 2 at " + status, O::NotUpdatedWhy},
+      {"write 776 at " + t, O::NotUpdatedWhy},
+      {"write 116 at 0", O::NotUpdatedWhy},
+      {"sync", O::NotUpdatedWhy},
       {"remove " + j, O::NotUpdated},
       {"sync_dir " + j, O::NotUpdated},
       {"close", O::Deleted}};
@@ -614,7 +751,14 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
   const std::vector<std::uint8_t> done = deleted(original, f.table_offset(c.table), c.slot);
   std::vector<std::uint32_t> chain;
   for (std::size_t i = 0; i < c.records; ++i) chain.push_back(f.record_offset(i));
-  const std::vector<Step> steps = deletion_steps(path, f.table_offset(c.table), f.record_offset(c.record), chain);
+  std::vector<std::uint32_t> tables;
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (const std::uint32_t at = le32(original, 24 + 4 * static_cast<std::size_t>(t)); at != 0) tables.push_back(at);
+  }
+  const std::size_t slot_at = f.table_offset(c.table) + 6 * static_cast<std::size_t>(c.slot);
+  const auto data_length = static_cast<std::uint16_t>(original.at(slot_at + 4) | (original.at(slot_at + 5) << 8));
+  const std::vector<Step> steps =
+      deletion_steps(path, f.table_offset(c.table), f.record_offset(c.record), chain, tables, data_length);
   const std::string names = std::string(", group \"") + c.group + "\", type \"" + c.type + "\"";
   const std::string id = std::to_string(c.id);
   auto line_for = [&](Outcome o) -> std::string {
@@ -622,6 +766,8 @@ TEST_P(DeleteFault, EachOperationFailingInTurnLeavesOriginalOrDeleted) {
       case Outcome::FailedToOpen: return "Failed to open " + path + "\n";
       case Outcome::NotFound: return "Unable to delete record ID " + id + names + " : record not found.\n";
       case Outcome::NotUpdated: return "Unable to delete record ID " + id + names + " : file could not be updated.\n";
+      case Outcome::NotUpdatedWhy:
+        return "Unable to delete record ID " + id + names + " : file could not be updated (" + test::kFaultReason + ").\n";
       case Outcome::Deleted: return "Record ID " + id + names + " deleted.\n";
     }
     return "";

@@ -760,8 +760,9 @@ TEST(JournalFormat, EveryCutOfAJournalIsCutShortAndEveryByteFlipIsCaught) {
 TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
   put(small_file().build());
   const std::vector<std::uint8_t> before = file();
-  const std::string in_use = path + " is in use by another KALVERO run; nothing was changed.\n";
-  const std::string del = kBanner + in_use;
+  // A reading mode nothing was read, a writing mode nothing was changed.
+  const std::string in_use = path + " is being changed by another program; nothing was read.\n";
+  const std::string del = kBanner + path + " is in use by another program; nothing was changed.\n";
   struct Held {
     LockKind kind;
     bool readers_wait;
@@ -802,6 +803,12 @@ TEST_F(JournalTest, ARunThatCannotGetItsLockSaysInUseAndWritesNothing) {
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(file(), before);
     EXPECT_FALSE(journal_left());
+    if (held.readers_wait) {
+      // A dry run is a writing mode's run: its words are the writer's.
+      const RunResult n = run_in_process({"/n", "/d", "/g", "Options", "/t", "Font", path}, &fs);
+      EXPECT_NE(n.out.find(del.substr(kBanner.size())), std::string::npos) << n.out;
+      EXPECT_EQ(n.status, 1);
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "format/format.h"
+#include "format/geometry.h"
+#include "store/delete.h"
 #include "store/journal.h"
 #include "store/plan.h"
 #include "store/store.h"
@@ -354,6 +356,8 @@ const BadPlan kBadPlans[] = {
        with_record_words(words, file, f.record_offset(0));
        p.changes.push_back(words);
      }},
+    {"ATableWrittenWithTheBytesItHolds",
+     [](WritePlan& p, auto&, auto&) { p.changes[kTableChange].new_bytes = p.changes[kTableChange].old_bytes; }},
     {"AChangeOfNoKnownStructure",
      [](WritePlan& p, const Bytes& file, const Fixture& f) {
        const std::uint32_t at = f.record_offset(1) + 8;  // the next link
@@ -379,6 +383,130 @@ TEST_P(PlanRefused, BeforeAnyWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Store, PlanRefused, ::testing::ValuesIn(kBadPlans),
                          [](const ::testing::TestParamInfo<BadPlan>& i) { return std::string(i.param.name); });
+
+// Plans that would harm what a damaged example proves, each refused with the
+// rule's words; a journal of the same plan is judged by the rules it was
+// written under (`journal_keeps`): one that kept them is rolled back. `damage` spoils the example; `plan` builds
+// the plan on the file so damaged.
+struct HarmfulPlan {
+  const char* name;
+  std::function<void(Bytes&)> damage;
+  std::function<WritePlan(const Bytes& file, Store& store, File* handle)> plan;
+  const char* why;
+  bool journal_keeps = true;
+};
+
+Bytes example() { return test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"); }
+
+// The header with group-index entry `table` naming `at`, its CRC right.
+void index_entry(Bytes& file, int table, std::uint32_t at) {
+  FileHeader h = header_of(file);
+  h.group_index[table] = at;
+  h.crc = h.compute_crc();
+  const auto b = h.encode();
+  std::copy(b.begin(), b.end(), file.begin());
+}
+
+// The table at `at` written with every slot cleared, its CRC right, as a
+// repair that trusted the header's entry would write it.
+WritePlan table_cleared(const Bytes& file, std::uint32_t at) {
+  GroupTable empty;
+  empty.crc = empty.compute_crc();
+  WritePlan plan;
+  plan.size_before = plan.size_after = file.size();
+  plan.changes = {{at, slice(file, at, GROUP_TABLE_SIZE), vec(empty.encode()), Operation::Repair, "", {}}};
+  return plan;
+}
+
+constexpr std::uint32_t kAddressBookAt = 1668, kSpellCheckAt = 13274, kIntoFontsData = 14689;
+
+const HarmfulPlan kHarmfulPlans[] = {
+    // Entries 2 and 14 name one block: the deletion of an Address Book
+    // record rewrites table 14's bytes too.
+    {"TwoEntriesNameOneTable", [](Bytes& f) { index_entry(f, 14, kAddressBookAt); },
+     [](const Bytes&, Store& store, File* handle) {
+       const Deletion d = plan_deletion(store, handle, make_record_id(2, 0));
+       EXPECT_TRUE(d.plan);
+       return d.plan.value_or(WritePlan{});
+     },
+     "table 2 (Address Book) overlaps table 14 (Rule Notify)"},
+    // Entry 13 names a record's offset: the table's "slots" are records.
+    {"ATableOverRecords", [](Bytes& f) { index_entry(f, 13, 15808); },
+     [](const Bytes& file, Store&, File*) { return table_cleared(file, 15808); },
+     "table 13 (Subject Dialog) overlaps the record at offset 15808"},
+    // Spell Check's next link into Font's data, where 20 bytes read as a
+    // record header: its prev link written there, and the header's last
+    // record set to it.
+    {"ALinkIntoARecordsData", test::put_u32_at(kSpellCheckAt + 8, kIntoFontsData),
+     [](const Bytes& file, Store&, File*) {
+       WritePlan plan;
+       plan.size_before = plan.size_after = file.size();
+       const std::uint32_t words = kIntoFontsData + RECORD_WORDS_AT;
+       Bytes linked = slice(file, words, RECORD_WORDS_SIZE);
+       put_u32(linked.data() + (RECORD_PREV_AT - RECORD_WORDS_AT), kSpellCheckAt);
+       plan.changes.push_back({words, slice(file, words, RECORD_WORDS_SIZE), linked, Operation::Repair, "",
+                               get_u32(file.data() + kIntoFontsData)});
+       FileHeader h = header_of(file);
+       h.last_record = kIntoFontsData;
+       h.crc = h.compute_crc();
+       plan.changes.push_back({0, slice(file, 0, FILE_HEADER_SIZE), vec(h.encode()), Operation::Repair, "", {}});
+       return plan;
+     },
+     "the change at offset 14695 writes over the record at offset 14647"},
+    // Entry 14 inside the file header: no rule ever let a table be written
+    // there.
+    {"ATableAcrossTheHeader", [](Bytes& f) { index_entry(f, 14, 100); },
+     [](const Bytes& file, Store&, File*) { return table_cleared(file, 100); },
+     "table 14 (Rule Notify) overlaps the file header", false},
+    // Entry 14 across tables 2 and 3: both tables rewritten, over each other.
+    {"TwoTablesOverEachOther", [](Bytes& f) { index_entry(f, 14, 2056); },
+     [](const Bytes& file, Store&, File*) {
+       WritePlan plan = table_cleared(file, kAddressBookAt);
+       plan.changes.push_back(table_cleared(file, 2056).changes.front());
+       return plan;
+     },
+     "the changes at offsets 1668 and 2056 overlap", false},
+};
+
+class PlanHarms : public ::testing::TestWithParam<HarmfulPlan> {};
+
+TEST_P(PlanHarms, IsRefusedWithTheRulesWordsAndItsJournalStillRollsBack) {
+  const HarmfulPlan& c = GetParam();
+  test::TempDir dir;
+  Bytes damaged = example();
+  c.damage(damaged);
+  const std::string path = dir.write("dorvel.cfg", damaged);
+  WritePlan plan;
+  {
+    test::FaultyFileSystem fs;
+    Store store(fs, path);
+    const std::unique_ptr<File> handle = store.store_open(OpenMode::ReadOnly);
+    ASSERT_TRUE(handle);
+    plan = c.plan(damaged, store, handle.get());
+    handle->close();
+  }
+  ASSERT_FALSE(plan.changes.empty());
+  const Applying r = apply_to(path, plan);
+  EXPECT_EQ(r.applied, Applied::Refused);
+  EXPECT_EQ(r.not_updated, c.why);
+  EXPECT_FALSE(r.wrote);
+  EXPECT_EQ(r.file, damaged);
+  // The same changes, as a journal an earlier version wrote: judged by the
+  // rules it was written under, so that it can still be rolled back.
+  Journal journal;
+  journal.operation = operation_name(plan.changes.front().operation);
+  journal.size_before = plan.size_before;
+  journal.size_after = plan.size_after;
+  for (const PlanChange& ch : plan.changes) journal.regions.push_back({ch.offset, ch.old_bytes, ch.new_bytes});
+  test::FaultyFileSystem fs;
+  const std::unique_ptr<File> file = fs.open(path, OpenMode::ReadOnly);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(journal_keeps_rules(journal, *file), c.journal_keeps);
+  file->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, PlanHarms, ::testing::ValuesIn(kHarmfulPlans),
+                         [](const ::testing::TestParamInfo<HarmfulPlan>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace kalvero

@@ -233,6 +233,119 @@ TEST_F(ProcessTest, ARollBackKilledAtAnyCallIsFinishedByTheRunAfter) {
   std::printf("[ figures  ] %d kill points of a roll-back\n", kills);
 }
 
+// A repair over several damaged files, its report in an /o file, sent
+// SIGINT, SIGTERM or SIGHUP at each of its write, fsync and unlink calls:
+// every file is as it was or repaired, no journal is left, and the report
+// and standard error name as many files as were changed. A check sent a
+// signal ends at once, as it always has.
+TEST_F(ProcessTest, ARepairOverSeveralFilesSignalledAtAnyCallNamesEveryFileItChanged) {
+  const std::vector<std::uint8_t> original = damaged_file().build();
+  const std::vector<std::string> names = {"a.cfg", "b.cfg", "c.cfg"};
+  const auto put_all = [&] {
+    for (const std::string& name : names) {
+      dir.write(name, original);
+      std::filesystem::remove(dir.path() / (name + "-journal"));
+    }
+  };
+  std::string command = kalvero({"/r", "/o", "out.txt", "a.cfg", "b.cfg", "c.cfg"});
+  const std::string to_files = " >/dev/null 2>err.txt";
+  const auto in_dir = [&](const std::string& c) { return sh("cd " + quote(dir.path().string()) + " && " + c); };
+  put_all();
+  ASSERT_EQ(in_dir(command + to_files), 1);
+  const std::vector<std::uint8_t> done = test::read_file((dir.path() / "a.cfg").string());
+  ASSERT_NE(done, original);
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"INT", 2}, {"TERM", 15}, {"HUP", 1}};
+  int interrupts = 0;
+  for (const char* call : {"write", "fsync", "unlink"}) {
+    for (int n = 1;; ++n) {
+      const auto& sig = signals[n % 3];
+      SCOPED_TRACE(std::string("SIG") + sig.name + " at " + call + " " + std::to_string(n));
+      put_all();
+      const int status = in_dir(kStrace + "-e trace=" + call + " -e inject=" + call + ":signal=" + sig.name +
+                                ":when=" + std::to_string(n) + " " + command + to_files);
+      std::size_t changed = 0;
+      for (const std::string& name : names) {
+        const std::vector<std::uint8_t> now = test::read_file((dir.path() / name).string());
+        EXPECT_TRUE(now == original || now == done) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / (name + "-journal"))) << name;
+        changed += now == done ? 1 : 0;
+      }
+      const std::string report = test::read_text_file((dir.path() / "out.txt").string());
+      const std::string err = test::read_text_file((dir.path() / "err.txt").string());
+      if (status != 128 + sig.number) {
+        // The signal came after the run's last such call, or not at all.
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(changed, names.size());
+        break;
+      }
+      if (err.find("KALVERO: interrupted") == std::string::npos) {
+        // A call before the run began or after it ended (a sanitizer
+        // build's own): the signal's default ended the process.
+        EXPECT_TRUE(changed == 0 || (changed == names.size() && report.find("file(s):") != std::string::npos))
+            << report;
+        ASSERT_LT(n, 400);
+        continue;
+      }
+      ++interrupts;
+      EXPECT_EQ(err, "KALVERO: interrupted; " + std::to_string(changed) + " file(s) changed, the rest untouched.\n");
+      std::size_t named = 0;
+      for (std::size_t at = report.find("Repairing: "); at != std::string::npos; at = report.find("Repairing: ", at + 1)) {
+        ++named;
+      }
+      EXPECT_EQ(named, changed) << report;
+      EXPECT_EQ(report.find("file(s):"), std::string::npos) << report;
+      ASSERT_LT(n, 400);
+    }
+  }
+  std::printf("[ figures  ] %d interrupts of a repair of three files\n", interrupts);
+  EXPECT_GE(interrupts, 3 * 4);
+
+  put_all();
+  const int checked = in_dir(kStrace + "-e trace=write -e inject=write:signal=INT:when=1 " +
+                             kalvero({"/c", "a.cfg", "b.cfg"}) + to_files);
+  EXPECT_EQ(checked, 130);
+  EXPECT_EQ(test::read_text_file((dir.path() / "err.txt").string()), "");
+}
+
+// A listing that finds a half-changed file rolls it back under the
+// exclusive lock; a SIGINT at any write of the roll-back ends the run only
+// once the roll-back is done: the file is as it was, with no journal,
+// before any other run.
+TEST_F(ProcessTest, ASignalToAReaderFinishesTheRollBackItBegan) {
+  const Target& t = kTargets[0];
+  const std::vector<std::uint8_t> original = target_file(t).build();
+  put(original);
+  const int header_write = write_number(writer(t), 116);
+  put(original);
+  ASSERT_TRUE(killed_at("write", header_write, writer(t)));
+  const std::vector<std::uint8_t> half = file();
+  const std::vector<std::uint8_t> journal = test::read_file(path + "-journal");
+  ASSERT_NE(half, original);
+  int signalled = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("SIGINT at write " + std::to_string(n));
+    dir.write("dorvel.cfg", half);
+    dir.write("dorvel.cfg-journal", journal);
+    const int status = run_in_dir(kStrace + "-e trace=write -e inject=write:signal=INT:when=" + std::to_string(n) +
+                                  " " + kalvero({"/l", "dorvel.cfg"}));
+    // Rolled back, or (a signal before the run, in a sanitizer build) not
+    // begun: never begun and cut off.
+    const bool rolled_back = file() == original && !journal_left();
+    EXPECT_TRUE(rolled_back || (file() == half && journal_left()));
+    if (status != 130) {
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(rolled_back);
+      break;
+    }
+    signalled += rolled_back ? 1 : 0;
+    ASSERT_LT(n, 50);
+  }
+  EXPECT_GE(signalled, 2);
+}
+
 TEST_F(ProcessTest, TwoWritesAtOnceBothStand) {
   struct Race {
     Target a, b;

@@ -106,7 +106,8 @@ TEST(ProvenRecords, ZeroDataAreProvenOnlyThroughTheirSlot) {
   std::vector<std::uint8_t> bytes = read_file(kExample);
   std::fill(bytes.begin() + kSavePath + 20, bytes.begin() + kSavePath + 70, std::uint8_t{0});
   put_u32_at(kSavePath + 16, 0)(bytes);
-  const ProvenRecord* named = at(proven_in(bytes), kSavePath);
+  const std::vector<ProvenRecord> proven = proven_in(bytes);
+  const ProvenRecord* named = at(proven, kSavePath);
   ASSERT_NE(named, nullptr);
   EXPECT_TRUE(named->at_slot_length);
   EXPECT_EQ(named->length, 50);

@@ -165,6 +165,54 @@ TEST_F(UndeleteTest, TheLengthIsTheLongestTheDataCrcProves) {
   EXPECT_EQ(le32(file(), 8), 0u);
 }
 
+// --- The deleted size -----------------------------------------------------------
+
+// The example with its Size of Deleted set to 0xFFFFFFF0, the header's CRC
+// made right. /d stops the field at 0xFFFFFFFF and /u takes Save Path's 70
+// bytes from that, so the round trip does not hold on a file the check does
+// not find clean; once plain /r has set the field from the chain (the
+// example again), /d then /u gives the file back.
+TEST_F(UndeleteTest, ADeletedSizeTheCheckFindsWrongIsNoRoundTripUntilTheRepairSetsIt) {
+  const std::vector<std::uint8_t> example = test::read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg");
+  std::vector<std::uint8_t> damaged = example;
+  put_u32(damaged.data() + 8, 0xFFFFFFF0u);
+  put_u32(damaged.data() + 112, crc32_update(damaged.data(), 112, 0));
+  write(damaged);
+  ASSERT_EQ(run_in_process({"/d", "/g", "Options", "/t", "Save Path", path}).status, 0);
+  EXPECT_EQ(le32(file(), 8), 0xFFFFFFFFu);
+  ASSERT_EQ(run_in_process(undelete_args("Options", "Save Path", path)).status, 0);
+  EXPECT_EQ(le32(file(), 8), 0xFFFFFFFFu - 70);
+  const RunResult check = run_in_process({"/c", path});
+  EXPECT_NE(check.out.find("header: deleted size 4294967225, expected 158 (the deleted records on the chain)\n"),
+            std::string::npos)
+      << check.out;
+
+  const RunResult repair = run_in_process({"/r", path});
+  EXPECT_EQ(repair.status, 1) << repair.out;
+  EXPECT_EQ(file(), example);
+  ASSERT_EQ(run_in_process({"/d", "/g", "Options", "/t", "Save Path", path}).status, 0);
+  EXPECT_EQ(le32(file(), 8), 158u + 70);
+  ASSERT_EQ(run_in_process(undelete_args("Options", "Save Path", path)).status, 0);
+  EXPECT_EQ(file(), example);
+}
+
+// A restore takes away what the check counts of the record: zero data under
+// a CRC of 0 with zero bytes after them prove the whole block, which is the
+// length the slot gets back and what leaves the deleted size.
+TEST_F(UndeleteTest, ARestoreTakesAwayWhatTheCheckCounts) {
+  Fixture f;
+  f.record({.table = 0, .slot = 3, .data = bytes_of(24, 0x31)});
+  f.record({.table = 0, .slot = 0, .data = std::vector<std::uint8_t>(40, 0), .status = 0xFFFF, .in_slot = false});
+  const std::uint32_t next = f.record_offset(1) + 20 + 40 + 16;  // 16 zero bytes between
+  f.record({.table = 0, .slot = 5, .data = bytes_of(12, 0x41), .at = next});
+  f.edit_header([](FileHeader& h) { h.deleted_size = 20 + 56 + 100; });
+  write(f.build());
+  const RunResult r = run_in_process(undelete_args("0", "0", path));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(le16(file(), f.table_offset(0) + 4), 56u);
+  EXPECT_EQ(le32(file(), 8), 100u);
+}
+
 // --- Refusals -------------------------------------------------------------------
 
 // A file with Options, Font deleted (its data 40 bytes) and the records

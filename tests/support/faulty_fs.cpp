@@ -176,6 +176,7 @@ void FaultyFileSystem::reset_counts() {
 FaultyFileSystem::Verdict FaultyFileSystem::next(FileEvent event) {
   const std::size_t kind_n = ++kind_counts_[static_cast<std::size_t>(event.op)];
   const std::size_t n = events_.size() + 1;
+  if (before_at_ && *before_at_ == n && before_) before_();
   if (dead_) {
     event.failed = true;
     events_.push_back(event);
@@ -282,6 +283,8 @@ OpenResult FaultyFileSystem::open_file(const std::string& path, OpenMode mode) {
 
 OpenResult FaultyFileSystem::create_file(const std::string& path) {
   if (next({.op = FileOp::Create, .path = last_part(path)}) != Verdict::Go) return {nullptr, kFaultReason};
+  const auto folder = refused_folders_.find(std::filesystem::path(path).parent_path().string());
+  if (folder != refused_folders_.end()) return {nullptr, folder->second};
   note_seen(path);
   OpenResult inner = host_.create_file(path);
   if (!inner.file) return inner;
@@ -328,5 +331,15 @@ bool FaultyFileSystem::same_file(const std::string& a, const std::string& b) { r
 std::optional<std::string> FaultyFileSystem::current_directory() { return host_.current_directory(); }
 
 bool FaultyFileSystem::is_regular_file(const std::string& path) { return host_.is_regular_file(path); }
+
+FileStatus FaultyFileSystem::could_create(const std::string& path) {
+  const auto folder = refused_folders_.find(std::filesystem::path(path).parent_path().string());
+  if (folder != refused_folders_.end()) return FileStatus::failed(folder->second);
+  return host_.could_create(path);
+}
+
+void FaultyFileSystem::refuse_folder_of(const std::string& path, std::string reason) {
+  refused_folders_[std::filesystem::path(path).parent_path().string()] = std::move(reason);
+}
 
 }  // namespace kalvero::test

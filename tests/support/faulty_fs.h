@@ -7,6 +7,7 @@
 //   fs.fail_open(OpenMode::ReadWrite);  // or: every read-write open fails
 //   fs.fail_from_nth_of(FileOp::Write, 2);  // or: the 2nd write and all after it
 //   fs.stop_after(12, Loss::Torn);      // or: a crash right after the 12th
+//   fs.before_nth(5, [] { ... });       // and: something done just before the 5th
 //   ... run ...
 //   fs.settle();                        // what the crash leaves on disk
 //
@@ -35,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +89,11 @@ class FaultyFileSystem final : public FileSystem {
   void fail_from_nth_of(FileOp op, std::size_t n) { fail_kind_from_ = {op, n}; }
   // The run stops dead after its n-th operation, losing what `loss` says.
   void stop_after(std::size_t n, Loss loss);
+  // Does `act` just before the n-th operation (a signal that comes then).
+  void before_nth(std::size_t n, std::function<void()> act) {
+    before_at_ = n;
+    before_ = std::move(act);
+  }
   // Lock waits are this many milliseconds instead of what the run asks.
   void set_lock_wait(int ms) { lock_wait_ = ms; }
   // After a stop: writes to disk what the crash left. Call it once the run
@@ -113,6 +120,12 @@ class FaultyFileSystem final : public FileSystem {
   bool sync_directory(const std::string& path) override;
   // Asked of the host, and not counted: it opens nothing.
   bool is_regular_file(const std::string& path) override;
+  // Asked of the host, and not counted, unless a folder is refused: then
+  // creating a file in it fails (as a counted create), and this says why.
+  FileStatus could_create(const std::string& path) override;
+  // Every file created in the folder that holds `path` fails with `reason`,
+  // as a folder the user may not write.
+  void refuse_folder_of(const std::string& path, std::string reason);
 
   // What the next operation may do: go ahead, fail as chosen, or nothing
   // at all (the run has stopped).
@@ -152,11 +165,14 @@ class FaultyFileSystem final : public FileSystem {
   std::optional<std::size_t> stop_at_;
   Loss loss_ = Loss::Kept;
   std::optional<int> lock_wait_;
+  std::optional<std::size_t> before_at_;
+  std::function<void()> before_;
   bool fault_hit_ = false;
   bool dead_ = false;
   std::map<std::string, Tracked> tracked_;
   std::size_t writes_noted_ = 0;
   std::string last_written_;
+  std::map<std::string, std::string> refused_folders_;  // by folder: the reason
 };
 
 }  // namespace kalvero::test

@@ -32,6 +32,7 @@ class HugeFileSystem final : public FileSystem {
   bool same_file(const std::string& a, const std::string& b) override { return host_.same_file(a, b); }
   std::optional<std::string> current_directory() override { return host_.current_directory(); }
   OpenResult create_file(const std::string&) override { return {nullptr, "Read-only file system"}; }
+  FileStatus could_create(const std::string&) override { return FileStatus::failed("Read-only file system"); }
   bool remove(const std::string&) override { return false; }
   std::optional<bool> exists(const std::string& path) override { return host_.exists(path); }
   bool sync_directory(const std::string&) override { return false; }

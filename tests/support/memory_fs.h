@@ -29,6 +29,12 @@ inline constexpr const char* kMemoryConfigPath = "/mem/dorvel.cfg";
 inline constexpr const char* kMemoryJournalPath = "/mem/dorvel.cfg-journal";
 #endif
 
+// A name in the folder of kMemoryConfigPath.
+inline std::string memory_path(const std::string& name) {
+  const std::string config = kMemoryConfigPath;
+  return config.substr(0, config.size() - std::string("dorvel.cfg").size()) + name;
+}
+
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
@@ -39,6 +45,9 @@ class MemoryFileSystem final : public FileSystem {
   // Names that exist but cannot be opened (nor created, as an /o file or a
   // journal), with the system's reason.
   std::map<std::string, std::string> refused;
+  // Folders no file can be created in, with the system's reason: creating
+  // a file there fails, and could_create says why.
+  std::map<std::string, std::string> unwritable_folders;
   // What standard input holds, or that it holds more than a run takes.
   std::string standard_input;
   bool standard_input_too_big = false;
@@ -59,8 +68,20 @@ class MemoryFileSystem final : public FileSystem {
     ++opens[path];
     if (auto r = refused.find(path); r != refused.end()) return {nullptr, r->second};
     if (files.count(path) != 0) return {nullptr, "File exists"};
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (auto f = unwritable_folders.find(folder); f != unwritable_folders.end()) return {nullptr, f->second};
     ++writes[path];
     return {std::make_unique<MemoryFile>(files[path], true, writes[path]), ""};
+  }
+  // A journal or other file could be created where create_file would make
+  // it: its name not taken, and its folder not among `unwritable_folders`.
+  FileStatus could_create(const std::string& path) override {
+    const std::lock_guard<std::mutex> lock(lock_.mutex);
+    if (auto r = refused.find(path); r != refused.end()) return FileStatus::failed(r->second);
+    if (files.count(path) != 0) return FileStatus::failed("File exists");
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (auto f = unwritable_folders.find(folder); f != unwritable_folders.end()) return FileStatus::failed(f->second);
+    return {};
   }
   bool remove(const std::string& path) override {
     const std::lock_guard<std::mutex> lock(lock_.mutex);
@@ -83,7 +104,11 @@ class MemoryFileSystem final : public FileSystem {
     return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() &&
            (there(a) || there(b));
   }
-  std::optional<std::string> current_directory() override { return std::string("/mem"); }
+  // The folder of kMemoryConfigPath, as the host would give it.
+  std::optional<std::string> current_directory() override {
+    const std::string folder = memory_path("");
+    return folder.substr(0, folder.size() - 1);
+  }
   std::optional<bool> exists(const std::string& path) override {
     const std::lock_guard<std::mutex> lock(lock_.mutex);
     return files.count(path) != 0 || outputs.count(path) != 0 || refused.count(path) != 0;

@@ -12,7 +12,7 @@ RunOutcome deletion_outcome(const Deletion& deletion, const CommandLine& line, S
     return RunOutcome{EXIT_FAILED, id, selection_names(line), std::nullopt};
   };
   const WritingWords words{EXIT_FAILED, selection_names(line), MessageId::DeleteNotUpdated,
-                           MessageId::DeleteHalfChanged};
+                           MessageId::DeleteHalfChanged, MessageId::DeleteNotUpdatedWhy};
   if (std::optional<RunOutcome> refused = taking_outcome(deletion, line.config_path, store, words)) return *refused;
   switch (deletion.result) {
     case DeleteResult::Deleted: {

@@ -7,6 +7,13 @@ namespace kalvero {
 
 namespace {
 
+// No change: the file keeps its size.
+WritePlan no_change(std::uint64_t size) {
+  WritePlan none;
+  none.size_before = none.size_after = size;
+  return none;
+}
+
 // How a repair ends: the one place its result becomes words and a status.
 // The exit statuses: 0 no problem, 1 every problem repaired and the file
 // checks clean, 4 problems left (also when the plan could not be written,
@@ -23,14 +30,14 @@ RunOutcome repair_outcome(const RepairRun& repair, bool dry_run, const std::stri
   }
   printer.file_size(repair.size);
   if (repair.result == RepairResult::Clean) {
-    // No change: the file keeps its size.
-    WritePlan none;
-    none.size_before = none.size_after = repair.size;
-    printer.repair_plan(none, FileHeader{}, false);
+    printer.repair_plan(no_change(repair.size), FileHeader{}, false);
     return {EXIT_OK, MessageId::RepairClean, {}, std::nullopt};
   }
   report_repair(printer, repair);
-  printer.repair_plan(repair.repair.plan, repair.header, dry_run);
+  // A plan that cannot be written changes nothing: the run and its dry run
+  // show no change, as the file gets none.
+  printer.repair_plan(repair.fate == PlanFate::NotWritten ? no_change(repair.size) : repair.repair.plan, repair.header,
+                      dry_run);
   RunOutcome outcome;
   outcome.args = {repair.repaired, repair.left};
   outcome.changed_file = repair.changed_file;

@@ -23,8 +23,8 @@ bool report_recovery(OutputSink& standard_error, const std::string& path, Recove
   return recovery == Recovery::RollBackUnwritten || recovery == Recovery::Mismatch;
 }
 
-RunOutcome in_use(const std::string& path, int exit_status) {
-  return {exit_status, MessageId::InUse, {path}, std::nullopt};
+RunOutcome in_use(const std::string& path, int exit_status, ModeEffect effect) {
+  return {exit_status, effect == ModeEffect::Reads ? MessageId::BeingChanged : MessageId::InUse, {path}, std::nullopt};
 }
 
 RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status) {
@@ -40,7 +40,7 @@ ReadFile read_file(ModeRun& run, Store& store, const std::string& path, Reading 
   TakenToRead taken = take_file_to_read(store, reading);
   ReadFile read;
   if (taken.recovery == Recovery::Busy) {
-    read.refused = in_use(path, statuses.in_use);
+    read.refused = in_use(path, statuses.in_use, mode_row(run_mode(run.line)).effect);
     return read;
   }
   read.left_over = report_recovery(run.standard_error, path, taken.recovery, store.rolled_back());
@@ -95,7 +95,7 @@ std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std:
     case TakeFailure::None:
       return std::nullopt;
     case TakeFailure::Busy:
-      return in_use(path, words.status);
+      return in_use(path, words.status, ModeEffect::ChangesFile);
     case TakeFailure::InTheWay:
       return RunOutcome{words.status, MessageId::JournalInTheWay, {journal_path(path)}, std::nullopt};
     case TakeFailure::RollBackUnwritten:
@@ -111,7 +111,9 @@ std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std:
     case TakeFailure::NotUpdated:
       break;
   }
-  RunOutcome refused = about(words.not_updated);
+  const bool why = outcome.failure == TakeFailure::NotUpdated && !outcome.not_updated.empty() && words.not_updated_why;
+  RunOutcome refused = about(why ? words.not_updated_why : words.not_updated);
+  if (why) refused.args.emplace_back(outcome.not_updated);
   if (!outcome.journal_not_created.empty()) {
     refused.cause = MessageLine{MessageId::JournalNotCreated, {journal_path(path), outcome.journal_not_created}};
   }

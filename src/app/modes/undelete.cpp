@@ -14,7 +14,7 @@ RunOutcome undeletion_outcome(const Undeletion& undeletion, const CommandLine& l
     return outcome;
   };
   const WritingWords words{EXIT_FAILED, selection_names(line), MessageId::UndeleteNotUpdated,
-                           MessageId::UndeleteHalfChanged};
+                           MessageId::UndeleteHalfChanged, MessageId::UndeleteNotUpdatedWhy};
   if (std::optional<RunOutcome> refused = taking_outcome(undeletion, line.config_path, store, words)) {
     return *refused;
   }

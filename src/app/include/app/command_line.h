@@ -50,6 +50,12 @@ struct CommandLine {
   // them, for a file the line names may be one the user means to keep.
   std::optional<std::string> output_path;
   std::vector<std::string> other_arguments;
+  // The file --files-from read the names from (not standard input), which
+  // no /o file may be either.
+  std::optional<std::string> names_list;
+  // Standard input holds more than a run takes: a configuration file named
+  // "-" is unusable, and the others are still run.
+  bool standard_input_too_big = false;
   // The configuration files that must exist, open and be configuration
   // files before the run starts, in the order they are tried; the first that
   // is not makes the line's error. When there are any, the first is

@@ -25,6 +25,7 @@ struct FleetPlan {
   unsigned jobs = 1;            // files handled at once
   const char* between = "";     // written between two files' reports
   bool progress = false;        // redraw a progress line on standard error
+  bool flush_each = false;      // each file's report is flushed once it is written
 };
 
 // Runs `run` for every file, up to plan.jobs at once, and writes their

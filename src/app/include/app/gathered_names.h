@@ -18,4 +18,10 @@ namespace kalvero {
 void gather_names(CommandLine& line, const LongOptions& options, FileSystem& files,
                   std::unique_ptr<StandardInputFiles>& input);
 
+// Makes the line's error, for the one file's run that takes `path` as its
+// configuration file, when no file can be behind that name: one that holds
+// a NUL byte (as a --files-from line may), or standard input when it holds
+// too much.
+void refuse_unusable_name(CommandLine& line, const std::string& path);
+
 }  // namespace kalvero

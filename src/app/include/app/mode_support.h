@@ -28,7 +28,9 @@ void write_message(OutputSink& sink, MessageId id, std::vector<MessageArg> args)
 bool report_recovery(OutputSink& standard_error, const std::string& path, Recovery recovery,
                      Operation rolled_back);
 
-RunOutcome in_use(const std::string& path, int exit_status);
+// A file another program's lock kept from the run, in the words of a mode
+// that reads it or of one that changes it.
+RunOutcome in_use(const std::string& path, int exit_status, ModeEffect effect);
 RunOutcome failed_to_open(const std::string& path, OpenFailure why, int exit_status);
 // A count, and the message for none or for some.
 RunOutcome counted(std::uint64_t count, MessageId none, MessageId some);
@@ -79,6 +81,9 @@ struct WritingWords {
   std::vector<MessageArg> about;
   std::optional<MessageId> not_updated;  // nothing: a mode that only fails to open
   std::optional<MessageId> half_changed;
+  // The not_updated line with the reason after it, in parentheses: the
+  // rule's words or the system's reason (WriteOutcome::not_updated).
+  std::optional<MessageId> not_updated_why = std::nullopt;
 };
 std::optional<RunOutcome> taking_outcome(const WriteOutcome& outcome, const std::string& path, const Store& store,
                                          const WritingWords& words);

@@ -54,6 +54,7 @@ enum class Clash : std::uint8_t {
 // What a mode asks of /g and /t.
 enum class Selection : std::uint8_t {
   Ignored,   // nothing: they play no part
+  Paired,    // nothing, but one given without the other is missing its pair
   Optional,  // both or neither
   Required,  // both
   OrAll,     // both, or neither for the whole file (the full dump)
@@ -102,13 +103,16 @@ struct ModeRow {
   Command command;  // what its document names it (a full dump's is refined by /s)
   ModeEffect effect;
   bool dry_run;  // /n stands in for it
-  // The counts that end a run over several files, and whether its text
-  // report ends with them too (a JSON run always has its summary document).
+  // The counts that end a run over several files (FilesChecked,
+  // FilesCompared, FilesRead or FilesChanged), and whether its text report
+  // ends with them too (a JSON run always has its summary document).
   MessageId summary;
   bool summary_in_text;
-  // The status of a file the mode finds problems in; a file that ends with
-  // EXIT_OK, or with EXIT_REPAIRED where `repaired_is_clean`, is without
-  // problems; any other status is a file that could not be read.
+  // The status of a file the mode finds problems in (or refuses to change);
+  // a file that ends with EXIT_OK, or with EXIT_REPAIRED where
+  // `repaired_is_clean`, is without problems (read, changed); a file that
+  // could not be opened or read, or ends with any other status, is one
+  // that could not be read.
   int problems_status;
   bool repaired_is_clean;
   // Said on standard error when the report is lost after the run changed a
@@ -150,20 +154,20 @@ inline constexpr ModeRow kRows[] = {
      M::FilesChecked, false, EXIT_FAILED, false, kNone, run_usage},
     {RunMode::Show, 's', nullptr, C::Together, take_show, S::OrAll, P::None,
      Command::Show, E::Reads, false,
-     M::FilesChecked, false, EXIT_FAILED, false, kNone, run_view},
+     M::FilesRead, false, EXIT_FAILED, false, kNone, run_view},
     {RunMode::Delete, 'd', nullptr, C::Together, nullptr, S::Required, P::None,
      Command::Delete, E::ChangesFile, true,
-     M::FilesChecked, false, EXIT_FAILED, false, M::OutputLostAfterDeletion, run_delete},
+     M::FilesChanged, false, EXIT_FAILED, false, M::OutputLostAfterDeletion, run_delete},
     {RunMode::Undelete, 'u', nullptr, C::Last, nullptr, S::Required, P::None,
      Command::Undelete, E::ChangesFile, true,
-     M::FilesChecked, false, EXIT_FAILED, false, M::OutputLostAfterRestore, run_undelete},
-    {RunMode::List, 'l', nullptr, C::Together, nullptr, S::Ignored, P::ConfigFile,
+     M::FilesChanged, false, EXIT_FAILED, false, M::OutputLostAfterRestore, run_undelete},
+    {RunMode::List, 'l', nullptr, C::Together, nullptr, S::Paired, P::ConfigFile,
      Command::List, E::Reads, false,
-     M::FilesChecked, false, EXIT_FAILED, false, kNone, run_view},
+     M::FilesRead, false, EXIT_FAILED, false, kNone, run_view},
     {RunMode::Compare, 'f', "<other filename>", C::Alone, take_other_file, S::Optional,
      P::BothFiles, Command::Compare, E::Reads, false,
      M::FilesCompared, true, EXIT_FAILED, false, kNone, run_compare},
-    {RunMode::Check, 'c', nullptr, C::Alone, nullptr, S::Ignored, P::None,
+    {RunMode::Check, 'c', nullptr, C::Alone, nullptr, S::Paired, P::None,
      Command::Check, E::Reads, false,
      M::FilesChecked, true, EXIT_FAILED, false, kNone, run_check},
     {RunMode::Repair, 'r', nullptr, C::None, nullptr, S::Ignored, P::None,

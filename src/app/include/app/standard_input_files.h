@@ -21,6 +21,7 @@ class StandardInputFiles final : public FileSystem {
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override { return files_.current_directory(); }
   OpenResult create_file(const std::string& path) override;
+  FileStatus could_create(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override { return files_.sync_directory(path); }

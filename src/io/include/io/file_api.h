@@ -125,6 +125,9 @@ struct OpenResult {
   std::string reason;  // empty when the file is open
 };
 
+// The reason an /o file that is a FIFO no process reads is not created.
+inline constexpr const char* kNoReader = "no process is reading it";
+
 // What creating the /o file gave: its sink, or the system's reason it could
 // not be created.
 struct OutputResult {
@@ -160,6 +163,10 @@ class FileSystem {
   virtual OpenResult create_file(const std::string& path) = 0;
   // The file alone, for callers that need no reason.
   std::unique_ptr<File> create_new(const std::string& path) { return create_file(path).file; }
+  // Whether create_file could make `path` now, asked without making it: no
+  // entry of that name, and the folder that would hold it exists and may be
+  // written; otherwise the system's reason. A full device is not foreseen.
+  virtual FileStatus could_create(const std::string& path) = 0;
   // Removes the directory entry (never a directory).
   virtual bool remove(const std::string& path) = 0;
   // Whether an entry of that name exists; nullopt when that cannot be told.
@@ -185,6 +192,7 @@ class HostFileSystem final : public FileSystem {
   bool same_file(const std::string& a, const std::string& b) override;
   std::optional<std::string> current_directory() override;
   OpenResult create_file(const std::string& path) override;
+  FileStatus could_create(const std::string& path) override;
   bool remove(const std::string& path) override;
   std::optional<bool> exists(const std::string& path) override;
   bool sync_directory(const std::string& path) override;

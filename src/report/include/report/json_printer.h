@@ -19,14 +19,21 @@ inline constexpr const char* kJsonFormat = "kalvero/1";
 
 std::unique_ptr<RunPrinter> make_json_printer(Output& out);
 
+// What the counts of a run over several files count: files without and with
+// problems (a check, a repair), the same and different (a comparison), read
+// (a listing, a dump), changed and refused (a mode that changes files).
+enum class SummaryKind : std::uint8_t { Checked, Compared, Read, Changed };
+
 // The counts of a run over several files: how many files, and how many of
-// them ended each way (a comparison: the same, different, not read).
+// them ended each way; a file that could not be opened or read is counted
+// as such whatever the mode. A run cut short by a signal says so.
 struct FilesSummary {
-  bool compared = false;
+  SummaryKind kind = SummaryKind::Checked;
   std::uint64_t files = 0;
   std::uint64_t good = 0;
   std::uint64_t bad = 0;
   std::uint64_t unreadable = 0;
+  bool interrupted = false;
 };
 // The last line of such a run with /j: a document of its own, on one line,
 // whose result is `outcome` (the summary's message and the run's status).

@@ -19,7 +19,9 @@ KALVERO_MESSAGE(FileNotFound, "usage-error", "ERROR: File not found: %s.\n", tru
 KALVERO_MESSAGE(UnableToOpen, "usage-error", "ERROR: Unable to open file: %s.\n", true)
 KALVERO_MESSAGE(NotConfiguration, "usage-error", "ERROR: Not a Dorvel configuration file: %s.\n", true)
 KALVERO_MESSAGE(FailedToOpen, "failed", "Failed to open %s\n", true)
-KALVERO_MESSAGE(InUse, "in-use", "%s is in use by another KALVERO run; nothing was changed.\n", true)
+// a writing mode's, and a reading mode's that meets a writer's lock
+KALVERO_MESSAGE(InUse, "in-use", "%s is in use by another program; nothing was changed.\n", true)
+KALVERO_MESSAGE(BeingChanged, "in-use", "%s is being changed by another program; nothing was read.\n", true)
 KALVERO_MESSAGE(RecordNotFound, "not-found", "Record ID %u, group \"%s\", type \"%s\" not found.\n", true)
 KALVERO_MESSAGE(InvalidRecord, "failed", "Invalid Record specified.", true)
 KALVERO_MESSAGE(NoProblems, "ok", "No problems found.\n", false)
@@ -37,6 +39,9 @@ KALVERO_MESSAGE(SlotNamesNoRecord, "slot-names-no-record",
     true)
 KALVERO_MESSAGE(DeleteNotUpdated, "unchanged",
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true)
+// the same, with the rule's words or the system's reason
+KALVERO_MESSAGE(DeleteNotUpdatedWhy, "unchanged",
+    "Unable to delete record ID %u, group \"%s\", type \"%s\" : file could not be updated (%s).\n", true)
 KALVERO_MESSAGE(DeleteHalfChanged, "half-changed",
     "Unable to delete record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will restore "
     "it.\n",
@@ -74,6 +79,9 @@ KALVERO_MESSAGE(UndeleteDataCrc, "crc-fails",
     true)
 KALVERO_MESSAGE(UndeleteNotUpdated, "unchanged",
     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file could not be updated.\n", true)
+// the same, with the rule's words or the system's reason
+KALVERO_MESSAGE(UndeleteNotUpdatedWhy, "unchanged",
+    "Unable to restore record ID %u, group \"%s\", type \"%s\" : file could not be updated (%s).\n", true)
 KALVERO_MESSAGE(UndeleteHalfChanged, "half-changed",
     "Unable to restore record ID %u, group \"%s\", type \"%s\" : file is half-changed; the next run will "
     "restore it.\n",
@@ -84,6 +92,10 @@ KALVERO_MESSAGE(StandardInputNotChangeable, "usage-error", "ERROR: Standard inpu
 KALVERO_MESSAGE(FilesChecked, "summary", "%lu file(s): %lu without problems, %lu with problems, %lu could not be read.\n",
     false)
 KALVERO_MESSAGE(FilesCompared, "summary", "%lu file(s): %lu the same, %lu different, %lu could not be read.\n", false)
+KALVERO_MESSAGE(FilesRead, "summary", "%lu file(s): %lu read, %lu could not be read.\n", false)
+KALVERO_MESSAGE(FilesChanged, "summary", "%lu file(s): %lu changed, %lu refused, %lu could not be read.\n", false)
+// a run over several files that a signal cut short, on standard error and in its summary document
+KALVERO_MESSAGE(Interrupted, "interrupted", "KALVERO: interrupted; %lu file(s) changed, the rest untouched.\n", false)
 KALVERO_MESSAGE(RepairClean, "clean", "No problems found.\n", false)
 KALVERO_MESSAGE(Repaired, "repaired", "%lu repaired, %lu left.\n", false)
 KALVERO_MESSAGE(RepairProblemsLeft, "problems-left", "%lu repaired, %lu left.\n", false)
@@ -92,6 +104,7 @@ KALVERO_MESSAGE(RepairStillProblems, "problems-left",
     "%lu repaired, %lu left.\nWARNING: the repaired file still has problems; run /c.\n", false)
 // Standard error only.
 KALVERO_MESSAGE(OutputIsTheConfiguration, nullptr, "ERROR: Output file is the configuration file: %s.\n", true)
+KALVERO_MESSAGE(OutputIsTheList, nullptr, "ERROR: Output file is the list of file names: %s.\n", true)
 KALVERO_MESSAGE(OutputIsAConfiguration, nullptr, "ERROR: Output file is a configuration file: %s.\n", true)
 KALVERO_MESSAGE(OutputIsTheJournal, nullptr, "ERROR: Output file is the configuration file's journal: %s.\n", true)
 KALVERO_MESSAGE(OutputNotText, nullptr, "ERROR: Output file is not a text file: %s.\n", true)

@@ -23,7 +23,7 @@
 namespace kalvero {
 
 // The word a text report's line naming its file begins with.
-enum class Heading : std::uint8_t { Viewing, Checking, Repairing };
+enum class Heading : std::uint8_t { Viewing, Checking, Repairing, Changing };
 
 // What the run does, as its report says it: the name of its command in the
 // JSON document, and its text report's heading. A mode's row (app/modes.h)

@@ -88,7 +88,9 @@ Operation journal_operation(const Journal& journal);
 // True when the journal's plan keeps the rules (plan_keeps_rules) on the
 // file as it was before: `file` with the journal's original bytes put back.
 // A journal names no record IDs; a status word's record is the one its
-// header names.
+// header names. It is judged as a journal (PlanOf::Journal): by the rules
+// an earlier version wrote it under, not by what a mode's plan must spare,
+// so that every journal a run left can still be rolled back.
 bool journal_keeps_rules(const Journal& journal, File& file);
 
 // True when the file still fits the journal: its size between the sizes

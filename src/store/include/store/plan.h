@@ -77,11 +77,24 @@ enum class PlanCheck {
   Stale,    // the file's size or an old byte is not what the plan read
   Breaks,   // the plan breaks a rule
 };
-// Whose record ID the record header under a status word's change must
-// carry: the one the change names (a plan a mode built names it, and a
-// change that names none breaks the rules), or, for a journal, which names
-// none, the one the header carries.
-enum class RecordIds { Named, AsTheFileHolds };
+// Whose plan is judged. A mode's: the record header under a status word's
+// change must carry the record ID the change names (a change that names none
+// breaks the rules), and the plan must spare what the file proves (below).
+// A journal's, which names no IDs: the header's own ID will do, and the
+// plan is judged by the rules an earlier version wrote it under, so that it
+// can still be rolled back.
+enum class PlanOf { Mode, Journal };
+
+// What the rules say of a plan: kept, or broken; for a plan that would
+// harm what the file proves, that changes a structure to the bytes it
+// holds, or whose changes overlap, the rule's words ("table 14 (Rule
+// Notify) overlaps the file header"). A plan that breaks another rule has
+// none.
+struct RulesVerdict {
+  bool keeps = false;
+  std::string why;
+  explicit operator bool() const { return keeps; }
+};
 
 // The rules every plan keeps, judged, reading only, on the file as it was
 // before the plan: `file` as it is now, each change's old bytes put back
@@ -102,11 +115,19 @@ enum class RecordIds { Named, AsTheFileHolds };
 // structure: the header, each table (where the header names it before or
 // after), and bytes 6 to 15 of each record header met on the chain.
 // Anything else is no change a plan may make.
-bool plan_keeps_rules(const WritePlan& plan, File& file, RecordIds ids = RecordIds::Named);
+//
+// A mode's plan also spares what the file proves (store/proven.h): no change
+// gives a structure the bytes it holds already; no change writes a table
+// whose block overlaps the file header, another table the header names
+// (before or after) or a proven record; and no change writes a byte of a
+// proven record's header or data but its own status word, or its bytes 6
+// to 15 whole, at that record's own offset.
+RulesVerdict plan_keeps_rules(const WritePlan& plan, File& file, PlanOf whose = PlanOf::Mode);
 
 // Checks, reading only, the plan against the open file: the size and every
-// old byte still there, then the rules (plan_keeps_rules).
-PlanCheck check_plan(const WritePlan& plan, File& file);
+// old byte still there, then the rules (plan_keeps_rules). For a plan that
+// breaks a rule with words, *why gets them.
+PlanCheck check_plan(const WritePlan& plan, File& file, std::string* why = nullptr);
 
 enum class Applied {
   Written,         // in the file, durable, journal gone
@@ -120,7 +141,8 @@ enum class Applied {
 // (write_journaled, store/journal.h).
 // When the journal cannot be created, *not_created gets the system's reason;
 // when a write, truncation or sync failed, *not_updated gets the system's
-// reason for the first that did (write_journaled).
+// reason for the first that did (write_journaled); when a rule with words
+// refused the plan, *not_updated gets the rule's words.
 Applied apply_plan(Store& store, File& file, const WritePlan& plan, std::string* not_created = nullptr,
                    std::string* not_updated = nullptr);
 

@@ -47,6 +47,7 @@ enum class ProblemCode : std::uint8_t {
   FirstDeletedNone,
   FirstDeletedMissing,
   FirstDeletedLive,
+  DeletedSize,
   ChainBroken,
   ChainBrokenNoWayBack,
   FileCutShort,
@@ -88,8 +89,9 @@ enum class RepairLeft : std::uint8_t {
   HeaderUnproved,      // the header fails its CRC and not all it covers is proved
   TableUnproved,       // the table fails its CRC and not every slot of it is proved
   NotSettled,          // one round of mends undoes another
+  SlotPastEnd,         // a slot names an offset at or past the end of a file of full length
 };
-inline constexpr std::size_t kRepairLeftCount = static_cast<std::size_t>(RepairLeft::NotSettled) + 1;
+inline constexpr std::size_t kRepairLeftCount = static_cast<std::size_t>(RepairLeft::SlotPastEnd) + 1;
 
 // Everything said of a code, in one row: its stable code, its message, which
 // of its numbers are the value found and the value expected (-1: none), how

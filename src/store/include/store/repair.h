@@ -29,6 +29,7 @@ enum class RepairStep : std::uint8_t {
   HeaderCrc,     // the header's CRC recomputed
   TableCrc,      // a table's CRC recomputed
   FirstDeleted,  // the header's first deleted set to `value`
+  DeletedSize,   // the header's deleted size set to `value`
   RecordCount,   // the header's record count set to `value`
   LastRecord,    // the header's last record set to `value`
   PrevLink,      // a record's prev link set to `value`

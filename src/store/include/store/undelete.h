@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format/geometry.h"
+#include "store/deleted_size.h"
 #include "store/journal.h"
 #include "store/plan.h"
 #include "store/reader.h"
@@ -22,14 +23,6 @@
 #include "store/writing.h"
 
 namespace kalvero {
-
-// The size of the block a deleted record at `position` holds: up to its next
-// link when that comes before the next live record, else up to the next live
-// record (`next_live`, the first record a slot names past `position`), else
-// up to the end of the file. A distance of 32 bits, taken as the file gives
-// it: a next link behind the record gives a block no file holds.
-std::uint32_t deleted_block_length(std::uint32_t position, std::uint32_t next,
-                                   std::optional<std::uint32_t> next_live, std::uint64_t file_size);
 
 // What an undeletion came to, once it had the file (WriteOutcome says what
 // kept it from the file, or from writing its plan).
@@ -86,8 +79,10 @@ class UndeletionPlanner {
   std::unordered_map<RecordId, Copy> copies_;
   // The first two deleted records the walk met, whatever their IDs.
   std::array<std::uint32_t, 2> first_deleted_{};
-  // The records the tables' slots name, each with its header and data.
+  // The records the tables' slots name, each with its header and data, and
+  // the blocks of deleted records they bound.
   std::vector<Extent> live_;
+  std::optional<DeletedSizes> sizes_;
 };
 
 // Reads the open file and plans the undeletion of the slot `id` addresses;

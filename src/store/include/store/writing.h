@@ -78,8 +78,10 @@ std::unique_ptr<File> take_file(Store& store, Writing writing, Recovery& recover
                                 Taking taking = Taking::Accepted);
 
 // What a writing mode does with the plan it built: applies it, or, for a
-// dry run, checks it as the applier would (check_plan, reading only) and
-// writes nothing. Written for a dry run means the plan would be written.
+// dry run, checks it as the applier would (check_plan, reading only), and
+// that its journal could be created (FileSystem::could_create), and writes
+// nothing. WouldBeWritten for a dry run means the plan would be written;
+// Refused and NotWritten, and the reasons, are the run's.
 Applied carry_out(Store& store, File& file, const WritePlan& plan, Writing writing,
                   std::string* not_created = nullptr, std::string* not_updated = nullptr);
 
