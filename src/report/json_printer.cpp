@@ -305,6 +305,11 @@ class JsonPrinter final : public RunPrinter {
       } else {
         string(c.code);
       }
+      key<"codes">();
+      {
+        const JsonWriter::Array codes(w_);
+        for (const std::string& code : c.codes) string(code);
+      }
       key<"old">();
       w_.hex(c.old_bytes);
       key<"new">();

@@ -28,6 +28,7 @@ constexpr std::array<ActionWords, kRepairStepCount> kActionWords = {{
     {RepairStep::MarkedDeleted, "marked deleted; its bytes stay in the file"},
     {RepairStep::SlotMoved, "the slot cleared; the record's own slot, of record ID %lu, set to it"},
     {RepairStep::ChainRebuilt, "the chain rebuilt through %lu records in file order"},
+    {RepairStep::WithTheRest, "gone once the other mends are made"},
 }};
 static_assert(rows_in_enum_order(kActionWords), "a row of the action words out of the order of RepairStep");
 
@@ -54,6 +55,7 @@ constexpr std::array<LeftWords, kRepairLeftCount> kLeftWords = {{
     {RepairLeft::HeaderUnproved, "the header fails its CRC and not every field it covers is proved"},
     {RepairLeft::TableUnproved,
      "the table fails its CRC and not every slot of it leads to a record whose data CRC verifies"},
+    {RepairLeft::NotSettled, "the mends do not settle"},
     {RepairLeft::SlotPastEnd, "the slot names an offset past the end of the file"},
 }};
 static_assert(rows_in_enum_order(kLeftWords), "a row of the left words out of the order of RepairLeft");

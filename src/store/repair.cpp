@@ -11,6 +11,8 @@
 
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/overlay.h"
+#include "store/proven.h"
 #include "store/deleted_size.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
@@ -34,12 +36,19 @@ enum class SlotLeads : std::uint8_t {
   DataCrc,   // a live record with the slot's ID whose data CRC fails
 };
 
+// One round of the repair: its plan and items, and for each change of the
+// plan the problems (indices into the round's list, in its order) it mends.
+struct Round {
+  Repair repair;
+  std::vector<std::vector<std::size_t>> mends;
+};
+
 class Planner {
  public:
   Planner(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes)
       : file_(file), size_(size), problems_(problems), yes_(yes), headers_(file, size) {}
 
-  Repair run();
+  Round run();
 
  private:
   bool inside(std::uint64_t start, std::uint64_t length) const { return start <= size_ && length <= size_ - start; }
@@ -51,9 +60,19 @@ class Planner {
   // Whether a record header at `at` lies clear of the file header and of
   // every table the header names: only there may its words be written.
   bool header_clear(std::uint32_t at) const;
+  // Whether the words of a record header at `at` may be written: clear of
+  // the file header and of every table, whether it overlaps or not.
+  bool words_writable(std::uint32_t at) const { return !meets_header_or_tables(record_extent(at, 0), header_); }
   bool live_after(std::uint32_t at) const;
   bool clear_of_others(std::uint32_t at, std::uint64_t span, int table, int slot) const;
   bool table_proved(int t);
+  // The proven record whose header starts at `at`, if any.
+  const ProvenRecord* proven_at(std::uint32_t at) const;
+  // Whether `at` lies inside a proven record's header or data, past its
+  // start: no record header can begin there, however its bytes read.
+  bool within_proven(std::uint32_t at) const;
+  // The one live proven record with `id` on the chain, when exactly one is.
+  const ProvenRecord* only_live_copy(RecordId id) const;
 
   void survey();
   // With /y, a chain that is not whole is rebuilt through every whole record
@@ -63,6 +82,7 @@ class Planner {
   // One pass of the decisions, given which structures may be rewritten.
   void decide();
   void decide_orphans();
+  void decide_orphan(std::uint32_t at, std::vector<std::uint32_t>* waiting);
   void decide_slots();
   void rehome_unnamed();
   void decide_tables();
@@ -93,6 +113,8 @@ class Planner {
   void left(std::uint64_t offset, std::optional<ProblemCode> code, RepairLeft why, int table = -1, int slot = -1) {
     decisions_.push_back({offset, code, table, slot, {false, RepairStep::HeaderCrc, why, 0}});
   }
+  // Whether the decision `d` changes the structure that `c` rewrites.
+  bool touches(const Decision& d, const PlanChange& c) const;
   // The first of `codes` the check found, if any.
   std::optional<ProblemCode> found_any(std::initializer_list<ProblemCode> codes) const;
   // The decision that answers a problem; nothing when no pass spoke of it.
@@ -125,6 +147,11 @@ class Planner {
   bool rebuilt_ = false;
   std::unordered_set<std::uint32_t> slot_offsets_;  // every offset a slot of a table read names
   std::set<std::uint32_t> starts_;                  // where a structure begins: tables, chain, slots
+  std::vector<ProvenRecord> proven_;
+  std::map<std::uint32_t, std::size_t> proven_index_;  // a proven record's offset -> its place in proven_
+  // The tables whose block overlaps the header, another table or a proven
+  // record: nothing proves which owns the bytes, so neither is written.
+  std::array<bool, TABLE_COUNT> overlapping_{};
 
   // What may be rewritten: the header, and the tables not locked.
   bool header_writable_ = true;
@@ -157,6 +184,7 @@ bool Planner::verifies(std::uint32_t at, std::uint16_t length) {
 // structure or the end of the file) down to 1 byte, over which the record's
 // data CRC verifies.
 std::optional<std::uint16_t> Planner::proved_length(std::uint32_t at, const RecordHeader& h) {
+  if (const ProvenRecord* p = proven_at(at)) return p->length;
   const auto next = starts_.upper_bound(at);
   const std::uint64_t end = next == starts_.end() ? size_ : std::min<std::uint64_t>(*next, size_);
   if (end < std::uint64_t{at} + RECORD_HEADER_SIZE + 1) return std::nullopt;
@@ -206,7 +234,39 @@ bool Planner::clear_of_others(std::uint32_t at, std::uint64_t span, int table, i
 }
 
 bool Planner::header_clear(std::uint32_t at) const {
-  return !meets_header_or_tables(record_extent(at, 0), header_);
+  const Extent record = record_extent(at, 0);
+  if (record.overlaps(kFileHeaderExtent)) return false;
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    const std::uint32_t table = header_.group_index[t];
+    if (as_signed(table) > 0 && !overlapping_[t] && record.overlaps(table_extent(table))) return false;
+  }
+  return true;
+}
+
+const ProvenRecord* Planner::proven_at(std::uint32_t at) const {
+  const auto it = proven_index_.find(at);
+  return it == proven_index_.end() ? nullptr : &proven_[it->second];
+}
+
+bool Planner::within_proven(std::uint32_t at) const {
+  // A record spans at most 20 + 65535 bytes: only those starting that far
+  // back can hold `at`.
+  constexpr std::uint32_t kLongest = RECORD_HEADER_SIZE + 0xFFFF;
+  for (auto it = proven_index_.lower_bound(at > kLongest ? at - kLongest : 0);
+       it != proven_index_.end() && it->first < at; ++it) {
+    if (at < proven_[it->second].end()) return true;
+  }
+  return false;
+}
+
+const ProvenRecord* Planner::only_live_copy(RecordId id) const {
+  const ProvenRecord* found = nullptr;
+  for (const ProvenRecord& p : proven_) {
+    if (!p.live() || p.header.record_id != id || !on_chain(p.offset)) continue;
+    if (found != nullptr) return nullptr;
+    found = &p;
+  }
+  return found;
 }
 
 void Planner::mark(std::uint32_t at) {
@@ -218,6 +278,8 @@ void Planner::survey() {
   header_ = read.header;
   header_bytes_ = read.bytes;
   header_crc_ok_ = read.verdict == CrcVerdict::Matches;
+  proven_ = find_proven_records(file_, size_);
+  for (std::size_t i = 0; i < proven_.size(); ++i) proven_index_.emplace(proven_[i].offset, i);
   for (int t = 0; t < TABLE_COUNT; ++t) {
     const std::uint32_t at = header_.group_index[t];
     if (as_signed(at) <= 0 || !inside(at, GROUP_TABLE_SIZE)) continue;
@@ -233,6 +295,20 @@ void Planner::survey() {
       starts_.insert(s.offset);
     }
   }
+  // Every table the header names, read or not (one may run past the end
+  // of the file), as the proven records are judged.
+  for (int t = 0; t < TABLE_COUNT; ++t) {
+    if (as_signed(header_.group_index[t]) <= 0) continue;
+    const Extent block = table_extent(header_.group_index[t]);
+    bool meets = block.overlaps(kFileHeaderExtent);
+    for (int other = 0; other < TABLE_COUNT && !meets; ++other) {
+      const std::uint32_t there = header_.group_index[other];
+      meets = other != t && as_signed(there) > 0 && block.overlaps(table_extent(there));
+    }
+    for (const ProvenRecord& p : proven_) meets = meets || block.overlaps(record_extent(p.offset, p.length));
+    overlapping_[t] = meets;
+    locked_[t] = meets;
+  }
   const auto at = [this](std::uint32_t p) { return header_at(p); };
   const auto visit = [this](std::uint32_t position, const RecordHeader&) {
     walked_.push_back(position);
@@ -242,8 +318,36 @@ void Planner::survey() {
   const ChainEnd end = walk_chain(header_.first_record, size_, at, visit);
   // A chain through the file header or a table is no chain whose words may
   // be written: it is rebuilt, or left.
-  const bool clear = std::all_of(walked_.begin(), walked_.end(), [this](std::uint32_t p) { return header_clear(p); });
-  use_chain(walked_, end == ChainEnd::Last && clear);
+  // Nor is one through a place inside a proven record, nor one that ends at
+  // a place no record proves while live records the slots name lie off it.
+  const bool clear = std::all_of(walked_.begin(), walked_.end(),
+                                 [this](std::uint32_t p) { return header_clear(p) && !within_proven(p); });
+  bool ends_proven = walked_.empty() || proven_at(walked_.back()) != nullptr;
+  if (!ends_proven) {
+    const std::unordered_set<std::uint32_t> met(walked_.begin(), walked_.end());
+    ends_proven = std::none_of(proven_.begin(), proven_.end(), [&met](const ProvenRecord& p) {
+      return p.named() && p.live() && met.count(p.offset) == 0;
+    });
+  }
+  // Nor is one whose last record's prev links lead, going back, to a live
+  // proven record the walk did not meet: setting the links from the walk
+  // would lose it.
+  bool back_met = true;
+  if (end == ChainEnd::Last && clear && ends_proven) {
+    const std::unordered_set<std::uint32_t> met(walked_.begin(), walked_.end());
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t back = header_.last_record; back != 0 && seen.insert(back).second;) {
+      const std::optional<RecordHeader> h = header_at(back);
+      if (!h) break;
+      const ProvenRecord* p = proven_at(back);
+      if (met.count(back) == 0 && p != nullptr && p->live()) {
+        back_met = false;
+        break;
+      }
+      back = h->prev;
+    }
+  }
+  use_chain(walked_, end == ChainEnd::Last && clear && ends_proven && back_met);
 }
 
 void Planner::use_chain(std::vector<std::uint32_t> chain, bool whole) {
@@ -275,7 +379,10 @@ bool Planner::rebuild_chain() {
     todo.pop_back();
     if (!seen.insert(at).second) continue;
     const std::optional<RecordHeader> h = header_at(at);
-    if (!h || !header_clear(at)) continue;
+    // Twenty zero bytes, or a place inside a proven record, are no header.
+    if (!h || !header_clear(at) || within_proven(at)) continue;
+    const RecordHeader::Bytes& bytes = headers_.known(at)->value().header_bytes;
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) continue;
     const int t = record_id_table(h->record_id), s = record_id_slot(h->record_id);
     if (make_record_id(t, s) != h->record_id || s >= SLOT_COUNT) continue;
     found.insert(at);
@@ -302,6 +409,17 @@ bool Planner::rebuild_chain() {
     starts_.insert(at);
   }
   if (chain.empty()) return false;
+  // A chain whose links would have to be written inside a table is not
+  // rebuilt.
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const RecordHeader h = *headers_(chain[i]);
+    const std::uint32_t prev = i == 0 ? 0 : chain[i - 1], next = i + 1 == chain.size() ? 0 : chain[i + 1];
+    const bool changes = h.prev != prev || h.next != next;
+    if (changes && (!words_writable(chain[i]) || (prev != 0 && !words_writable(prev)) ||
+                    (next != 0 && !words_writable(next)))) {
+      return false;
+    }
+  }
   use_chain(std::move(chain), true);
   rebuilt_ = true;
   return true;
@@ -348,64 +466,81 @@ void Planner::decide() {
 // A live record on the chain that no slot names gets its slot back when the
 // slot is free and the record's data CRC verifies for some length.
 void Planner::decide_orphans() {
-  for (const std::uint32_t at : chain_) {
-    const RecordHeader h = *headers_(at);
-    if (h.status != 0 || slot_offsets_.count(at) != 0) continue;
-    if (!header_clear(at)) {
-      left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
-      continue;
-    }
-    const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
-    const std::optional<std::uint16_t> length = proved_length(at, h);
-    if (!length) {
-      if (!yes_) {
-        left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesDataCrc);
-      } else if (can_mark()) {
-        mark(at);
-        item(at, ProblemCode::ChainOrphan, RepairStep::MarkedDeleted);
-      } else {
-        left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
-      }
-      continue;
-    }
-    if (make_record_id(t, s) != h.record_id || s >= SLOT_COUNT || !table_read_[t]) {
-      left(at, ProblemCode::ChainOrphan, RepairLeft::NoSuchSlot);
-      continue;
-    }
-    if (locked_[t]) {
-      left(at, ProblemCode::ChainOrphan, RepairLeft::TableUnproved);
-      continue;
-    }
-    if (!clear_of_others(at, RECORD_HEADER_SIZE + *length, t, s)) {
-      left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
-      continue;
-    }
-    const TypeSlot taken = after_[t].slots[s];
-    if (taken.offset != 0) {
-      // Another record holds the slot: only /y replaces it, and never a
-      // second copy that verifies too.
-      const SlotLeads other = leads(t, s, taken);
-      if (!yes_) {
-        left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesSlot);
-        continue;
-      }
-      if (other == SlotLeads::Record) {
-        left(at, ProblemCode::ChainOrphan, RepairLeft::TwoCopies);
-        continue;
-      }
-      const bool set_aside = other == SlotLeads::DataCrc && on_chain(taken.offset) && header_clear(taken.offset);
-      if (set_aside && !can_mark()) {
-        left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
-        continue;
-      }
-      if (set_aside) mark(taken.offset);
-      item(taken.offset, std::nullopt, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared,
-           make_record_id(t, s), t, s);
-    }
-    after_[t].slots[s] = TypeSlot{at, *length};
-    touched_[t] = true;
-    item(at, ProblemCode::ChainOrphan, RepairStep::SlotFilled, *length, t, s);
+  // An orphan that runs into the record a wrong slot names waits until the
+  // other orphans have been filed: one of them may take that slot back.
+  std::vector<std::uint32_t> waiting;
+  for (const std::uint32_t at : chain_) decide_orphan(at, &waiting);
+  for (const std::uint32_t at : waiting) decide_orphan(at, nullptr);
+}
+
+void Planner::decide_orphan(std::uint32_t at, std::vector<std::uint32_t>* waiting) {
+  const RecordHeader h = *headers_(at);
+  if (h.status != 0 || slot_offsets_.count(at) != 0) return;
+  if (!header_clear(at)) {
+    left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
+    return;
   }
+  const int t = record_id_table(h.record_id), s = record_id_slot(h.record_id);
+  const std::optional<std::uint16_t> length = proved_length(at, h);
+  if (!length) {
+    if (!yes_) {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesDataCrc);
+    } else if (!words_writable(at)) {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::OwnerUnproved);
+    } else if (can_mark()) {
+      mark(at);
+      item(at, ProblemCode::ChainOrphan, RepairStep::MarkedDeleted);
+    } else {
+      left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
+    }
+    return;
+  }
+  if (make_record_id(t, s) != h.record_id || s >= SLOT_COUNT || !table_read_[t]) {
+    left(at, ProblemCode::ChainOrphan, RepairLeft::NoSuchSlot);
+    return;
+  }
+  if (locked_[t]) {
+    left(at, ProblemCode::ChainOrphan, RepairLeft::TableUnproved);
+    return;
+  }
+  if (!clear_of_others(at, RECORD_HEADER_SIZE + *length, t, s)) {
+    if (waiting != nullptr) {
+      waiting->push_back(at);
+    } else {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NotMended);
+    }
+    return;
+  }
+  const TypeSlot taken = after_[t].slots[s];
+  if (taken.offset != 0) {
+    // Another record holds the slot: only /y replaces it, and never a
+    // second copy that verifies too.
+    const SlotLeads other = leads(t, s, taken);
+    if (!yes_) {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::NeedsYesSlot);
+      return;
+    }
+    // A proven record the slot names, at whatever length, is a second copy.
+    const ProvenRecord* holder = proven_at(taken.offset);
+    if (other == SlotLeads::Record || (holder != nullptr && holder->live() && holder->header.record_id == h.record_id)) {
+      left(at, ProblemCode::ChainOrphan, RepairLeft::TwoCopies);
+      return;
+    }
+    // What the slot names, when the chain holds it as a live record that
+    // nothing proves, is set aside.
+    const bool set_aside = other != SlotLeads::Deleted && holder == nullptr && on_chain(taken.offset) &&
+                           live_after(taken.offset) && words_writable(taken.offset);
+    if (set_aside && !can_mark()) {
+      left(at, ProblemCode::ChainOrphan, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken);
+      return;
+    }
+    if (set_aside) mark(taken.offset);
+    item(taken.offset, std::nullopt, set_aside ? RepairStep::MarkedDeleted : RepairStep::SlotCleared,
+         make_record_id(t, s), t, s);
+  }
+  after_[t].slots[s] = TypeSlot{at, *length};
+  touched_[t] = true;
+  item(at, ProblemCode::ChainOrphan, RepairStep::SlotFilled, *length, t, s);
 }
 
 // The slots that lead to no verified record: /y clears them, marking
@@ -425,6 +560,12 @@ void Planner::decide_slots() {
       if (after_[t].slots[s].offset != slot.offset) continue;
       const SlotLeads to = leads(t, s, slot);
       const std::optional<ProblemCode> code = second ? std::optional(ProblemCode::SameOffset) : std::nullopt;
+      // A slot of a table that overlaps another structure, or one naming
+      // the offset such a slot names, is left with its table.
+      if (overlapping_[t] || (second && overlapping_[first->second.first])) {
+        left(slot.offset, code, RepairLeft::OwnerUnproved, t, s);
+        continue;
+      }
       if (to == SlotLeads::Record) {
         if (!second) continue;
         // The record carries this slot's ID: the earlier slot is the one to
@@ -449,8 +590,29 @@ void Planner::decide_slots() {
         left(slot.offset, code, RepairLeft::TableUnproved, t, s);
         continue;
       }
+      // A record its data prove is put back: the slot gets the length they
+      // prove, or, when it names no proven record, the one live proven
+      // record with its ID on the chain.
+      if (!second && to != SlotLeads::Deleted) {
+        const RecordId id = make_record_id(t, s);
+        const ProvenRecord* p = proven_at(slot.offset);
+        if (p == nullptr || !p->live() || p->header.record_id != id) p = only_live_copy(id);
+        if (p != nullptr && live_after(p->offset) && clear_of_others(p->offset, RECORD_HEADER_SIZE + p->length, t, s)) {
+          after_[t].slots[s] = TypeSlot{p->offset, p->length};
+          touched_[t] = true;
+          item(slot.offset, code, RepairStep::SlotFilled, p->length, t, s);
+          continue;
+        }
+        // A proven record the slot names is never cleared nor set aside,
+        // even where it cannot be put back.
+        if (const ProvenRecord* named = proven_at(slot.offset); named != nullptr && named->live() &&
+                                                                named->header.record_id == id) {
+          left(slot.offset, code, RepairLeft::OwnerUnproved, t, s);
+          continue;
+        }
+      }
       const bool set_aside = !second && to == SlotLeads::DataCrc && on_chain(slot.offset) &&
-                             live_after(slot.offset) && header_clear(slot.offset);
+                             live_after(slot.offset) && words_writable(slot.offset);
       if (set_aside && !can_mark()) {
         left(slot.offset, code, whole_ ? RepairLeft::HeaderUnproved : RepairLeft::ChainBroken, t, s);
         continue;
@@ -500,7 +662,7 @@ void Planner::rehome_unnamed() {
       retell(RepairStep::SlotFilled, *length);
       continue;
     }
-    if (!length && can_mark() && header_clear(at)) {
+    if (!length && can_mark() && words_writable(at)) {
       mark(at);
       retell(RepairStep::MarkedDeleted, 0);
       continue;
@@ -522,6 +684,10 @@ void Planner::decide_tables() {
   for (int t = 0; t < TABLE_COUNT; ++t) {
     if (!table_read_[t]) continue;
     const std::uint32_t at = header_.group_index[t];
+    if (overlapping_[t]) {
+      if (!table_crc_ok_[t]) left(at, ProblemCode::TableCrc, RepairLeft::OwnerUnproved);
+      continue;
+    }
     const bool proved = !locked_[t] && table_proved(t);
     if (!table_crc_ok_[t]) {
       if (proved) {
@@ -554,6 +720,9 @@ void Planner::decide_header() {
     if (first_deleted_problem) left(0, first_deleted_problem, RepairLeft::ChainBroken);
     if (deleted_size_problem) left(8, ProblemCode::DeletedSize, RepairLeft::ChainBroken);
     if (found_any({ProblemCode::ChainCount})) left(0, ProblemCode::ChainCount, RepairLeft::ChainBroken);
+    if (found_any({ProblemCode::ChainEnd})) {
+      left(0, ProblemCode::ChainEnd, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
+    }
   } else {
     std::optional<std::uint32_t> first_deleted;
     bool keeps = false;
@@ -598,7 +767,7 @@ void Planner::decide_header() {
       if (at == 0) {
         for (const std::uint32_t p : chain_) proved = proved && record_id_table(headers_(p)->record_id) != t;
       } else {
-        proved = table_read_[t] && (table_crc_ok_[t] || table_written_[t]);
+        proved = table_read_[t] && !overlapping_[t] && (table_crc_ok_[t] || table_written_[t]);
       }
     }
     writable = proved && header_writable_;
@@ -636,6 +805,9 @@ void Planner::decide_header() {
       item(last, code, RepairStep::ChainRebuilt, chain_.size());
     }
     item(0, ProblemCode::ChainFirstOutside, RepairStep::ChainRebuilt, chain_.size());
+    if (header_after_.last_record == header_.last_record) {
+      item(0, ProblemCode::ChainEnd, RepairStep::ChainRebuilt, chain_.size());
+    }
   }
   if (header_after_.last_record != header_.last_record) {
     field(ProblemCode::ChainEnd, RepairStep::LastRecord, header_after_.last_record);
@@ -691,6 +863,12 @@ void Planner::decide_links() {
     if (headers_(at)->prev == expected) continue;
     if (!whole_) {
       left(at, ProblemCode::ChainPrev, yes_ ? RepairLeft::ChainBroken : RepairLeft::NeedsYesChain);
+      continue;
+    }
+    // A link is written only at, and to, a record header clear of every
+    // table.
+    if (!words_writable(at) || (expected != 0 && !words_writable(expected))) {
+      left(at, ProblemCode::ChainPrev, RepairLeft::OwnerUnproved);
       continue;
     }
     prev_after_[at] = expected;
@@ -764,7 +942,6 @@ WritePlan Planner::build_plan() const {
     c.code = header_crc_ok_ ? code_of(0) : code_text(ProblemCode::HeaderCrc);
     plan.changes.push_back(std::move(c));
   }
-  if (plan.changes.empty()) plan.size_before = plan.size_after = 0;
   return plan;
 }
 
@@ -803,12 +980,40 @@ RepairItem Planner::answer(const Problem& p) const {
   return result;
 }
 
-Repair Planner::run() {
-  Repair repair;
+bool Planner::touches(const Decision& d, const PlanChange& c) const {
+  const RepairStep step = d.item.step;
+  if (c.offset == 0) {
+    return step == RepairStep::HeaderCrc || step == RepairStep::FirstDeleted || step == RepairStep::RecordCount ||
+           step == RepairStep::LastRecord || step == RepairStep::MarkedDeleted || step == RepairStep::ChainRebuilt;
+  }
+  if (c.new_bytes.size() == GROUP_TABLE_SIZE) {
+    const auto named = [&](int t) { return t >= 0 && t < TABLE_COUNT && header_.group_index[t] == c.offset; };
+    switch (step) {
+      case RepairStep::TableCrc:
+        return d.offset == c.offset;
+      case RepairStep::SlotFilled:
+      case RepairStep::SlotCleared:
+      case RepairStep::MarkedDeleted:
+        return named(d.table);
+      case RepairStep::SlotMoved:
+        return named(d.table) || named(record_id_table(static_cast<RecordId>(d.item.value)));
+      default:
+        return false;
+    }
+  }
+  const std::uint32_t record = c.offset - RECORD_WORDS_AT;
+  if (step == RepairStep::ChainRebuilt) return true;
+  return (step == RepairStep::PrevLink || step == RepairStep::MarkedDeleted) && d.offset == record;
+}
+
+Round Planner::run() {
+  Round round;
+  Repair& repair = round.repair;
   // A header that is no header leaves every problem as it is.
   const auto unplanned = [&]() {
     for (const Problem& p : problems_) repair.items.push_back(answer(p));
-    return repair;
+    repair.problems = problems_;
+    return round;
   };
   if (size_ < FILE_HEADER_SIZE) return unplanned();
   const FileHeaderRead read = read_file_header(&file_);
@@ -848,13 +1053,236 @@ Repair Planner::run() {
   }
   repair.plan = build_plan();
   for (const Problem& p : problems_) repair.items.push_back(answer(p));
-  return repair;
+  repair.problems = problems_;
+  round.mends.resize(repair.plan.changes.size());
+  for (std::size_t i = 0; i < problems_.size(); ++i) {
+    const Decision* d = repair.items[i].planned ? decision_for(problems_[i]) : nullptr;
+    if (d == nullptr) continue;
+    for (std::size_t c = 0; c < repair.plan.changes.size(); ++c) {
+      if (touches(*d, repair.plan.changes[c])) round.mends[c].push_back(i);
+    }
+  }
+  return round;
 }
 
 }  // namespace
 
+namespace {
+
+// The file as the plan so far leaves it, in memory: the file as it is, each
+// piece the plan rewrites over it. It only reads.
+class PlannedFile final : public ReadOnlyFile {
+ public:
+  PlannedFile(File& file, std::uint64_t size) : file_(file), size_(size) {}
+
+  std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
+    return read_overlaid(file_, size_, offset, buffer, size,
+                         [this](std::uint64_t at, std::uint8_t* out, std::uint64_t end) { lay(at, out, end); });
+  }
+  std::optional<std::uint64_t> size() override { return size_; }
+
+  // A piece the plan rewrites, made of every change laid over it: its bytes
+  // as they are now, each earlier state of them, the record ID its header
+  // carries, when it was first changed, and the problems its changes mend
+  // (their place in the check's order of the file as it was, then after).
+  static constexpr std::size_t kUnplaced = static_cast<std::size_t>(-1);
+  struct Piece {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::vector<std::uint8_t>> earlier;
+    std::optional<RecordId> record;
+    std::string code;
+    std::size_t first = 0;
+    std::vector<std::size_t> mends;
+  };
+
+  // The piece `c` would make, merged with every piece it overlaps.
+  Piece merged(const PlanChange& c, std::uint64_t* at) const {
+    std::uint64_t from = c.offset, to = std::uint64_t{c.offset} + c.new_bytes.size();
+    for (auto it = overlapping(from, to); it != pieces_.end() && it->first < to; ++it) {
+      from = std::min(from, it->first);
+      to = std::max(to, it->first + it->second.bytes.size());
+    }
+    Piece piece;
+    piece.first = kUnplaced;
+    piece.bytes.resize(static_cast<std::size_t>(to - from));
+    read_base(from, piece.bytes);
+    for (auto it = overlapping(from, to); it != pieces_.end() && it->first < to; ++it) {
+      const Piece& old = it->second;
+      std::copy(old.bytes.begin(), old.bytes.end(),
+                piece.bytes.begin() + static_cast<std::ptrdiff_t>(it->first - from));
+      piece.earlier.insert(piece.earlier.end(), old.earlier.begin(), old.earlier.end());
+      piece.mends.insert(piece.mends.end(), old.mends.begin(), old.mends.end());
+      if (!piece.record) piece.record = old.record;
+      if (piece.code.empty()) piece.code = old.code;
+      piece.first = std::min(piece.first, old.first);
+    }
+    piece.earlier.push_back(piece.bytes);
+    std::copy(c.new_bytes.begin(), c.new_bytes.end(),
+              piece.bytes.begin() + static_cast<std::ptrdiff_t>(c.offset - from));
+    *at = from;
+    return piece;
+  }
+  void put(std::uint64_t at, Piece piece) {
+    const std::uint64_t to = at + piece.bytes.size();
+    for (auto it = overlapping(at, to); it != pieces_.end() && it->first < to;) it = pieces_.erase(it);
+    pieces_.emplace(at, std::move(piece));
+  }
+  const std::map<std::uint64_t, Piece>& pieces() const { return pieces_; }
+  void read_base(std::uint64_t at, std::vector<std::uint8_t>& bytes) const {
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    if (at < size_)
+      file_.read_at(at, bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), size_ - at)));
+  }
+
+ private:
+  // The first piece that ends past `from` (they do not overlap).
+  std::map<std::uint64_t, Piece>::const_iterator overlapping(std::uint64_t from, std::uint64_t) const {
+    auto it = pieces_.upper_bound(from);
+    if (it != pieces_.begin()) {
+      auto before = std::prev(it);
+      if (before->first + before->second.bytes.size() > from) return before;
+    }
+    return it;
+  }
+
+  // Puts the pieces' bytes over `out`, the bytes from `at` to `end`.
+  void lay(std::uint64_t at, std::uint8_t* out, std::uint64_t end) const {
+    for (auto it = overlapping(at, end); it != pieces_.end() && it->first < end; ++it) {
+      const std::uint64_t from = std::max(it->first, at);
+      const std::uint64_t to = std::min(it->first + it->second.bytes.size(), end);
+      std::copy(it->second.bytes.begin() + static_cast<std::ptrdiff_t>(from - it->first),
+                it->second.bytes.begin() + static_cast<std::ptrdiff_t>(to - it->first),
+                out + static_cast<std::ptrdiff_t>(from - at));
+    }
+  }
+
+  File& file_;
+  const std::uint64_t size_;
+  std::map<std::uint64_t, Piece> pieces_;
+};
+
+bool same_problem(const Problem& a, const Problem& b) {
+  return a.offset == b.offset && a.code == b.code && a.subject.kind == b.subject.kind &&
+         a.subject.table == b.subject.table && a.subject.slot == b.subject.slot;
+}
+
+std::optional<std::size_t> find_same(const std::vector<Problem>& list, const Problem& p) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (same_problem(list[i], p)) return i;
+  }
+  return std::nullopt;
+}
+
+// How many rounds of mends one repair makes at most.
+constexpr int kRounds = 8;
+
+}  // namespace
+
+// The repair in rounds: each plans the mends of the problems the check
+// finds on the file as the rounds before it leave it, in memory, until a
+// round adds no change. What is left is what the check then finds.
 Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& problems, bool yes) {
-  return Planner(file, size, problems, yes).run();
+  PlannedFile view(file, size);
+  std::vector<Problem> now = problems;
+  Round round = Planner(view, size, now, yes).run();
+  Round first = round;
+  std::vector<Round> rounds;
+  // The place of a problem of the current round in the order the report
+  // gives: its place among the problems first found, or after them all.
+  const auto place = [&](const Problem& p) {
+    const std::optional<std::size_t> i = find_same(problems, p);
+    return i ? *i : problems.size() + static_cast<std::size_t>(&p - now.data());
+  };
+  bool settles = true;
+  std::size_t changes_made = 0;
+  for (int r = 0; r < kRounds; ++r) {
+    std::vector<std::pair<std::uint64_t, PlannedFile::Piece>> pieces;
+    const std::vector<PlanChange>& changes = round.repair.plan.changes;
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+      // A change that changes nothing is no change.
+      if (changes[c].old_bytes == changes[c].new_bytes) continue;
+      std::uint64_t at = 0;
+      PlannedFile::Piece piece = view.merged(changes[c], &at);
+      // Bytes an earlier round replaced, given back: the mends do not settle.
+      if (std::find(piece.earlier.begin(), piece.earlier.end(), piece.bytes) != piece.earlier.end()) {
+        settles = false;
+        break;
+      }
+      if (piece.first == PlannedFile::kUnplaced) piece.first = changes_made + c;
+      if (!piece.record) piece.record = changes[c].record;
+      if (piece.code.empty()) piece.code = changes[c].code;
+      for (const std::size_t i : round.mends[c]) piece.mends.push_back(place(now[i]));
+      pieces.emplace_back(at, std::move(piece));
+    }
+    if (!settles || pieces.empty()) break;
+    changes_made += changes.size();
+    for (auto& [at, piece] : pieces) view.put(at, std::move(piece));
+    rounds.push_back(std::move(round));
+    now = find_problems(view, size);
+    round = Planner(view, size, now, yes).run();
+  }
+
+  Repair repair;
+  // The plan: every piece rewritten, in the order first planned.
+  std::vector<std::pair<std::uint64_t, const PlannedFile::Piece*>> ordered;
+  for (const auto& [at, piece] : view.pieces()) ordered.emplace_back(at, &piece);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.second->first < b.second->first; });
+  repair.plan.size_before = repair.plan.size_after = size;
+  for (const auto& [at, piece] : ordered) {
+    PlanChange c;
+    c.offset = static_cast<std::uint32_t>(at);
+    c.old_bytes.resize(piece->bytes.size());
+    view.read_base(at, c.old_bytes);
+    if (c.old_bytes == piece->bytes) continue;
+    c.new_bytes = piece->bytes;
+    c.operation = Operation::Repair;
+    c.record = piece->record;
+    std::vector<std::size_t> mends = piece->mends;
+    std::sort(mends.begin(), mends.end());
+    for (const std::size_t m : mends) {
+      if (m >= problems.size()) continue;
+      const std::string text = problem_text(problems[m].code).code;
+      if (std::find(c.codes.begin(), c.codes.end(), text) == c.codes.end()) c.codes.push_back(text);
+    }
+    c.code = c.codes.empty() ? piece->code : c.codes.front();
+    if (c.codes.empty() && !c.code.empty()) c.codes.push_back(c.code);
+    repair.plan.changes.push_back(std::move(c));
+  }
+  // Each problem first found, mended or left; then each the check finds
+  // only on the file as the plan leaves it, left.
+  const auto left_item = [&](const Problem& p) {
+    const std::optional<std::size_t> i = find_same(now, p);
+    RepairItem item = i ? round.repair.items[*i] : RepairItem{};
+    if (item.planned) item = RepairItem{false, RepairStep::HeaderCrc, RepairLeft::NotSettled, 0};
+    return item;
+  };
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const Problem& p = problems[i];
+    repair.problems.push_back(p);
+    if (find_same(now, p)) {
+      repair.items.push_back(left_item(p));
+      continue;
+    }
+    RepairItem item = first.repair.items[i];
+    if (!item.planned) {
+      item = RepairItem{true, RepairStep::WithTheRest, RepairLeft::NotMended, 0};
+      for (std::size_t r = 1; r < rounds.size() && item.step == RepairStep::WithTheRest; ++r) {
+        const std::optional<std::size_t> j = find_same(rounds[r].repair.problems, p);
+        if (j && rounds[r].repair.items[*j].planned) item = rounds[r].repair.items[*j];
+      }
+    }
+    repair.items.push_back(item);
+  }
+  for (const Problem& p : now) {
+    if (find_same(problems, p)) continue;
+    const auto at = std::upper_bound(repair.problems.begin(), repair.problems.end(), p,
+                                     [](const Problem& a, const Problem& b) { return a.offset < b.offset; });
+    const auto n = at - repair.problems.begin();
+    repair.items.insert(repair.items.begin() + n, left_item(p));
+    repair.problems.insert(at, p);
+  }
+  return repair;
 }
 
 Repair plan_repair(File& file, std::uint64_t size, bool yes) {
@@ -863,16 +1291,10 @@ Repair plan_repair(File& file, std::uint64_t size, bool yes) {
 
 namespace {
 
-// Whether the check of the repaired file finds only what the repair left.
-bool only_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
-  for (const Problem& p : after) {
-    const bool was_left = std::any_of(left.begin(), left.end(), [&p](const Problem& l) {
-      return l.offset == p.offset && l.code == p.code && l.subject.kind == p.subject.kind &&
-             l.subject.table == p.subject.table && l.subject.slot == p.subject.slot;
-    });
-    if (!was_left) return false;
-  }
-  return true;
+// Whether the check of the repaired file finds exactly what the repair left.
+bool just_what_was_left(const std::vector<Problem>& after, const std::vector<Problem>& left) {
+  if (after.size() != left.size()) return false;
+  return std::all_of(after.begin(), after.end(), [&left](const Problem& p) { return find_same(left, p).has_value(); });
 }
 
 RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
@@ -889,6 +1311,7 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
     return run;
   }
   run.repair = plan_repair(file, run.size, run.problems, yes);
+  run.problems = run.repair.problems;
   run.header = read_file_header(&file).header;
   const WritePlan& plan = run.repair.plan;
   run.fate = writing == Writing::DryRun ? PlanFate::Shown : PlanFate::Written;
@@ -913,7 +1336,7 @@ RepairRun repair_taken(Store& store, File& file, bool yes, Writing writing) {
   bool as_planned = true;
   if (run.changed_file) {
     const std::optional<std::uint64_t> now = file.size();
-    as_planned = now && only_left(find_problems(file, *now), left);
+    as_planned = now && just_what_was_left(find_problems(file, *now), left);
   }
   run.result = !as_planned ? RepairResult::StillProblems
                : run.left != 0 ? RepairResult::ProblemsLeft

@@ -1,10 +1,13 @@
 // The repair's cases: one directory under tests/repair per damaged image,
 // holding its one-line `name`, `expect.1` (the text and exit status of
 // /r /y) and `expect.2` (those of /c afterwards). The images are built here
-// by the fixture writer, one builder per directory. For every case: the
-// records that were live with a verified data CRC are live after it with
-// the same data (compared with /f), /r /y /n names exactly the bytes /r /y
-// then writes, and a second /r /y finds nothing to do.
+// by the fixture writer or from the bundled example, one builder per
+// directory. For every case: the records that were live with a verified
+// data CRC are live after it with the same data (compared with /f), every
+// proven record is proven after it with every byte but its status and links
+// the same, /r /y /n names exactly the bytes /r /y then writes, /c then
+// finds exactly what /r /y said it left, and a second /r /y finds nothing
+// to do.
 //
 // KALVERO_UPDATE_REPAIR_CASES=1 writes the expected files afresh.
 #include <gtest/gtest.h>
@@ -22,8 +25,10 @@
 #include <nlohmann/json.hpp>
 
 #include "format/format.h"
+#include "format/geometry.h"
 #include "io/file_api.h"
 #include "repair/repair_images.h"
+#include "store/proven.h"
 #include "store/reader.h"
 #include "support/faulty_fs.h"
 #include "support/fixture.h"
@@ -79,6 +84,45 @@ std::set<int> verified_slots(const std::string& path) {
   return slots;
 }
 
+std::vector<ProvenRecord> proven_records(const std::string& path) {
+  HostFileSystem files;
+  std::unique_ptr<File> f = files.open(path, OpenMode::ReadOnly);
+  if (!f) return {};
+  const std::optional<std::uint64_t> size = f->size();
+  std::vector<ProvenRecord> proven = size ? find_proven_records(*f, *size) : std::vector<ProvenRecord>{};
+  f->close();
+  return proven;
+}
+
+// Each problem of a JSON list as its offset and code.
+std::multiset<std::pair<std::uint64_t, std::string>> offsets_and_codes(const nlohmann::json& list,
+                                                                       bool only_left = false) {
+  std::multiset<std::pair<std::uint64_t, std::string>> found;
+  for (const nlohmann::json& p : list) {
+    if (!only_left || p["state"] == "left") found.emplace(p["offset"].get<std::uint64_t>(), p["code"]);
+  }
+  return found;
+}
+
+// The image with the new bytes of each change of a JSON plan over it.
+Bytes laid_over(Bytes image, const nlohmann::json& shown) {
+  for (const nlohmann::json& c : shown["plan"]["changes"]) {
+    const std::string hex = c["new"];
+    for (std::size_t i = 0; i < hex.size() / 2; ++i) {
+      image.at(c["offset"].get<std::size_t>() + i) =
+          static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    }
+  }
+  return image;
+}
+
+// What /c finds in the file is what the repair's dry run said it left.
+void expect_checks_as_left(const std::string& path, const nlohmann::json& shown) {
+  const nlohmann::json checked = nlohmann::json::parse(run_in_process({"/j", "/c", path}).out);
+  EXPECT_EQ(offsets_and_codes(checked.value("problems", nlohmann::json::array())),
+            offsets_and_codes(shown.value("repairs", nlohmann::json::array()), true));
+}
+
 class RepairCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
@@ -89,22 +133,27 @@ TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
   const std::string path = tmp.write("dorvel.cfg", image);
   const std::string original = tmp.write("original.cfg", image);
   const std::set<int> verified = verified_slots(original);
+  const std::vector<ProvenRecord> proven = proven_records(original);
+
+  // Plain /r as /r /y below: its dry run names what it writes, and /c then
+  // finds what it left.
+  {
+    SCOPED_TRACE("/r");
+    const std::string plain = tmp.write("plain.cfg", image);
+    const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/n", plain}).out);
+    EXPECT_EQ(run_in_process({"/r", plain}).status, shown["result"]["exit"]);
+    EXPECT_EQ(read_file(plain), laid_over(image, shown));
+    expect_checks_as_left(plain, shown);
+  }
 
   // The plan /n shows, laid over the original, is the file /r writes.
   const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", "/n", path}).out);
   EXPECT_EQ(read_file(path), image);
-  Bytes planned = image;
-  for (const nlohmann::json& c : shown["plan"]["changes"]) {
-    const std::string hex = c["new"];
-    for (std::size_t i = 0; i < hex.size() / 2; ++i) {
-      planned[c["offset"].get<std::size_t>() + i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-    }
-  }
-
   const RunResult repair = run_in_process({"/r", "/y", path});
   EXPECT_EQ(shown["result"]["exit"], repair.status);
-  EXPECT_EQ(read_file(path), planned);
+  EXPECT_EQ(read_file(path), laid_over(image, shown));
   const RunResult check = run_in_process({"/c", path});
+  expect_checks_as_left(path, shown);
   const std::string expect1 = as_expected(repair, path), expect2 = as_expected(check, path);
   if (std::getenv("KALVERO_UPDATE_REPAIR_CASES") != nullptr) {
     std::ofstream(dir / "expect.1", std::ios::binary) << expect1;
@@ -123,10 +172,59 @@ TEST_P(RepairCase, MendsAsExpectedAndKeepsEveryVerifiedRecord) {
     EXPECT_EQ(same.status, 0) << same.out;
   }
 
+  // Every proven record is proven still, and only its status and links
+  // may have changed.
+  const Bytes repaired = read_file(path);
+  std::set<std::uint32_t> proven_after;
+  for (const ProvenRecord& p : proven_records(path)) proven_after.insert(p.offset);
+  for (const ProvenRecord& p : proven) {
+    SCOPED_TRACE("proven record at " + std::to_string(p.offset));
+    EXPECT_EQ(proven_after.count(p.offset), 1u);
+    for (std::uint64_t at = p.offset; at < p.end() && at < repaired.size(); ++at) {
+      const std::uint64_t in_header = at - p.offset;
+      if (in_header >= RECORD_WORDS_AT && in_header < RECORD_WORDS_AT + RECORD_WORDS_SIZE) continue;
+      ASSERT_EQ(repaired[at], image[at]) << "byte " << at;
+    }
+  }
+
   // A second pass has nothing to do.
   const nlohmann::json again = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", path}).out);
   EXPECT_TRUE(again["plan"]["changes"].empty()) << again.dump();
   for (const nlohmann::json& r : again.value("repairs", nlohmann::json::array())) EXPECT_EQ(r["state"], "left");
+}
+
+// A plan in JSON carries the file's sizes, empty or not, and each change
+// the codes of the problems it mends.
+TEST(RepairCases, APlanNamesTheFilesSizesAndTheCodesItMends) {
+  TempDir tmp;
+  const std::string path = tmp.write("dorvel.cfg", kRepairImages.at("example-data-byte")());
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "/r /y /n" : "/r");
+    const nlohmann::json shown = nlohmann::json::parse(
+        run_in_process(yes ? std::vector<std::string>{"/j", "/r", "/y", "/n", path}
+                           : std::vector<std::string>{"/j", "/r", path})
+            .out);
+    const nlohmann::json& plan = shown["plan"];
+    EXPECT_EQ(plan["size_before"], 18044);
+    EXPECT_EQ(plan["size_after"], 18044);
+    EXPECT_EQ(plan["changes"].size(), yes ? 3u : 0u);
+    for (const nlohmann::json& c : plan["changes"]) {
+      EXPECT_EQ(c["code"], "record-data-crc") << c["what"];
+      EXPECT_EQ(c["codes"], nlohmann::json::array({"record-data-crc"})) << c["what"];
+    }
+  }
+}
+
+// A mend that would leave the bytes as they are is no change: nothing is
+// planned, and nothing written.
+TEST(RepairCases, AChangeThatChangesNothingIsDropped) {
+  TempDir tmp;
+  const Bytes image = kRepairImages.at("example-record-id")();
+  const std::string path = tmp.write("dorvel.cfg", image);
+  const nlohmann::json shown = nlohmann::json::parse(run_in_process({"/j", "/r", "/y", "/n", path}).out);
+  EXPECT_TRUE(shown["plan"]["changes"].empty()) << shown["plan"].dump();
+  EXPECT_EQ(run_in_process({"/r", "/y", path}).status, 4);
+  EXPECT_EQ(read_file(path), image);
 }
 
 std::vector<std::string> case_names() {

@@ -22,6 +22,11 @@ inline Bytes data(std::size_t n, std::uint8_t seed) {
   return b;
 }
 
+inline Bytes build_from(Bytes b, const Damage& d) {
+  d(b);
+  return b;
+}
+
 // Three live records in two tables, and the ways to lay out more.
 inline Fixture three_records() {
   Fixture f;
@@ -39,6 +44,36 @@ inline Fixture with_deleted() {
 }
 
 inline Bytes build(Fixture f) { return f.build(); }
+
+// The bundled example, and the damage its cases make to it: each change
+// followed, where the recipe says so, by the header's or a table's CRC made
+// right, so that only the named damage remains.
+inline Bytes example() { return read_file(KALVERO_SOURCE_DIR "/examples/dorvel.cfg"); }
+inline constexpr std::uint32_t kExampleOptions = 116;  // table 0
+
+inline Bytes& header_crc_made_right(Bytes& b) {
+  put_u32_at(112, crc32_update(b.data(), 112, 0))(b);
+  return b;
+}
+inline Bytes& table_crc_made_right(Bytes& b, std::uint32_t table_at) {
+  put_u32_at(table_at + 772, crc32_update(b.data() + table_at, 772, 0))(b);
+  return b;
+}
+// Table 0's slot `slot` given `offset` and `length`, its CRC made right.
+inline Bytes example_slot(int slot, std::uint32_t offset, std::uint16_t length) {
+  Bytes b = example();
+  const std::size_t at = kExampleOptions + SLOT_SIZE * static_cast<std::size_t>(slot);
+  put_u32_at(at, offset)(b);
+  put_u16_at(at + 4, length)(b);
+  return table_crc_made_right(b, kExampleOptions);
+}
+// The group-index entry of `table` set to `offset`, the header's CRC made
+// right.
+inline Bytes example_table_at(int table, std::uint32_t offset) {
+  Bytes b = example();
+  put_u32_at(24 + 4 * static_cast<std::size_t>(table), offset)(b);
+  return header_crc_made_right(b);
+}
 
 inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
     {"clean", [] { return build(three_records()); }},
@@ -192,6 +227,61 @@ inline const std::map<std::string, std::function<Bytes()>> kRepairImages = {
        return build(f.edit_header([](FileHeader& h) { h.group_index[5] = 0x00100000; }));
      }},
     {"signature", [] { return build(three_records().damage(resealed_signature(0x4444))); }},
+    // Two group-index entries name table 2's block.
+    {"example-two-tables-one-block", [] { return example_table_at(14, 1668); }},
+    // Table 13's block laid over ten records from 15808 on.
+    {"example-table-over-records", [] { return example_table_at(13, 15808); }},
+    // Table 5's entry set to a record's offset, the table's CRC made right
+    // there: records lie under a table that overlaps them, and their words
+    // are not written.
+    {"example-table-over-a-record",
+     [] {
+       Bytes b = example_table_at(5, 13809);
+       return table_crc_made_right(b, 13809);
+     }},
+    // Table 0 laid over Printer Device Mode and the records after it, and
+    // Frame Position's prev link wrong: the link it should have names a
+    // record under the table, and is not written.
+    {"example-prev-to-a-record-under-a-table",
+     [] { return build_from(example_table_at(0, 13138), put_u32_at(14029 + 12, 15305)); }},
+    // Table 0's entry set to Empty Trash Date's offset, so that its block
+    // runs past the end of the file over the last three records: they stay
+    // on the chain.
+    {"example-table-past-the-end-over-records", [] { return example_table_at(0, 17939); }},
+    // Spell Check's next link 22 bytes into Font's data, where 20 bytes read
+    // as a live record header.
+    {"example-link-into-data", [] { return build_from(example(), put_u32_at(13282, 14689)); }},
+    // Prepare Option's next link set to the last record: the walk ends where it
+    // should, but the last record's prev link leads back to the records
+    // it skipped, and is not set from the walk.
+    {"example-next-to-the-last", [] { return build_from(example(), put_u32_at(16224 + 8, 18020)); }},
+    // Bytes 15000 to 15399 zeroed: seven record headers gone, the chain cut.
+    {"example-zeroed-bytes",
+     [] {
+       Bytes b = example();
+       std::fill(b.begin() + 15000, b.begin() + 15400, std::uint8_t{0});
+       return b;
+     }},
+    // Font's slot 10 bytes too long; it runs over Notify BBoard's header.
+    // Its overlap is gone once the slot is right, and called so.
+    {"example-slot-length", [] { return example_slot(0, 14647, 160); }},
+    // Printer Device Names' slot 7 bytes into its own record.
+    {"example-slot-offset", [] { return example_slot(2, 15570, 40); }},
+    // Font's slot inside Printer Device Mode's data, over Spell Check's
+    // header, and Spell Check's slot empty: both are filed in one run.
+    {"example-two-rounds",
+     [] {
+       Bytes b = example_slot(0, 13200, 150);
+       const std::size_t spell_check = kExampleOptions + SLOT_SIZE * 19;
+       std::fill(b.begin() + static_cast<std::ptrdiff_t>(spell_check),
+                 b.begin() + static_cast<std::ptrdiff_t>(spell_check + SLOT_SIZE), std::uint8_t{0});
+       return table_crc_made_right(b, kExampleOptions);
+     }},
+    // Save Path's record ID 0x10f: nothing proves a mend, and no change is
+    // planned that would leave the bytes as they are.
+    {"example-record-id", [] { return build_from(example(), put_u32_at(12532, 0x10f)); }},
+    // One data byte of Font flipped.
+    {"example-data-byte", [] { return build_from(example(), put_byte(14672, 0x01)); }},
     {"several",
      [] {
        Fixture f = with_deleted();

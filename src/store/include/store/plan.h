@@ -39,6 +39,8 @@ struct PlanChange {
   std::string code;
   // For a record's status word: the ID the record header must carry.
   std::optional<RecordId> record;
+  // Every problem code the change mends, `code` first.
+  std::vector<std::string> codes = {};
 };
 
 // A change of the bytes `before` at `offset` to `after`, of the same length,

@@ -88,6 +88,7 @@ enum class RepairLeft : std::uint8_t {
   NoSuchSlot,          // a record ID that names no slot of a table in the file
   HeaderUnproved,      // the header fails its CRC and not all it covers is proved
   TableUnproved,       // the table fails its CRC and not every slot of it is proved
+  NotSettled,          // one round of mends undoes another
   SlotPastEnd,         // a slot names an offset at or past the end of a file of full length
 };
 inline constexpr std::size_t kRepairLeftCount = static_cast<std::size_t>(RepairLeft::SlotPastEnd) + 1;

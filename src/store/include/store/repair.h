@@ -1,7 +1,10 @@
 // Mending a damaged configuration file from what the file itself proves.
-// The planner reads the file once, answers each problem of the check
-// (store/problems.h) with one repair item, and builds one write plan of all
-// the mends together; it never writes. The repair's run (repair_file) takes
+// The planner answers each problem of the check (store/problems.h) with one
+// repair item and builds one write plan of all the mends together, in
+// rounds: each round reads the file as the rounds before leave it (in
+// memory) and mends what the check finds there; it never writes. It never
+// plans a byte of a proven record (store/proven.h) other than its status
+// and links, nor a table whose block overlaps another structure. The repair's run (repair_file) takes
 // the file, hands the plan to the applier (store/plan.h) and checks the file
 // it wrote. A CRC that fails is evidence about the bytes it covers: it is
 // recomputed only where every field it covers is proved by other
@@ -35,8 +38,9 @@ enum class RepairStep : std::uint8_t {
   MarkedDeleted,  // the record marked deleted (and its slot cleared, if any)
   SlotMoved,      // the slot cleared, the record put in the slot of its own ID `value`
   ChainRebuilt,   // the chain rebuilt through `value` records in file order
+  WithTheRest,    // gone once the plan's other mends are made
 };
-inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::ChainRebuilt) + 1;
+inline constexpr std::size_t kRepairStepCount = static_cast<std::size_t>(RepairStep::WithTheRest) + 1;
 
 // What the repair does with one problem.
 struct RepairItem {
@@ -49,13 +53,21 @@ struct RepairItem {
 };
 
 struct Repair {
-  WritePlan plan;  // empty when nothing is mended
-  // One for each problem the plan was made for, in their order.
+  WritePlan plan;  // no changes when nothing is mended
+  // The problems the repair speaks of: those it was asked to mend, and
+  // among them, by offset, those the check finds only on the file as the
+  // plan leaves it.
+  std::vector<Problem> problems;
+  // One for each of them, in their order. A problem is left exactly when the
+  // check finds it on the file as the plan leaves it.
   std::vector<RepairItem> items;
 };
 
 // Reads the open file (of `size` bytes) and plans the repair of its
-// `problems` (find_problems on the same file), answering each. With `yes` the
+// `problems` (find_problems on the same file), answering each. It plans in
+// rounds: after each, the check runs on the file as the plan leaves it (in
+// memory) and what it finds is planned again, up to 8 rounds or until a
+// round changes nothing; changes to one structure are merged into one. With `yes` the
 // plan also changes which records the file holds: it clears slots that lead
 // to no record and marks deleted the live records whose data CRC fails, so
 // that their bytes stay in the file. A file whose header cannot be read, or
@@ -73,7 +85,7 @@ enum class RepairResult : std::uint8_t {
   Clean,          // the check finds no problem: nothing to do
   Repaired,       // every problem mended (for a dry run: would be), and the file as written checks clean
   ProblemsLeft,   // problems left as they are, or mends that could not be written
-  StillProblems,  // the check of the file as written finds a problem the repair did not leave
+  StillProblems,  // the check of the file as written finds other than what the repair left
   NoSize,         // the file opened, but its size cannot be read
 };
 
