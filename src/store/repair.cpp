@@ -1259,11 +1259,15 @@ Repair plan_repair(File& file, std::uint64_t size, const std::vector<Problem>& p
   };
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    repair.problems.push_back(p);
-    if (find_same(now, p)) {
+    // A problem left is told as the check will find it then: its numbers
+    // may move with the mends around it (a slot that names bytes the plan
+    // rewrites).
+    if (const std::optional<std::size_t> j = find_same(now, p)) {
+      repair.problems.push_back(now[*j]);
       repair.items.push_back(left_item(p));
       continue;
     }
+    repair.problems.push_back(p);
     RepairItem item = first.repair.items[i];
     if (!item.planned) {
       item = RepairItem{true, RepairStep::WithTheRest, RepairLeft::NotMended, 0};
