@@ -84,6 +84,16 @@ TEST(GeneratedDamage, SliceKeepsWhatEveryRepairKeeps) {
   }
 }
 
+// Every promise, for /r and for /r /y, on every file of the slice.
+TEST(GeneratedDamage, SliceKeepsEveryPromise) {
+  for (std::uint64_t seed = 1; seed <= kSliceSeeds; ++seed) {
+    const DamagedFile f = file_of(seed);
+    std::string broken;
+    for (const BrokenPromise& b : broken_repair_promises(f.bytes)) broken += "\n  " + b.describe();
+    if (!broken.empty()) ADD_FAILURE() << f.recipe() << broken;
+  }
+}
+
 // The damages start from clean files whose every record is proven, the
 // deleted one among them.
 TEST(GeneratedDamage, BasesAreCleanAndProveEveryRecord) {
