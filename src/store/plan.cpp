@@ -7,6 +7,7 @@
 #include "format/catalog.h"
 #include "format/geometry.h"
 #include "store/chain.h"
+#include "store/overlay.h"
 #include "store/proven.h"
 #include "store/reader.h"
 #include "store/record_headers.h"
@@ -61,12 +62,18 @@ class FileBefore final : public ReadOnlyFile {
       : file_(file), size_(size), sorted_(sorted) {}
 
   std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size) override {
-    if (offset >= size_) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
-    const std::size_t got = file_.read_at(offset, buffer, n);
-    failed_ = failed_ || got < n;
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    const std::uint64_t end = offset + got;
+    const std::size_t wanted = offset < size_ ? static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset)) : 0;
+    const std::size_t got = read_overlaid(file_, size_, offset, buffer, size,
+                                          [this](std::uint64_t from_at, std::uint8_t* out, std::uint64_t end) {
+                                            lay_old_bytes(from_at, out, end);
+                                          });
+    failed_ = failed_ || got < wanted;
+    return got;
+  }
+  std::optional<std::uint64_t> size() override { return size_; }
+
+  // Each change's old bytes over the bytes read from `offset` to `end`.
+  void lay_old_bytes(std::uint64_t offset, std::uint8_t* out, std::uint64_t end) const {
     // From the first change that ends past `offset`.
     auto it = std::partition_point(sorted_.begin(), sorted_.end(),
                                    [offset](const PlanChange* c) { return end_of(*c) <= offset; });
@@ -78,9 +85,7 @@ class FileBefore final : public ReadOnlyFile {
                 c.old_bytes.begin() + static_cast<std::ptrdiff_t>(to - c.offset),
                 out + static_cast<std::ptrdiff_t>(from - offset));
     }
-    return got;
   }
-  std::optional<std::uint64_t> size() override { return size_; }
   // Whether a read inside the file came back short: what was judged on it
   // proves nothing.
   bool failed() const { return failed_; }

@@ -188,14 +188,10 @@ std::optional<std::uint16_t> Planner::proved_length(std::uint32_t at, const Reco
   const auto next = starts_.upper_bound(at);
   const std::uint64_t end = next == starts_.end() ? size_ : std::min<std::uint64_t>(*next, size_);
   if (end < std::uint64_t{at} + RECORD_HEADER_SIZE + 1) return std::nullopt;
-  const auto most = static_cast<std::uint16_t>(std::min<std::uint64_t>(end - at - RECORD_HEADER_SIZE, 0xFFFF));
-  const RecordRead read = read_record(&file_, at, most);
-  if (!read.header_whole()) return std::nullopt;
+  const auto most = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - at - RECORD_HEADER_SIZE, 0xFFFF));
   std::optional<std::uint16_t> found;
-  std::uint32_t crc = 0;
-  for (std::uint32_t n = 0; n < read.data_size; ++n) {
-    crc = crc32_update(read.data.get() + n, 1, crc);
-    if (crc == h.crc) found = static_cast<std::uint16_t>(n + 1);
+  if (!proving_length(file_, at + static_cast<std::uint32_t>(RECORD_HEADER_SIZE), most, h.crc, &found)) {
+    return std::nullopt;
   }
   return found;
 }
